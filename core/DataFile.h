@@ -1,0 +1,58 @@
+#pragma once
+// The patch's data file: the bytes of every stored block, one after the
+// other in the order they were stored, no header, no gaps. Entries point
+// into it with 1-based 32-bit positions (0 stands for a block without data),
+// so a block can only be appended while the file holds at most 2^31 - 2
+// bytes. The file only grows; replaced blocks leave their old bytes behind.
+//
+// Appends collect in a buffer of about 1 MB and reach the disk when it is
+// full, when a read touches them, or on Flush. CommittedSize() is what is
+// known to be on disk: after a failed write the file is cut back to it and
+// the buffered bytes are gone, so the store can drop the entries that
+// pointed at them.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <memory>
+
+class DataFile
+{
+  public:
+    static constexpr qint64 kBufferSize = 1 << 20;
+    static constexpr qint64 kLargestAppendStart = 2147483646; // 2^31 - 2
+
+    explicit DataFile(qint64 largestAppendStart = kLargestAppendStart);
+
+    // Deletes a file of that name, creates it empty; false with ErrorString().
+    bool Create(const QString& fileName);
+    QString ErrorString() const { return m_file.errorString(); }
+    QString FileName() const { return m_file.fileName(); }
+
+    // Appends size bytes; returns the 1-based position of the first one.
+    qint32 Put(const char* data, qint32 size);
+    // Fills out with the size bytes at 1-based position offset.
+    void Get(qint32 offset, qint32 size, QByteArray& out);
+    void Flush();
+    void Close();
+
+    qint64 Size() const { return m_committed + m_pending.size(); }
+    qint64 CommittedSize() const { return m_committed; }
+
+  private:
+    void WriteAtEnd(const char* data, qint64 size);
+    void FillReadCache(qint64 start);
+
+    QFile m_file;
+    qint64 m_largestAppendStart;
+    qint64 m_committed = 0;
+    QByteArray m_pending;
+    QByteArray m_readCache;
+    qint64 m_readCacheStart = 0;
+};
+
+// The data file operations under the names the rest of the program uses.
+std::unique_ptr<DataFile> Datafile_Create(const QString& fileName, QString* errorString = nullptr);
+qint32 Datafile_Put(DataFile* handle, const char* data, qint32 size);
+void Datafile_Get(DataFile* handle, qint32 offset, qint32 size, QByteArray& out);
+void Datafile_Close(DataFile* handle);

@@ -1,0 +1,33 @@
+#include "core/Patch.h"
+#include "support/AppTitle.h"
+#include "support/Services.h"
+#include "ui/QtUserInterface.h"
+#include "ui/cWindow.h"
+#include "ui/frmStart.h"
+
+#include <QApplication>
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(AppTitle());
+    QtUserInterface ui;
+    InstallUserInterface(&ui);
+
+    const QString folder = ProgramFolder();
+    CreateErrorService(folder);
+    CreateFileIOService(folder);
+    auto window = std::make_unique<cWindow>();
+    CreateUOService();
+
+    frmStart start;
+    start.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    mPatch::InitPatch();
+
+    const int result = app.exec();
+    mPatch::ReleasePatch(); // also when the session ends without closing the window
+    return result;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+// What the library asks of whoever presents it to the user: the windows show
+// message boxes and the wait display, the command line writes to standard
+// error, tests record. The library installs none of its own; without one,
+// messages go to standard error and nothing breathes.
+class UserInterface
+{
+  public:
+    virtual ~UserInterface() = default;
+    // A message box: information icon, one OK button, the program's title.
+    virtual void ShowMessage(const QString& text) = 0;
+    virtual void WaitStart(const QString& text) { (void)text; }
+    virtual void WaitStop() {}
+    // Called every 20000 items of a long operation to let events run.
+    virtual void Breathe() {}
+};
+
+// The interface stays owned by the caller; nullptr restores the default.
+void InstallUserInterface(UserInterface* ui);
+UserInterface& UI();
+
+inline void ShowMessage(const QString& text) { UI().ShowMessage(text); }

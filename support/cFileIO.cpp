@@ -1,0 +1,92 @@
+#include "support/cFileIO.h"
+#include "support/Services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <limits>
+
+namespace {
+
+bool HasWildcards(const QString& name)
+{
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+// The ordinary, visible files that a name with wildcards matches.
+QStringList MatchingFiles(const QString& pattern)
+{
+    const QFileInfo info(pattern);
+    QDir dir = info.dir();
+    QStringList files;
+    for (const QString& name : dir.entryList({info.fileName()}, QDir::Files))
+        files << dir.filePath(name);
+    return files;
+}
+
+} // namespace
+
+QString ProgramFolder()
+{
+    QString dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(dir) + QDir::separator();
+}
+
+cFileIO::cFileIO(const QString& programFolder) : exepath(programFolder) {}
+
+void cFileIO::CreateDir(const QString& folder) const { QDir().mkdir(folder); }
+
+bool cFileIO::KillFile(const QString& fileName) const
+{
+    if (HasWildcards(fileName)) {
+        for (const QString& file : MatchingFiles(fileName))
+            QFile::remove(file);
+    } else if (!fileName.isEmpty()) {
+        QFile::remove(fileName);
+    }
+    return true;
+}
+
+bool cFileIO::FileExist(const QString& fileName) const
+{
+    if (fileName.isEmpty())
+        return false;
+    if (HasWildcards(fileName))
+        return !MatchingFiles(fileName).isEmpty();
+    const QFileInfo info(fileName);
+    return info.isFile() && !info.isHidden();
+}
+
+bool cFileIO::Rename(const QString& fromFileName, const QString& toFileName) const
+{
+    QFile file(fromFileName);
+    if (file.rename(toFileName))
+        return true;
+    Error().Log(QStringLiteral("cFileIO.Rename('%1', '%2')").arg(fromFileName, toFileName), file.errorString());
+    return false;
+}
+
+qint32 cFileIO::FileToByteArray(const QString& fileName, QByteArray& bytes) const
+{
+    QFile file(fileName);
+    const qint64 length = file.size();
+    if (length <= 0 || length > std::numeric_limits<qint32>::max() || !file.open(QIODevice::ReadOnly))
+        return 0;
+    bytes.resize(length);
+    // A file that shrank or failed under us gives no block rather than zeros.
+    if (file.read(bytes.data(), length) != length)
+        return 0;
+    return static_cast<qint32>(length);
+}
+
+void cFileIO::ByteArrayToFile(const QByteArray& bytes, const QString& fileName) const
+{
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return;
+    Error().Log(QStringLiteral("cFileIO.ByteArrayToFile(ByteArray(), '%1')").arg(fileName), file.errorString());
+}

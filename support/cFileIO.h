@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// File and folder chores shared by the windows and the loaders.
+class cFileIO
+{
+  public:
+    // programFolder: where the log, export/, import/ and verdata.mul live.
+    explicit cFileIO(const QString& programFolder);
+
+    QString exepath; // the program's folder, ending in the platform's separator
+
+    void CreateDir(const QString& folder) const;
+    bool KillFile(const QString& fileName) const;
+    // True for an ordinary, visible file; a name with wildcards is true when
+    // any ordinary file matches. Folders and hidden files count as absent.
+    bool FileExist(const QString& fileName) const;
+    bool Rename(const QString& fromFileName, const QString& toFileName) const;
+    qint32 FileToByteArray(const QString& fileName, QByteArray& bytes) const;
+    // Replaces the file only once the new content is completely on disk.
+    void ByteArrayToFile(const QByteArray& bytes, const QString& fileName) const;
+};
+
+// The folder of the running program, ending in the platform's separator.
+QString ProgramFolder();

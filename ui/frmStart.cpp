@@ -1,0 +1,20 @@
+#include "ui/frmStart.h"
+#include "core/FileTypes.h"
+#include "core/Patch.h"
+#include "support/AppTitle.h"
+
+#include <QCloseEvent>
+
+frmStart::frmStart(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmStart"));
+    RegisterStandardFileTypes();
+    setWindowTitle(AppTitle() + QStringLiteral(" - New patch"));
+    resize(800, 600);
+}
+
+void frmStart::closeEvent(QCloseEvent* event)
+{
+    mPatch::ReleasePatch();
+    event->accept();
+}
