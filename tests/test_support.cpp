@@ -1,0 +1,215 @@
+#include "TestSupport.h"
+#include "support/Failure.h"
+#include "support/Services.h"
+#include "support/cRegistery.h"
+#include "support/cUO.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QtTest>
+
+class SupportTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void logLinesCarryDateTimeProcAndDescription()
+    {
+        TestPatch patch;
+        Error().Log(QStringLiteral("mPatch.LoadMUO"), QStringLiteral("truncated record"));
+        Error().Log(QStringLiteral("mMenu.ListView_Update"));
+        FailurePath(QStringLiteral("mMuls.LoadMUL"), [] { Fail(QStringLiteral("cannot read")); });
+        const QStringList lines = patch.LogLines();
+        QCOMPARE(lines.size(), 3);
+        const QLocale locale = QLocale::system();
+        const QString today = locale.toString(QDate::currentDate(), QLocale::ShortFormat);
+        QVERIFY(lines[0].startsWith(today + QLatin1Char(' ')));
+        QVERIFY(lines[0].endsWith(QStringLiteral(" mPatch.LoadMUO: truncated record")));
+        QVERIFY(lines[1].endsWith(QStringLiteral(" mMenu.ListView_Update: ")));
+        QVERIFY(lines[2].endsWith(QStringLiteral(" mMuls.LoadMUL: cannot read")));
+        QVERIFY(patch.ReadFile(QStringLiteral("Tidewater Patching Tool.log")).endsWith("cannot read\r\n"));
+    }
+
+    void failuresTravelOnWithTrappingOff()
+    {
+        TestPatch patch;
+        Error().isNotIDE = false;
+        QVERIFY_THROWS_EXCEPTION(Failure, FailurePath(QStringLiteral("x.y"), [] { Fail(QStringLiteral("z")); }));
+        Error().isNotIDE = true;
+    }
+
+    void exepathEndsInSeparator()
+    {
+        QVERIFY(ProgramFolder().endsWith(QDir::separator()));
+        TestPatch patch;
+        QCOMPARE(FileIO().exepath, patch.Folder());
+    }
+
+    void fileExist_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("empty name") << QString() << false;
+        QTest::newRow("ordinary file") << "art.mul" << true;
+        QTest::newRow("missing file") << "gumps.mul" << false;
+        QTest::newRow("folder") << "export" << false;
+        QTest::newRow("hidden file") << ".hidden.mul" << false;
+        QTest::newRow("wildcard match") << "*.mul" << true;
+        QTest::newRow("wildcard without match") << "*.idx" << false;
+        QTest::newRow("wildcard only hidden") << ".h*" << false;
+    }
+
+    void fileExist()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        TestPatch patch;
+        patch.WriteFile(QStringLiteral("art.mul"), "x");
+        patch.WriteFile(QStringLiteral(".hidden.mul"), "x");
+        FileIO().CreateDir(patch.Path(QStringLiteral("export")));
+        QCOMPARE(FileIO().FileExist(name.isEmpty() ? name : patch.Path(name)), exists);
+    }
+
+    void killFileAlwaysSucceeds()
+    {
+        TestPatch patch;
+        patch.WriteFile(QStringLiteral("a.dat"), "1");
+        patch.WriteFile(QStringLiteral("b.dat"), "2");
+        patch.WriteFile(QStringLiteral("keep.mul"), "3");
+        QVERIFY(FileIO().KillFile(patch.Path(QStringLiteral("missing.dat"))));
+        QVERIFY(FileIO().KillFile(patch.Path(QStringLiteral("*.dat"))));
+        QCOMPARE(QDir(patch.Folder()).entryList(QDir::Files), QStringList{QStringLiteral("keep.mul")});
+    }
+
+    void renameLogsItsFailure()
+    {
+        TestPatch patch;
+        patch.WriteFile(QStringLiteral("verdata.mul"), "old");
+        patch.WriteFile(QStringLiteral("verdata.bak"), "older");
+        QVERIFY(!FileIO().Rename(patch.Path(QStringLiteral("verdata.mul")), patch.Path(QStringLiteral("verdata.bak"))));
+        QVERIFY(patch.LogLines().last().contains(QStringLiteral("cFileIO.Rename('%1', '%2'): ")
+                                                    .arg(patch.Path(QStringLiteral("verdata.mul")),
+                                                         patch.Path(QStringLiteral("verdata.bak")))));
+        QVERIFY(FileIO().Rename(patch.Path(QStringLiteral("verdata.mul")), patch.Path(QStringLiteral("verdata.new"))));
+        QCOMPARE(patch.ReadFile(QStringLiteral("verdata.new")), QByteArray("old"));
+    }
+
+    void byteArrayRoundTrip()
+    {
+        TestPatch patch;
+        patch.WriteFile(QStringLiteral("block.dat"), QByteArray(100, 'o'));
+        FileIO().ByteArrayToFile(QByteArray(10, 'n'), patch.Path(QStringLiteral("block.dat")));
+        QCOMPARE(patch.ReadFile(QStringLiteral("block.dat")), QByteArray(10, 'n'));
+        QByteArray bytes("unchanged");
+        patch.WriteFile(QStringLiteral("empty.dat"), QByteArray());
+        QCOMPARE(FileIO().FileToByteArray(patch.Path(QStringLiteral("empty.dat")), bytes), 0);
+        QCOMPARE(FileIO().FileToByteArray(patch.Path(QStringLiteral("missing.dat")), bytes), 0);
+        QCOMPARE(bytes, QByteArray("unchanged"));
+        QCOMPARE(FileIO().FileToByteArray(patch.Path(QStringLiteral("block.dat")), bytes), 10);
+        QCOMPARE(bytes, QByteArray(10, 'n'));
+    }
+
+    // The old file stays whole when the new one cannot be written.
+    void byteArrayToFileKeepsTheOldFileOnFailure()
+    {
+        TestPatch patch;
+        FileIO().CreateDir(patch.Path(QStringLiteral("export")));
+        const QString target = patch.Path(QStringLiteral("export"));
+        FileIO().ByteArrayToFile(QByteArray("new"), target);
+        QVERIFY(QFileInfo(target).isDir());
+        QVERIFY(patch.LogLines().last().contains(
+            QStringLiteral("cFileIO.ByteArrayToFile(ByteArray(), '%1'): ").arg(target)));
+    }
+
+    void wineRegistry_data()
+    {
+        QTest::addColumn<QByteArray>("systemReg");
+        QTest::addColumn<QString>("expected");
+        const QByteArray head = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
+        QTest::newRow("plain key") << head + "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1700000000\n"
+                                              "#time=1d9a0c3e4a5b6c7\n"
+                                              "\"ExePath\"=\"C:\\\\Games\\\\UO\\\\client.exe\"\n"
+                                   << "C:\\Games\\UO\\client.exe";
+        QTest::newRow("Wow6432Node, other case, escapes")
+            << head + "[Software\\\\Other] 1\n\"ExePath\"=\"wrong\"\n\n"
+                      "[Software\\\\Wow6432Node\\\\origin worlds online\\\\ultima online\\\\1.0] 1700000000\n"
+                      "\"Version\"=dword:00000001\n"
+                      "\"exepath\"=\"D:\\\\UO \\\"Gold\\\"\\\\client.exe\"\n"
+            << "D:\\UO \"Gold\"\\client.exe";
+        QTest::newRow("trailing zero") << head + "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n"
+                                                 "\"ExePath\"=\"C:\\\\UO\\\\client.exe\\0junk\"\n"
+                                       << "C:\\UO\\client.exe";
+        QTest::newRow("missing value") << head + "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n"
+                                                 "\"Other\"=\"x\"\n"
+                                       << "-1";
+        QTest::newRow("missing key") << head << "-1";
+        QTest::newRow("no prefix") << QByteArray() << "-1";
+    }
+
+    void wineRegistry()
+    {
+        QFETCH(QByteArray, systemReg);
+        QFETCH(QString, expected);
+        TestPatch patch;
+        QTemporaryDir prefix;
+        if (!systemReg.isEmpty()) {
+            QFile file(prefix.filePath(QStringLiteral("system.reg")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(systemReg);
+        }
+        qputenv("WINEPREFIX", QFile::encodeName(prefix.path()));
+        const QString value = cRegistery().GetValue(
+            QStringLiteral("SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0"), QStringLiteral("ExePath"),
+            QStringLiteral("-1"));
+        QCOMPARE(value, expected);
+    }
+
+    void trimAtNull()
+    {
+        QCOMPARE(cRegistery::TrimAtNull(QStringLiteral("abc") + QChar(0) + QStringLiteral("def")),
+                 QStringLiteral("abc"));
+        QCOMPARE(cRegistery::TrimAtNull(QStringLiteral("abc")), QStringLiteral("abc"));
+    }
+
+    // The game's folder under Wine: the drive link of the prefix, with the
+    // path's components matched without regard to case.
+    void gameFolder_data()
+    {
+        QTest::addColumn<QString>("exePath");
+        QTest::addColumn<QString>("expectedTail");
+        QTest::newRow("exact case") << "C:\\Games\\UO\\client.exe"
+                                    << "Games/UO/";
+        QTest::newRow("other case of folders") << "c:\\GAMES\\uo\\client.exe"
+                                               << "Games/UO/";
+        QTest::newRow("program name in other case stays") << "C:\\Games\\UO\\Client.EXE"
+                                                          << "Games/UO/Client.EXE";
+        QTest::newRow("no entry") << QString() << QString();
+    }
+
+    void gameFolder()
+    {
+        QFETCH(QString, exePath);
+        QFETCH(QString, expectedTail);
+        TestPatch patch;
+        QTemporaryDir prefix;
+        QDir(prefix.path()).mkpath(QStringLiteral("drive_c/Games/UO"));
+        QDir(prefix.path()).mkpath(QStringLiteral("dosdevices"));
+        QFile::link(QStringLiteral("../drive_c"), prefix.filePath(QStringLiteral("dosdevices/c:")));
+        QFile file(prefix.filePath(QStringLiteral("system.reg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("WINE REGISTRY Version 2\n\n[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n");
+        if (!exePath.isEmpty())
+            file.write("\"ExePath\"=\"" + exePath.toUtf8().replace("\\", "\\\\") + "\"\n");
+        file.close();
+        qputenv("WINEPREFIX", QFile::encodeName(prefix.path()));
+        const cUO uo{cRegistery()};
+        if (expectedTail.isEmpty())
+            QCOMPARE(uo.UO2DPath, QString());
+        else
+            QCOMPARE(uo.UO2DPath, QDir(prefix.path()).absolutePath() + QStringLiteral("/dosdevices/c:/") + expectedTail);
+    }
+};
+
+QTEST_GUILESS_MAIN(SupportTest)
+#include "test_support.moc"
