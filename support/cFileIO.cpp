@@ -83,10 +83,11 @@ qint32 cFileIO::FileToByteArray(const QString& fileName, QByteArray& bytes) cons
     return static_cast<qint32>(length);
 }
 
-void cFileIO::ByteArrayToFile(const QByteArray& bytes, const QString& fileName) const
+bool cFileIO::ByteArrayToFile(const QByteArray& bytes, const QString& fileName) const
 {
     QSaveFile file(fileName);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return;
+        return true;
     Error().Log(QStringLiteral("cFileIO.ByteArrayToFile(ByteArray(), '%1')").arg(fileName), file.errorString());
+    return false;
 }

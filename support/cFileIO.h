@@ -19,7 +19,7 @@ class cFileIO
     bool Rename(const QString& fromFileName, const QString& toFileName) const;
     qint32 FileToByteArray(const QString& fileName, QByteArray& bytes) const;
     // Replaces the file only once the new content is completely on disk.
-    void ByteArrayToFile(const QByteArray& bytes, const QString& fileName) const;
+    bool ByteArrayToFile(const QByteArray& bytes, const QString& fileName) const;
 };
 
 // The folder of the running program, ending in the platform's separator.
