@@ -15,7 +15,7 @@ int main(int argc, char* argv[])
     QtUserInterface ui;
     InstallUserInterface(&ui);
 
-    const QString folder = ProgramFolder();
+    const QString folder = WorkingFolder();
     CreateErrorService(folder);
     CreateFileIOService(folder);
     auto window = std::make_unique<cWindow>();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <limits>
 
 namespace {
@@ -34,6 +35,26 @@ QString ProgramFolder()
     if (dir.isEmpty())
         return QString();
     return QDir::toNativeSeparators(dir) + QDir::separator();
+}
+
+namespace {
+QString WithSeparator(const QString& folder) { return QDir::toNativeSeparators(QDir::cleanPath(folder)) + QDir::separator(); }
+} // namespace
+
+QString ChooseWorkingFolder(const QString& programFolder, const QString& installedBinFolder,
+                            const QString& userDataFolder)
+{
+    const bool installed = QDir::cleanPath(programFolder) == QDir::cleanPath(installedBinFolder);
+    if (!installed && QFileInfo(programFolder).isWritable())
+        return WithSeparator(programFolder);
+    QDir().mkpath(userDataFolder);
+    return WithSeparator(userDataFolder);
+}
+
+QString WorkingFolder()
+{
+    return ChooseWorkingFolder(QCoreApplication::applicationDirPath(), QStringLiteral(MENDKIT_INSTALLED_BINDIR),
+                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 cFileIO::cFileIO(const QString& programFolder) : exepath(programFolder) {}

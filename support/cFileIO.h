@@ -24,3 +24,11 @@ class cFileIO
 
 // The folder of the running program, ending in the platform's separator.
 QString ProgramFolder();
+
+// Where the log, export/, import/ and verdata.mul live: the program's folder
+// when the user can write there (a build folder, a portable copy), else the
+// per-user data folder (an installed program in /usr/bin). Both end in the
+// platform's separator.
+QString WorkingFolder();
+QString ChooseWorkingFolder(const QString& programFolder, const QString& installedBinFolder,
+                            const QString& userDataFolder);

@@ -46,6 +46,20 @@ class SupportTest : public QObject
         QCOMPARE(FileIO().exepath, patch.Folder());
     }
 
+    void workingFolder()
+    {
+        QTemporaryDir build;
+        QTemporaryDir data;
+        const QString userData = data.filePath(QStringLiteral("Tidewater Patching Tool"));
+        const QString sep = QDir::separator();
+        QCOMPARE(ChooseWorkingFolder(build.path(), QStringLiteral("/usr/bin"), userData),
+                 QDir::toNativeSeparators(build.path()) + sep);
+        QCOMPARE(ChooseWorkingFolder(build.path(), build.path(), userData), QDir::toNativeSeparators(userData) + sep);
+        QVERIFY(QFileInfo(userData).isDir());
+        QCOMPARE(ChooseWorkingFolder(build.filePath(QStringLiteral("missing")), QStringLiteral("/usr/bin"), userData),
+                 QDir::toNativeSeparators(userData) + sep);
+    }
+
     void fileExist_data()
     {
         QTest::addColumn<QString>("name");
