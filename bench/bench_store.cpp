@@ -10,17 +10,16 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 // Resident memory of this process in kB (Linux), or -1.
 qint64 ResidentKilobytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
+    if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
     return -1;
 }
 
@@ -44,8 +43,7 @@ int main(int argc, char* argv[])
         timer.start();
         mPatch::InitPatch();
         const double elapsed = timer.nsecsElapsed() / 1e6;
-        if (round == 0)
-            first = elapsed;
+        if (round == 0) first = elapsed;
         best = qMin(best, elapsed);
     }
     const qint64 after = ResidentKilobytes();

@@ -5,19 +5,19 @@
 
 #include <QDir>
 
-namespace mBlocks {
+namespace mBlocks
+{
 
-namespace {
+namespace
+{
 
 // The present blocks of first..last that the kind's table has.
 template <class Visit> void ForEachPresent(int fileId, qint32 first, qint32 last, Visit visit)
 {
-    if (!mPatch::HasBlockTable(fileId))
-        Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
+    if (!mPatch::HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
     const qint32 maxBlock = qint32(Patches[fileId].Blocks.size()) - 1;
     for (qint32 block = qMax(first, 0); block <= qMin(last, maxBlock); ++block)
-        if (Patches[fileId].Blocks[block].Offset != -1)
-            visit(block);
+        if (Patches[fileId].Blocks[block].Offset != -1) visit(block);
 }
 
 void CreateDatFolders()
@@ -34,8 +34,14 @@ QString DatFileName(int fileId, qint32 block)
            QString::number(quint32(block), 16).toUpper() + QStringLiteral(".dat");
 }
 
-QString ExportFolder() { return FileIO().exepath + QStringLiteral("export"); }
-QString ImportFolder() { return FileIO().exepath + QStringLiteral("import"); }
+QString ExportFolder()
+{
+    return FileIO().exepath + QStringLiteral("export");
+}
+QString ImportFolder()
+{
+    return FileIO().exepath + QStringLiteral("import");
+}
 
 Outcome DeleteBlocks(int fileId, qint32 first, qint32 last)
 {
@@ -57,8 +63,7 @@ Outcome ExportDat(int fileId, qint32 first, qint32 last, const QString& folder)
         QDir().mkpath(folder);
         QByteArray data;
         ForEachPresent(fileId, first, last, [&](qint32 block) {
-            if (Patches[fileId].Blocks[block].Size <= 0 || !mPatch::ReadBlock(fileId, block, data))
-                return;
+            if (Patches[fileId].Blocks[block].Size <= 0 || !mPatch::ReadBlock(fileId, block, data)) return;
             if (!FileIO().ByteArrayToFile(data, QDir(folder).filePath(DatFileName(fileId, block))))
                 Fail(QStringLiteral("cannot write %1").arg(DatFileName(fileId, block)));
             ++outcome.done;
@@ -75,8 +80,7 @@ Outcome ImportDat(int fileId, qint32 first, qint32 last, const QString& folder)
         QByteArray data;
         ForEachPresent(fileId, first, last, [&](qint32 block) {
             const QString fileName = QDir(folder).filePath(DatFileName(fileId, block));
-            if (!FileIO().FileExist(fileName))
-                return;
+            if (!FileIO().FileExist(fileName)) return;
             const qint32 size = FileIO().FileToByteArray(fileName, data);
             if (size >= 1) {
                 mPatch::StoreBlock(fileId, block, -1, data.constData(), size);

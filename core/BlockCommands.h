@@ -9,7 +9,8 @@
 
 #include <QString>
 
-namespace mBlocks {
+namespace mBlocks
+{
 
 QString DatFileName(int fileId, qint32 block);
 QString ExportFolder(); // FileIO().exepath + "export"

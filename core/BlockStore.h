@@ -26,7 +26,8 @@ struct PatchBlocks {
 
 extern std::array<PatchBlocks, kFileIdCount> Patches;
 
-namespace mPatch {
+namespace mPatch
+{
 
 // Empties the store: fresh tables, every Offset -1, every Count 0.
 void CreatePatchStructures();
@@ -57,7 +58,8 @@ qint64 PresentBlocks(int fromId = 0, int toId = kFileIdCount - 1);
 
 } // namespace mPatch
 
-namespace mPatch {
+namespace mPatch
+{
 // The message the patch-file and verdata loaders show for a block number
 // above its kind's MaxBlock (the record is then skipped).
 QString IllegalBlockMessage(int fileId, qint32 block);

@@ -5,7 +5,8 @@
 #include <windows.h>
 #endif
 
-namespace {
+namespace
+{
 
 void MarkHidden(const QString& fileName)
 {
@@ -29,23 +30,18 @@ bool DataFile::Create(const QString& fileName)
     m_file.setFileName(fileName);
     // Unbuffered: our own buffer is the only one, so a failed write shows at
     // the flush that made it.
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return false;
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) return false;
     MarkHidden(fileName);
     return true;
 }
 
 qint32 DataFile::Put(const char* data, qint32 size)
 {
-    if (!m_file.isOpen())
-        Fail(QStringLiteral("the patch has no data file"));
-    if (size < 1)
-        Fail(QStringLiteral("a block without data has no place in the data file"));
+    if (!m_file.isOpen()) Fail(QStringLiteral("the patch has no data file"));
+    if (size < 1) Fail(QStringLiteral("a block without data has no place in the data file"));
     const qint64 start = Size();
-    if (start > m_largestAppendStart)
-        Fail(QStringLiteral("the data file %1 is full").arg(FileName()));
-    if (m_pending.size() + size > kBufferSize)
-        Flush();
+    if (start > m_largestAppendStart) Fail(QStringLiteral("the data file %1 is full").arg(FileName()));
+    if (m_pending.size() + size > kBufferSize) Flush();
     if (size >= kBufferSize)
         WriteAtEnd(data, size);
     else
@@ -55,8 +51,7 @@ qint32 DataFile::Put(const char* data, qint32 size)
 
 void DataFile::Flush()
 {
-    if (m_pending.isEmpty())
-        return;
+    if (m_pending.isEmpty()) return;
     WriteAtEnd(m_pending.constData(), m_pending.size());
     m_pending.clear();
 }
@@ -75,22 +70,19 @@ void DataFile::WriteAtEnd(const char* data, qint64 size)
 
 void DataFile::Get(qint32 offset, qint32 size, QByteArray& out)
 {
-    if (!m_file.isOpen())
-        Fail(QStringLiteral("the patch has no data file"));
+    if (!m_file.isOpen()) Fail(QStringLiteral("the patch has no data file"));
     const qint64 start = qint64(offset) - 1;
     const qint64 end = start + size;
     if (start < 0 || size < 0 || end > Size())
         Fail(QStringLiteral("block at %1 (%2 bytes) lies outside the data file").arg(offset).arg(size));
-    if (end > m_committed)
-        Flush();
+    if (end > m_committed) Flush();
     out.resize(size);
     if (size >= kBufferSize) {
         if (!m_file.seek(start) || m_file.read(out.data(), size) != size)
             Fail(QStringLiteral("cannot read the data file %1: %2").arg(FileName(), m_file.errorString()));
         return;
     }
-    if (start < m_readCacheStart || end > m_readCacheStart + m_readCache.size())
-        FillReadCache(start);
+    if (start < m_readCacheStart || end > m_readCacheStart + m_readCache.size()) FillReadCache(start);
     memcpy(out.data(), m_readCache.constData() + (start - m_readCacheStart), size);
 }
 
@@ -117,29 +109,24 @@ void DataFile::Close()
 std::unique_ptr<DataFile> Datafile_Create(const QString& fileName, QString* errorString)
 {
     auto handle = std::make_unique<DataFile>();
-    if (handle->Create(fileName))
-        return handle;
-    if (errorString)
-        *errorString = handle->ErrorString();
+    if (handle->Create(fileName)) return handle;
+    if (errorString) *errorString = handle->ErrorString();
     return nullptr;
 }
 
 qint32 Datafile_Put(DataFile* handle, const char* data, qint32 size)
 {
-    if (!handle)
-        Fail(QStringLiteral("the patch has no data file"));
+    if (!handle) Fail(QStringLiteral("the patch has no data file"));
     return handle->Put(data, size);
 }
 
 void Datafile_Get(DataFile* handle, qint32 offset, qint32 size, QByteArray& out)
 {
-    if (!handle)
-        Fail(QStringLiteral("the patch has no data file"));
+    if (!handle) Fail(QStringLiteral("the patch has no data file"));
     handle->Get(offset, size, out);
 }
 
 void Datafile_Close(DataFile* handle)
 {
-    if (handle)
-        handle->Close();
+    if (handle) handle->Close();
 }

@@ -4,8 +4,8 @@
 
 std::array<FileType, kFileIdCount> FileTypes;
 
-void RegisterFileType(quint8 fileId, const QString& name, qint32 blockSize, qint32 maxBlock, quint8 imageIndex,
-                      QObject* page, quint8 inVerdata)
+void RegisterFileType(quint8 fileId, const QString& name, qint32 blockSize, qint32 maxBlock,
+                      quint8 imageIndex, QObject* page, quint8 inVerdata)
 {
     FileType& type = FileTypes[fileId];
     type.Name = name;
@@ -14,8 +14,7 @@ void RegisterFileType(quint8 fileId, const QString& name, qint32 blockSize, qint
     type.ImageIndex = imageIndex;
     type.Page = page;
     type.InVerdata = inVerdata;
-    if (page)
-        page->setProperty("visible", QVariant(false));
+    if (page) page->setProperty("visible", QVariant(false));
 }
 
 void RegisterStandardFileTypes(const PageLookup& pageFor)

@@ -13,15 +13,23 @@
 QString DataFileName;
 std::unique_ptr<DataFile> DataFileHandle;
 
-namespace mPatch {
+namespace mPatch
+{
 
-namespace {
+namespace
+{
 QString g_dataFileFolder;
 }
 
-void SetDataFileFolder(const QString& folder) { g_dataFileFolder = folder; }
+void SetDataFileFolder(const QString& folder)
+{
+    g_dataFileFolder = folder;
+}
 
-QString DataFileFolder() { return g_dataFileFolder.isEmpty() ? QDir::tempPath() : g_dataFileFolder; }
+QString DataFileFolder()
+{
+    return g_dataFileFolder.isEmpty() ? QDir::tempPath() : g_dataFileFolder;
+}
 
 QString NewDataFileName()
 {
@@ -38,9 +46,11 @@ void InitPatch()
     QString reason;
     DataFileHandle = Datafile_Create(DataFileName, &reason);
     if (!DataFileHandle) {
-        Error().Log(QStringLiteral("mPatch.InitPatch"), QStringLiteral("cannot create %1: %2").arg(DataFileName, reason));
-        ShowMessage(QStringLiteral("The data file %1 cannot be created (%2). The patch cannot hold any blocks.")
-                        .arg(QDir::toNativeSeparators(DataFileName), reason));
+        Error().Log(QStringLiteral("mPatch.InitPatch"),
+                    QStringLiteral("cannot create %1: %2").arg(DataFileName, reason));
+        ShowMessage(
+            QStringLiteral("The data file %1 cannot be created (%2). The patch cannot hold any blocks.")
+                .arg(QDir::toNativeSeparators(DataFileName), reason));
     }
     mWait::Wait_Start(QStringLiteral("Loading radar colors"));
     mRadarCol::LoadRadarCol();

@@ -10,7 +10,8 @@
 extern QString DataFileName; // full path of the current data file
 extern std::unique_ptr<DataFile> DataFileHandle;
 
-namespace mPatch {
+namespace mPatch
+{
 
 // Where data files are made: the system's temporary folder unless set.
 void SetDataFileFolder(const QString& folder);

@@ -3,7 +3,10 @@
 
 qint32 WaitProgress = 0;
 
-void LetInterfaceBreathe() { UI().Breathe(); }
+void LetInterfaceBreathe()
+{
+    UI().Breathe();
+}
 
 void ReportProgress(qint64 done, qint64 total)
 {
@@ -11,7 +14,8 @@ void ReportProgress(qint64 done, qint64 total)
     LetInterfaceBreathe();
 }
 
-namespace mWait {
+namespace mWait
+{
 
 void Wait_Start(const QString& text)
 {

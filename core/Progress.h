@@ -8,7 +8,10 @@ extern qint32 WaitProgress;
 constexpr qint64 kProgressStep = 20000;
 
 // True for every kProgressStep-th item counted (count starting at 1).
-inline bool ProgressDue(qint64 counted) { return counted > 0 && counted % kProgressStep == 0; }
+inline bool ProgressDue(qint64 counted)
+{
+    return counted > 0 && counted % kProgressStep == 0;
+}
 
 // Lets pending events of the user interface run once.
 void LetInterfaceBreathe();
@@ -16,7 +19,8 @@ void LetInterfaceBreathe();
 // WaitProgress = the integer part of done / total * 100, then breathe.
 void ReportProgress(qint64 done, qint64 total);
 
-namespace mWait {
+namespace mWait
+{
 // Frame every long operation the user starts: a text, a progress bar and a
 // disabled main window while it runs.
 void Wait_Start(const QString& text);

@@ -1,6 +1,7 @@
 #include "pictures/mConvert.h"
 
-namespace mConvert {
+namespace mConvert
+{
 
 quint32 Color16ToRGB(qint32 color16)
 {

@@ -1,7 +1,8 @@
 #pragma once
 #include <QtGlobal>
 
-namespace mConvert {
+namespace mConvert
+{
 
 // A 16-bit game colour (red bits 10-14, green 5-9, blue 0-4; bit 15 carries
 // no colour) as a display colour 0x00BBGGRR. Channels are the five bits

@@ -10,7 +10,8 @@
 
 std::array<quint32, kRadarColorCount> RadarColors{};
 
-namespace mRadarCol {
+namespace mRadarCol
+{
 
 void LoadRadarCol()
 {
@@ -20,13 +21,10 @@ void LoadRadarCol()
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
             Fail(QStringLiteral("the game's folder %1 does not exist").arg(folder));
         QFile file(folder + QStringLiteral("radarcol.mul"));
-        if (!file.exists())
-            return; // no game installed: the pictures draw black
-        if (!file.open(QIODevice::ReadOnly))
-            Fail(file.errorString());
+        if (!file.exists()) return; // no game installed: the pictures draw black
+        if (!file.open(QIODevice::ReadOnly)) Fail(file.errorString());
         QByteArray colors(2 * kRadarColorCount, '\0');
-        if (file.read(colors.data(), colors.size()) < 0)
-            Fail(file.errorString());
+        if (file.read(colors.data(), colors.size()) < 0) Fail(file.errorString());
         for (int i = 0; i < kRadarColorCount; ++i)
             RadarColors[i] = mConvert::Color16ToRGB(le::GetU16(colors.constData() + 2 * i));
     });

@@ -7,7 +7,8 @@
 constexpr int kRadarColorCount = 65536;
 extern std::array<quint32, kRadarColorCount> RadarColors; // display colours 0x00BBGGRR
 
-namespace mRadarCol {
+namespace mRadarCol
+{
 // Fills RadarColors from radarcol.mul in the game's folder. Entries the file
 // does not hold (or all of them, without the file) are black.
 void LoadRadarCol();

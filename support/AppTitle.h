@@ -3,4 +3,7 @@
 
 // The program's title: window caption, message boxes, log file name and the
 // settings key of the window placement.
-inline QString AppTitle() { return QStringLiteral("Tidewater Patching Tool"); }
+inline QString AppTitle()
+{
+    return QStringLiteral("Tidewater Patching Tool");
+}

@@ -15,7 +15,10 @@ class Failure : public std::runtime_error
     QString Description() const { return QString::fromStdString(what()); }
 };
 
-[[noreturn]] inline void Fail(const QString& description) { throw Failure(description); }
+[[noreturn]] inline void Fail(const QString& description)
+{
+    throw Failure(description);
+}
 
 // The error-trapping switch of the log service and its Log, without pulling
 // the service headers into every format file.

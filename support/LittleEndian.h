@@ -7,13 +7,26 @@
 #include <QtEndian>
 #include <cstdint>
 
-namespace le {
+namespace le
+{
 
-inline qint32 GetI32(const char* p) { return qFromLittleEndian<qint32>(p); }
-inline quint16 GetU16(const char* p) { return qFromLittleEndian<quint16>(p); }
-inline quint8 GetU8(const char* p) { return static_cast<quint8>(*p); }
+inline qint32 GetI32(const char* p)
+{
+    return qFromLittleEndian<qint32>(p);
+}
+inline quint16 GetU16(const char* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+inline quint8 GetU8(const char* p)
+{
+    return static_cast<quint8>(*p);
+}
 
-inline void PutI32(char* p, qint32 v) { qToLittleEndian<qint32>(v, p); }
+inline void PutI32(char* p, qint32 v)
+{
+    qToLittleEndian<qint32>(v, p);
+}
 
 inline void AppendI32(QByteArray& out, qint32 v)
 {
@@ -22,7 +35,10 @@ inline void AppendI32(QByteArray& out, qint32 v)
     out.append(bytes, 4);
 }
 
-inline void AppendU8(QByteArray& out, quint8 v) { out.append(static_cast<char>(v)); }
+inline void AppendU8(QByteArray& out, quint8 v)
+{
+    out.append(static_cast<char>(v));
+}
 
 // Sequential reader over a byte range: each Get* advances. The caller checks
 // Remaining() before reading; reading past the end is a programming error.

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 class StandardErrorInterface : public UserInterface
 {
@@ -18,5 +19,11 @@ UserInterface* g_installed = nullptr;
 
 } // namespace
 
-void InstallUserInterface(UserInterface* ui) { g_installed = ui; }
-UserInterface& UI() { return g_installed ? *g_installed : g_default; }
+void InstallUserInterface(UserInterface* ui)
+{
+    g_installed = ui;
+}
+UserInterface& UI()
+{
+    return g_installed ? *g_installed : g_default;
+}

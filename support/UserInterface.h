@@ -21,4 +21,7 @@ class UserInterface
 void InstallUserInterface(UserInterface* ui);
 UserInterface& UI();
 
-inline void ShowMessage(const QString& text) { UI().ShowMessage(text); }
+inline void ShowMessage(const QString& text)
+{
+    UI().ShowMessage(text);
+}

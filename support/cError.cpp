@@ -6,7 +6,9 @@
 #include <QLocale>
 #include <cstdio>
 
-cError::cError(const QString& programFolder) : m_logFile(programFolder + AppTitle() + QStringLiteral(".log")) {}
+cError::cError(const QString& programFolder) : m_logFile(programFolder + AppTitle() + QStringLiteral(".log"))
+{
+}
 
 void cError::Log(const QString& proc, const QString& description) const
 {
@@ -16,8 +18,7 @@ void cError::Log(const QString& proc, const QString& description) const
                          locale.toString(now.time(), QLocale::ShortFormat) + QLatin1Char(' ') + proc +
                          QStringLiteral(": ") + description + QStringLiteral("\r\n");
     QFile file(m_logFile);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(line.toLocal8Bit()) >= 0)
-        return;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(line.toLocal8Bit()) >= 0) return;
     // The log itself cannot be written (read-only folder): the line still
     // reaches whoever started the program.
     std::fprintf(stderr, "%s", line.toLocal8Bit().constData());

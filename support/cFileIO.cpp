@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <limits>
 
-namespace {
+namespace
+{
 
 bool HasWildcards(const QString& name)
 {
@@ -32,34 +34,45 @@ QStringList MatchingFiles(const QString& pattern)
 QString ProgramFolder()
 {
     QString dir = QCoreApplication::applicationDirPath();
-    if (dir.isEmpty())
-        return QString();
+    if (dir.isEmpty()) return QString();
     return QDir::toNativeSeparators(dir) + QDir::separator();
 }
 
-namespace {
-QString WithSeparator(const QString& folder) { return QDir::toNativeSeparators(QDir::cleanPath(folder)) + QDir::separator(); }
+namespace
+{
+QString WithSeparator(const QString& folder)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(folder)) + QDir::separator();
+}
 } // namespace
 
-QString ChooseWorkingFolder(const QString& programFolder, const QString& installedBinFolder,
+QString ChooseWorkingFolder(const QString& programFolder, const QStringList& installedBinFolders,
                             const QString& userDataFolder)
 {
-    const bool installed = QDir::cleanPath(programFolder) == QDir::cleanPath(installedBinFolder);
-    if (!installed && QFileInfo(programFolder).isWritable())
-        return WithSeparator(programFolder);
+    const bool installed =
+        std::any_of(installedBinFolders.begin(), installedBinFolders.end(), [&](const QString& bin) {
+            return QDir::cleanPath(programFolder) == QDir::cleanPath(bin);
+        });
+    if (!installed && QFileInfo(programFolder).isWritable()) return WithSeparator(programFolder);
     QDir().mkpath(userDataFolder);
     return WithSeparator(userDataFolder);
 }
 
 QString WorkingFolder()
 {
-    return ChooseWorkingFolder(QCoreApplication::applicationDirPath(), QStringLiteral(MENDKIT_INSTALLED_BINDIR),
+    // Root can write to /usr/bin too: an installed program never litters it.
+    const QStringList installed{QStringLiteral(MENDKIT_INSTALLED_BINDIR), QStringLiteral("/usr/bin"),
+                                QStringLiteral("/usr/local/bin")};
+    return ChooseWorkingFolder(QCoreApplication::applicationDirPath(), installed,
                                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 cFileIO::cFileIO(const QString& programFolder) : exepath(programFolder) {}
 
-void cFileIO::CreateDir(const QString& folder) const { QDir().mkdir(folder); }
+void cFileIO::CreateDir(const QString& folder) const
+{
+    QDir().mkdir(folder);
+}
 
 bool cFileIO::KillFile(const QString& fileName) const
 {
@@ -74,10 +87,8 @@ bool cFileIO::KillFile(const QString& fileName) const
 
 bool cFileIO::FileExist(const QString& fileName) const
 {
-    if (fileName.isEmpty())
-        return false;
-    if (HasWildcards(fileName))
-        return !MatchingFiles(fileName).isEmpty();
+    if (fileName.isEmpty()) return false;
+    if (HasWildcards(fileName)) return !MatchingFiles(fileName).isEmpty();
     const QFileInfo info(fileName);
     return info.isFile() && !info.isHidden();
 }
@@ -85,9 +96,9 @@ bool cFileIO::FileExist(const QString& fileName) const
 bool cFileIO::Rename(const QString& fromFileName, const QString& toFileName) const
 {
     QFile file(fromFileName);
-    if (file.rename(toFileName))
-        return true;
-    Error().Log(QStringLiteral("cFileIO.Rename('%1', '%2')").arg(fromFileName, toFileName), file.errorString());
+    if (file.rename(toFileName)) return true;
+    Error().Log(QStringLiteral("cFileIO.Rename('%1', '%2')").arg(fromFileName, toFileName),
+                file.errorString());
     return false;
 }
 
@@ -99,16 +110,15 @@ qint32 cFileIO::FileToByteArray(const QString& fileName, QByteArray& bytes) cons
         return 0;
     bytes.resize(length);
     // A file that shrank or failed under us gives no block rather than zeros.
-    if (file.read(bytes.data(), length) != length)
-        return 0;
+    if (file.read(bytes.data(), length) != length) return 0;
     return static_cast<qint32>(length);
 }
 
 bool cFileIO::ByteArrayToFile(const QByteArray& bytes, const QString& fileName) const
 {
     QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    Error().Log(QStringLiteral("cFileIO.ByteArrayToFile(ByteArray(), '%1')").arg(fileName), file.errorString());
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
+    Error().Log(QStringLiteral("cFileIO.ByteArrayToFile(ByteArray(), '%1')").arg(fileName),
+                file.errorString());
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // File and folder chores shared by the windows and the loaders.
 class cFileIO
@@ -30,5 +31,5 @@ QString ProgramFolder();
 // per-user data folder (an installed program in /usr/bin). Both end in the
 // platform's separator.
 QString WorkingFolder();
-QString ChooseWorkingFolder(const QString& programFolder, const QString& installedBinFolder,
+QString ChooseWorkingFolder(const QString& programFolder, const QStringList& installedBinFolders,
                             const QString& userDataFolder);

@@ -1,9 +1,9 @@
 #include "support/cRegistery.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFile>
 #include <QTextStream>
+#include <algorithm>
 
 // Under Wine the machine hive is the text file system.reg of the prefix:
 //
@@ -15,7 +15,8 @@
 // come as \xHHHH or octal. Key names compare without regard to case, as the
 // registry does. A 64-bit prefix keeps 32-bit installs below Wow6432Node.
 
-namespace {
+namespace
+{
 
 QString WinePrefix()
 {
@@ -23,8 +24,14 @@ QString WinePrefix()
     return prefix.isEmpty() ? QDir::homePath() + QStringLiteral("/.wine") : prefix;
 }
 
-bool IsHex(QChar c) { return c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')); }
-bool IsOctal(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('7'); }
+bool IsHex(QChar c)
+{
+    return c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+}
+bool IsOctal(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('7');
+}
 
 // Reads an escaped text up to the terminator (not included) from text[pos];
 // pos is left behind the terminator.
@@ -39,9 +46,15 @@ QString Unescape(const QString& text, qsizetype& pos, QChar terminator)
         }
         c = text[pos++];
         switch (c.unicode()) {
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 't': out += QLatin1Char('\t'); break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
         case 'x': {
             int digits = 0;
             uint code = 0;
@@ -87,14 +100,13 @@ QString StringValueOfLine(const QString& line, const QString& valueName, bool* f
         pos = 1;
         name = Unescape(line, pos, QLatin1Char('"'));
     }
-    if (name.compare(valueName, Qt::CaseInsensitive) != 0 || pos >= line.size() || line[pos] != QLatin1Char('='))
+    if (name.compare(valueName, Qt::CaseInsensitive) != 0 || pos >= line.size() ||
+        line[pos] != QLatin1Char('='))
         return QString();
     *found = true;
     QString data = line.mid(pos + 1);
-    if (data.startsWith(QStringLiteral("str(2):")))
-        data = data.mid(7);
-    if (!data.startsWith(QLatin1Char('"')))
-        return QString(); // not a string value
+    if (data.startsWith(QStringLiteral("str(2):"))) data = data.mid(7);
+    if (!data.startsWith(QLatin1Char('"'))) return QString(); // not a string value
     qsizetype dataPos = 1;
     return Unescape(data, dataPos, QLatin1Char('"'));
 }
@@ -103,8 +115,7 @@ QString StringValueOfLine(const QString& line, const QString& valueName, bool* f
 QString ReadSystemReg(const QStringList& keyNames, const QString& valueName, bool* found)
 {
     QFile file(WinePrefix() + QStringLiteral("/system.reg"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
     QTextStream in(&file);
     bool inKey = false;
     while (!in.atEnd()) {
@@ -116,8 +127,7 @@ QString ReadSystemReg(const QStringList& keyNames, const QString& valueName, boo
             });
         } else if (inKey && (line.startsWith(QLatin1Char('"')) || line.startsWith(QLatin1Char('@')))) {
             const QString value = StringValueOfLine(line, valueName, found);
-            if (*found)
-                return value;
+            if (*found) return value;
         }
     }
     return QString();
@@ -126,12 +136,11 @@ QString ReadSystemReg(const QStringList& keyNames, const QString& valueName, boo
 // The entry of folder whose name matches component without regard to case.
 QString MatchComponent(const QDir& folder, const QString& component)
 {
-    if (folder.exists(component))
-        return component;
-    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (folder.exists(component)) return component;
+    const QStringList entries =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries)
-        if (entry.compare(component, Qt::CaseInsensitive) == 0)
-            return entry;
+        if (entry.compare(component, Qt::CaseInsensitive) == 0) return entry;
     return component;
 }
 
@@ -140,16 +149,14 @@ QString MatchComponent(const QDir& folder, const QString& component)
 QString cRegistery::GetValue(const QString& subKey, const QString& valueName, const QString& defaultValue,
                              quint32 key) const
 {
-    if (key != HKEY_LOCAL_MACHINE)
-        return defaultValue;
+    if (key != HKEY_LOCAL_MACHINE) return defaultValue;
     QStringList keyNames{subKey};
     const QString software = QStringLiteral("Software\\");
     if (subKey.startsWith(software, Qt::CaseInsensitive))
         keyNames << software + QStringLiteral("Wow6432Node\\") + subKey.mid(software.size());
     bool found = false;
     const QString value = ReadSystemReg(keyNames, valueName, &found);
-    if (!found || value.isNull())
-        return defaultValue;
+    if (!found || value.isNull()) return defaultValue;
     return TrimAtNull(value);
 }
 
@@ -158,8 +165,7 @@ QString cRegistery::LocalPath(const QString& windowsPath) const
     if (windowsPath.size() < 2 || windowsPath[1] != QLatin1Char(':') || !windowsPath[0].isLetter())
         return windowsPath;
     QDir folder(WinePrefix() + QStringLiteral("/dosdevices/") + windowsPath.left(2).toLower());
-    if (!folder.exists())
-        return windowsPath;
+    if (!folder.exists()) return windowsPath;
     QString local = folder.absolutePath();
     const QStringList components = windowsPath.mid(2).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     for (const QString& component : components) {
@@ -167,7 +173,6 @@ QString cRegistery::LocalPath(const QString& windowsPath) const
         local += QLatin1Char('/') + entry;
         folder.setPath(local);
     }
-    if (windowsPath.endsWith(QLatin1Char('\\')))
-        local += QLatin1Char('/');
+    if (windowsPath.endsWith(QLatin1Char('\\'))) local += QLatin1Char('/');
     return local;
 }

@@ -25,14 +25,16 @@ TestPatch::~TestPatch()
     InstallUserInterface(nullptr);
 }
 
-QString TestPatch::Folder() const { return QDir::toNativeSeparators(m_dir.path()) + QDir::separator(); }
+QString TestPatch::Folder() const
+{
+    return QDir::toNativeSeparators(m_dir.path()) + QDir::separator();
+}
 
 QStringList TestPatch::LogLines() const
 {
     const QString text = QString::fromLocal8Bit(ReadFile(AppTitle() + QStringLiteral(".log")));
     QStringList lines = text.split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
 }
 

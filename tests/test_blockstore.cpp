@@ -54,7 +54,8 @@ class BlockStoreTest : public QObject
         QTest::newRow("radarcol MaxBlock + 1") << 129 << qint32(65536) << false;
         QTest::newRow("negative block") << 4 << qint32(-1) << false;
         for (int unused : {1, 17, 33, 130, 255})
-            QTest::newRow(qPrintable(QStringLiteral("unused FileID %1").arg(unused))) << unused << qint32(0) << false;
+            QTest::newRow(qPrintable(QStringLiteral("unused FileID %1").arg(unused)))
+                << unused << qint32(0) << false;
     }
 
     void blockSlots()
@@ -128,8 +129,7 @@ class BlockStoreTest : public QObject
         for (qint32 block = 0; block < 3000; ++block) {
             const QByteArray data = QByteArray::number(block).repeated(block % 50 + 1);
             StoreBlock(6, block, block, data.constData(), qint32(data.size()));
-            if (block == 1500)
-                StoreBlock(6, 148809, 0, big.constData(), qint32(big.size()));
+            if (block == 1500) StoreBlock(6, 148809, 0, big.constData(), qint32(big.size()));
         }
         QByteArray buffer;
         for (qint32 block = 2999; block >= 0; block -= 7) {
@@ -194,8 +194,7 @@ class BlockStoreTest : public QObject
         QVERIFY(qint64(Patches[12].Count) * block.size() <= limit);
         QByteArray buffer;
         for (qint32 b = 0; b < 1000; ++b) {
-            if (Patches[12].Blocks[b].Offset == -1)
-                continue;
+            if (Patches[12].Blocks[b].Offset == -1) continue;
             QVERIFY(ReadBlock(12, b, buffer));
             QCOMPARE(buffer, block);
         }

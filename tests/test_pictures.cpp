@@ -80,13 +80,11 @@ class PicturesTest : public QObject
         QFETCH(int, colorsLoaded);
         TestPatch patch;
         UO().UO2DPath = patch.Folder();
-        if (colorsInFile >= 0)
-            patch.WriteFile(QStringLiteral("radarcol.mul"), RadarFile(colorsInFile));
+        if (colorsInFile >= 0) patch.WriteFile(QStringLiteral("radarcol.mul"), RadarFile(colorsInFile));
         mRadarCol::LoadRadarCol();
         for (int i = 0; i < kRadarColorCount; ++i) {
             const quint32 expected = i < colorsLoaded ? Color16ToRGB(i & 0x7FFF) : 0u;
-            if (RadarColors[i] != expected)
-                QFAIL(qPrintable(QStringLiteral("entry %1").arg(i)));
+            if (RadarColors[i] != expected) QFAIL(qPrintable(QStringLiteral("entry %1").arg(i)));
         }
         QVERIFY(patch.LogLines().isEmpty());
         QCOMPARE(QFileInfo::exists(patch.Path(QStringLiteral("radarcol.mul"))), colorsInFile >= 0);

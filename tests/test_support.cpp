@@ -35,7 +35,8 @@ class SupportTest : public QObject
     {
         TestPatch patch;
         Error().isNotIDE = false;
-        QVERIFY_THROWS_EXCEPTION(Failure, FailurePath(QStringLiteral("x.y"), [] { Fail(QStringLiteral("z")); }));
+        QVERIFY_THROWS_EXCEPTION(Failure,
+                                 FailurePath(QStringLiteral("x.y"), [] { Fail(QStringLiteral("z")); }));
         Error().isNotIDE = true;
     }
 
@@ -52,11 +53,13 @@ class SupportTest : public QObject
         QTemporaryDir data;
         const QString userData = data.filePath(QStringLiteral("Tidewater Patching Tool"));
         const QString sep = QDir::separator();
-        QCOMPARE(ChooseWorkingFolder(build.path(), QStringLiteral("/usr/bin"), userData),
+        QCOMPARE(ChooseWorkingFolder(build.path(), {QStringLiteral("/usr/bin")}, userData),
                  QDir::toNativeSeparators(build.path()) + sep);
-        QCOMPARE(ChooseWorkingFolder(build.path(), build.path(), userData), QDir::toNativeSeparators(userData) + sep);
+        QCOMPARE(ChooseWorkingFolder(build.path(), {QStringLiteral("/usr/bin"), build.path()}, userData),
+                 QDir::toNativeSeparators(userData) + sep);
         QVERIFY(QFileInfo(userData).isDir());
-        QCOMPARE(ChooseWorkingFolder(build.filePath(QStringLiteral("missing")), QStringLiteral("/usr/bin"), userData),
+        QCOMPARE(ChooseWorkingFolder(build.filePath(QStringLiteral("missing")), {QStringLiteral("/usr/bin")},
+                                     userData),
                  QDir::toNativeSeparators(userData) + sep);
     }
 
@@ -101,11 +104,13 @@ class SupportTest : public QObject
         TestPatch patch;
         patch.WriteFile(QStringLiteral("verdata.mul"), "old");
         patch.WriteFile(QStringLiteral("verdata.bak"), "older");
-        QVERIFY(!FileIO().Rename(patch.Path(QStringLiteral("verdata.mul")), patch.Path(QStringLiteral("verdata.bak"))));
-        QVERIFY(patch.LogLines().last().contains(QStringLiteral("cFileIO.Rename('%1', '%2'): ")
-                                                    .arg(patch.Path(QStringLiteral("verdata.mul")),
-                                                         patch.Path(QStringLiteral("verdata.bak")))));
-        QVERIFY(FileIO().Rename(patch.Path(QStringLiteral("verdata.mul")), patch.Path(QStringLiteral("verdata.new"))));
+        QVERIFY(!FileIO().Rename(patch.Path(QStringLiteral("verdata.mul")),
+                                 patch.Path(QStringLiteral("verdata.bak"))));
+        QVERIFY(patch.LogLines().last().contains(
+            QStringLiteral("cFileIO.Rename('%1', '%2'): ")
+                .arg(patch.Path(QStringLiteral("verdata.mul")), patch.Path(QStringLiteral("verdata.bak")))));
+        QVERIFY(FileIO().Rename(patch.Path(QStringLiteral("verdata.mul")),
+                                patch.Path(QStringLiteral("verdata.new"))));
         QCOMPARE(patch.ReadFile(QStringLiteral("verdata.new")), QByteArray("old"));
     }
 
@@ -140,23 +145,27 @@ class SupportTest : public QObject
     {
         QTest::addColumn<QByteArray>("systemReg");
         QTest::addColumn<QString>("expected");
-        const QByteArray head = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
-        QTest::newRow("plain key") << head + "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1700000000\n"
-                                              "#time=1d9a0c3e4a5b6c7\n"
-                                              "\"ExePath\"=\"C:\\\\Games\\\\UO\\\\client.exe\"\n"
-                                   << "C:\\Games\\UO\\client.exe";
+        const QByteArray head =
+            "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
+        QTest::newRow("plain key")
+            << head + "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1700000000\n"
+                      "#time=1d9a0c3e4a5b6c7\n"
+                      "\"ExePath\"=\"C:\\\\Games\\\\UO\\\\client.exe\"\n"
+            << "C:\\Games\\UO\\client.exe";
         QTest::newRow("Wow6432Node, other case, escapes")
             << head + "[Software\\\\Other] 1\n\"ExePath\"=\"wrong\"\n\n"
                       "[Software\\\\Wow6432Node\\\\origin worlds online\\\\ultima online\\\\1.0] 1700000000\n"
                       "\"Version\"=dword:00000001\n"
                       "\"exepath\"=\"D:\\\\UO \\\"Gold\\\"\\\\client.exe\"\n"
             << "D:\\UO \"Gold\"\\client.exe";
-        QTest::newRow("trailing zero") << head + "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n"
-                                                 "\"ExePath\"=\"C:\\\\UO\\\\client.exe\\0junk\"\n"
-                                       << "C:\\UO\\client.exe";
-        QTest::newRow("missing value") << head + "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n"
-                                                 "\"Other\"=\"x\"\n"
-                                       << "-1";
+        QTest::newRow("trailing zero")
+            << head + "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n"
+                      "\"ExePath\"=\"C:\\\\UO\\\\client.exe\\0junk\"\n"
+            << "C:\\UO\\client.exe";
+        QTest::newRow("missing value")
+            << head + "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n"
+                      "\"Other\"=\"x\"\n"
+            << "-1";
         QTest::newRow("missing key") << head << "-1";
         QTest::newRow("no prefix") << QByteArray() << "-1";
     }
@@ -173,9 +182,9 @@ class SupportTest : public QObject
             file.write(systemReg);
         }
         qputenv("WINEPREFIX", QFile::encodeName(prefix.path()));
-        const QString value = cRegistery().GetValue(
-            QStringLiteral("SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0"), QStringLiteral("ExePath"),
-            QStringLiteral("-1"));
+        const QString value =
+            cRegistery().GetValue(QStringLiteral("SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0"),
+                                  QStringLiteral("ExePath"), QStringLiteral("-1"));
         QCOMPARE(value, expected);
     }
 
@@ -212,7 +221,8 @@ class SupportTest : public QObject
         QFile::link(QStringLiteral("../drive_c"), prefix.filePath(QStringLiteral("dosdevices/c:")));
         QFile file(prefix.filePath(QStringLiteral("system.reg")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("WINE REGISTRY Version 2\n\n[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n");
+        file.write(
+            "WINE REGISTRY Version 2\n\n[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n");
         if (!exePath.isEmpty())
             file.write("\"ExePath\"=\"" + exePath.toUtf8().replace("\\", "\\\\") + "\"\n");
         file.close();
@@ -221,7 +231,8 @@ class SupportTest : public QObject
         if (expectedTail.isEmpty())
             QCOMPARE(uo.UO2DPath, QString());
         else
-            QCOMPARE(uo.UO2DPath, QDir(prefix.path()).absolutePath() + QStringLiteral("/dosdevices/c:/") + expectedTail);
+            QCOMPARE(uo.UO2DPath,
+                     QDir(prefix.path()).absolutePath() + QStringLiteral("/dosdevices/c:/") + expectedTail);
     }
 };
 

@@ -6,8 +6,12 @@
 
 void QtUserInterface::ShowMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, AppTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Information, AppTitle(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.exec();
 }
 
-void QtUserInterface::Breathe() { QCoreApplication::processEvents(); }
+void QtUserInterface::Breathe()
+{
+    QCoreApplication::processEvents();
+}
