@@ -14,7 +14,11 @@ class cError
 
     void Log(const QString& proc, const QString& description = QString()) const;
     QString LogFileName() const { return m_logFile; }
+    // "Proc: description" of the last line logged, for callers that tell the
+    // user why an operation failed (the command line).
+    QString LastFailure() const { return m_lastFailure; }
 
   private:
     QString m_logFile;
+    mutable QString m_lastFailure;
 };

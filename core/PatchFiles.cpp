@@ -1,0 +1,151 @@
+#include "core/PatchFiles.h"
+#include "core/BlockStore.h"
+#include "core/Progress.h"
+#include "core/cMUO.h"
+#include "core/cUOP.h"
+#include "support/Failure.h"
+#include "support/Services.h"
+#include "support/UserInterface.h"
+
+#include <QDir>
+
+namespace mPatch
+{
+
+namespace
+{
+
+constexpr int kLastCountedFileId = 254;
+constexpr int kFirstReservedFileId = 252;
+// Set in a MUO FileID field when the kind's InVerdata flag is 0.
+constexpr quint8 kNotInVerdataBit = 0x40;
+
+struct Limits {
+    int fileIdFrom;
+    int fileIdTo;
+    qint32 blockFrom;
+    qint32 blockTo;
+
+    bool Contain(int fileId, qint32 block) const
+    {
+        return fileId >= fileIdFrom && fileId <= fileIdTo && block >= blockFrom && block <= blockTo;
+    }
+};
+
+// fieldValue is the FileID as the file holds it: the reserved values 252..255
+// never reach the store, whatever the MUO flag bit makes of them.
+void TakeRecord(const Limits& limits, int fieldValue, int fileId, qint32 block, qint32 extra,
+                const QByteArray& data, qint32 size)
+{
+    if (block > FileTypes[fileId].MaxBlock) {
+        ShowMessage(IllegalBlockMessage(fileId, block));
+        return;
+    }
+    if (fieldValue >= kFirstReservedFileId || !limits.Contain(fileId, block)) return;
+    StoreBlock(fileId, block, extra, data.constData(), size);
+}
+
+int TakeVerdataFlag(quint8 field)
+{
+    const int fileId = field & ~kNotInVerdataBit;
+    FileTypes[fileId].InVerdata = (field & kNotInVerdataBit) ? 0 : 1;
+    return fileId;
+}
+
+// Opens the file, hands its cCount records one by one to takeNextRecord and
+// closes it again; the kinds are recounted however the load ended.
+template <class PatchFile, class TakeNextRecord>
+bool LoadPatchFile(const QString& proc, const QString& patchFileName, TakeNextRecord takeNextRecord)
+{
+    if (patchFileName.isEmpty() || !FileIO().FileExist(patchFileName)) return false;
+    PatchFile file;
+    bool complete = false;
+    if (file.cOpen(patchFileName) == PatchFileResult::Success) {
+        complete = FailurePath(proc, [&] {
+            const qint32 count = file.cCount();
+            QByteArray data;
+            for (qint32 done = 0; done < count; ++done) {
+                takeNextRecord(file, data);
+                if (ProgressDue(done + 1)) ReportProgress(done, count);
+            }
+            FlushStore();
+        });
+    }
+    file.cClose();
+    Recount(0, kLastCountedFileId);
+    return complete;
+}
+
+qint32 MuoFileIdField(int fileId)
+{
+    return FileTypes[fileId].InVerdata != 0 ? fileId : fileId + kNotInVerdataBit;
+}
+
+// Every present block in ascending FileID and block number, its bytes going
+// from the data file to the MUO file through one buffer.
+void WriteBlocks(cMUO& file, qint64 total)
+{
+    static const QByteArray noData;
+    QByteArray data;
+    qint64 written = 0;
+    for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
+        if (Patches[fileId].Count <= 0) continue;
+        const std::vector<BlockEntry>& blocks = Patches[fileId].Blocks;
+        for (qint32 block = 0; block < qint32(blocks.size()); ++block) {
+            const BlockEntry& entry = blocks[block];
+            if (entry.Offset == -1) continue;
+            const bool hasData = ReadBlock(fileId, block, data);
+            file.cSave(MuoFileIdField(fileId), block, entry.Extra, hasData ? data : noData, entry.Size);
+            if (ProgressDue(++written)) ReportProgress(written - 1, total);
+        }
+    }
+}
+
+void Check(qint32 code, const QString& step, const cMUO& file)
+{
+    if (code != PatchFileResult::Success)
+        Fail(QStringLiteral("%1 (%2): %3").arg(step).arg(code).arg(file.ErrorString()));
+}
+
+} // namespace
+
+bool LoadMUO(const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
+             qint32 blockTo)
+{
+    const Limits limits{fileIdFrom, fileIdTo, blockFrom, blockTo};
+    return LoadPatchFile<cMUO>(
+        QStringLiteral("mPatch.LoadMUO"), patchFileName, [&](cMUO& file, QByteArray& data) {
+            quint8 field = 0;
+            qint32 block = 0, extra = 0, size = 0;
+            file.cLoad(field, block, extra, data, size);
+            TakeRecord(limits, field, TakeVerdataFlag(field), block, extra, data, size);
+        });
+}
+
+bool LoadUOP(const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
+             qint32 blockTo)
+{
+    const Limits limits{fileIdFrom, fileIdTo, blockFrom, blockTo};
+    return LoadPatchFile<cUOP>(QStringLiteral("mPatch.LoadUOP"), patchFileName,
+                               [&](cUOP& file, QByteArray& data) {
+                                   quint8 fileId = 0;
+                                   qint32 block = 0, extra = 0, size = 0;
+                                   file.cLoad(fileId, block, extra, data, size);
+                                   TakeRecord(limits, fileId, fileId, block, extra, data, size);
+                               });
+}
+
+bool SaveMUO(const QString& patchFileName)
+{
+    return FailurePath(QStringLiteral("mPatch.SaveMUO"), [&] {
+        Recount(0, kLastCountedFileId);
+        const qint64 total = PresentBlocks(0, kLastCountedFileId);
+        cMUO file;
+        const QString shownName = QDir::toNativeSeparators(patchFileName);
+        Check(file.cCreate(patchFileName), QStringLiteral("cannot create %1").arg(shownName), file);
+        WriteBlocks(file, total);
+        Check(file.cClose(), QStringLiteral("cannot complete %1").arg(shownName), file);
+    });
+}
+
+} // namespace mPatch

@@ -1,0 +1,32 @@
+#pragma once
+// Moving blocks between the block store and the patch files: MUO (read and
+// written) and UOP (read). A load takes the records whose FileID lies in
+// fileIdFrom..fileIdTo and whose block number lies in blockFrom..blockTo
+// (inclusive); a block number above its kind's MaxBlock is reported to the
+// user and skipped, FileIDs 252..255 are dropped silently, and a key already
+// in the store is overwritten. A load stops at the first record it cannot
+// take (cut short, FileID without a block table, ...) and logs it; the
+// blocks before it stay. Every load ends with a recount of the kinds.
+
+#include <QString>
+
+namespace mPatch
+{
+
+// Every record also sets its kind's InVerdata flag from bit 6 of its FileID
+// field, inside the limits or not. True when every record was read; false
+// for a missing or refused file and for a load that stopped early.
+bool LoadMUO(const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
+             qint32 blockTo);
+
+// Writes every block of the store, in ascending FileID and block number. An
+// existing file of that name is replaced only by the complete new file; when
+// anything fails it stays as it was, the failure is logged and the result is
+// false.
+bool SaveMUO(const QString& patchFileName);
+
+// As LoadMUO, for a UOP file of version 4 or 5; InVerdata is never touched.
+bool LoadUOP(const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
+             qint32 blockTo);
+
+} // namespace mPatch

@@ -1,0 +1,79 @@
+#pragma once
+// MUO, the program's own patch file: a header and then one record per block.
+// Numbers are 32-bit little-endian, strings single-byte and zero-terminated.
+//
+//   header   +0 "MUOP" | +4 version = 1 | +8 name\0 | description\0 | author\0 | count
+//   record   +0 FileID field | +4 Block | +8 Extra | +12 Size | +16 Size bytes of data
+//
+// The FileID field carries the kind's put-in-verdata flag inverted in bit 6
+// (set when the flag is 0) and must lie in 0..255. A record has no data when
+// its Size is 0 or negative. Records follow the header and each other without
+// gaps, in no required order.
+//
+// A file is written through a QSaveFile: the old file of that name stays as
+// it was until cClose has put the final count into the new file's header and
+// replaced the old one with it.
+
+#include "core/PatchFileInput.h"
+#include "core/PatchFileResult.h"
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+class cMUO
+{
+  public:
+    static constexpr qint64 kRecordHeadSize = 16;
+    static constexpr qint32 kFileVersion = 1;
+    static constexpr qint64 kWriteBufferSize = 1 << 20;
+
+    struct FileHeader {
+        QByteArray Magic;
+        qint32 Version = 0;
+        QString Name;
+        QString Description;
+        QString Author;
+        qint32 Count = 0;
+    };
+
+    const QString Version = QStringLiteral("0.5"); // the class's own version, not written to files
+
+    // Opens an existing file for reading and writing and reads its header.
+    qint32 cOpen(const QString& patchFileName);
+    // Starts a new file that replaces one of that name when cClose succeeds.
+    qint32 cCreate(const QString& patchFileName);
+    // A new file is only complete, and on disk under its name, after this.
+    qint32 cClose();
+    qint32 cCount() const { return m_header.Count; }
+    const FileHeader& Header() const { return m_header; }
+    // Why the last cOpen, cCreate or cClose failed, for the caller's log.
+    QString ErrorString() const { return m_error; }
+
+    // Reads the next record; fileId keeps bit 6. data is resized and filled
+    // only when size > 0. Throws Failure on a record the file does not hold
+    // in full and on a FileID field outside 0..255. Returns size.
+    qint32 cLoad(quint8& fileId, qint32& block, qint32& extra, QByteArray& data, qint32& size);
+    // Appends a record with size bytes of data (none when size < 1). Throws
+    // Failure when it cannot be written. Returns size, or -1 for size 0.
+    qint32 cSave(qint32 fileId, qint32 block, qint32 extra, const QByteArray& data, qint32 size);
+
+  private:
+    bool IsOpen() const { return m_input.IsOpen() || m_output.isOpen(); }
+    qint32 ReadHeader();
+    QString ReadString();
+    QByteArray EncodedHeader() const;
+    void Write(const char* bytes, qint64 size);
+    bool WriteThrough(const char* bytes, qint64 size);
+    bool FlushOutput();
+    bool RewriteHeader();
+    qint32 CloseOutput();
+    qint32 Refuse(qint32 code, const QString& reason);
+
+    PatchFileInput m_input;
+    QSaveFile m_output;
+    FileHeader m_header;
+    bool m_headerDirty = false;
+    QByteArray m_pending;
+    QString m_error;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Imports blocks of the game's MUL files into the current patch. Every block
+// number the walk reaches becomes present: a block the file has no data for
+// is stored with Size -1 and no data. Hues groups are stored in the form
+// verdata.mul uses (mHues).
+
+#include <QString>
+
+namespace mMuls
+{
+
+// tiledata.mul: 512 land groups of 836 bytes, then 512 static groups of
+// 1188 bytes. In the patch land group g is block g, static group g is
+// block 512 + g.
+constexpr qint32 kTiledataGroupsPerPart = 512;
+constexpr qint32 kLandGroupSize = 836;
+constexpr qint32 kStaticGroupSize = 1188;
+constexpr qint32 kStaticPartStart = kTiledataGroupsPerPart * kLandGroupSize; // 428032
+
+// Blocks BlockFrom..BlockTo (both inclusive, cut at the kind's MaxBlock) of
+// the kind FileID, read with the kind's block size and index file. An index
+// length of -2 ends the walk. Returns false without touching the patch when
+// the MUL file does not exist, and false after a failure, which is logged
+// under "mMuls.LoadMUL" and keeps the blocks stored before it. The kind is
+// recounted either way.
+bool LoadMUL(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, qint32 BlockFrom,
+             qint32 BlockTo);
+
+// The same for tiledata.mul (FileID 30, blocks 0..1023); failures are logged
+// under "mMuls.LoadTiledata".
+bool LoadTiledata(const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo);
+
+} // namespace mMuls

@@ -1,0 +1,543 @@
+// Reading MUL and index files block by block, and importing them into the
+// patch (tiledata's two parts, hues conversion).
+
+#include "TestSupport.h"
+#include "core/BlockStore.h"
+#include "core/FileTypes.h"
+#include "gamefiles/cMUL.h"
+#include "gamefiles/mHues.h"
+#include "gamefiles/mMuls.h"
+#include "support/Failure.h"
+#include "support/LittleEndian.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+#include <limits>
+
+namespace
+{
+
+constexpr qint32 kNoBlock = -1;
+
+// Bytes that differ from their neighbours, so a shifted read shows.
+QByteArray Pattern(qint64 size, int seed = 0)
+{
+    QByteArray bytes(size, '\0');
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251 + seed) % 251 + 1);
+    return bytes;
+}
+
+QByteArray Zeros(qint64 size)
+{
+    return QByteArray(size, '\0');
+}
+
+QByteArray IndexRecord(qint32 offset, qint32 length, qint32 extra)
+{
+    QByteArray record;
+    le::AppendI32(record, offset);
+    le::AppendI32(record, length);
+    le::AppendI32(record, extra);
+    return record;
+}
+
+// What the file holds from `from` for `count` bytes, then zeros up to size.
+QByteArray HeldThenZeros(const QByteArray& file, qint64 from, qint64 count, qint64 size)
+{
+    return file.mid(from, count) + Zeros(size - count);
+}
+
+const BlockEntry& Entry(int fileId, qint32 block)
+{
+    return Patches[fileId].Blocks[block];
+}
+
+QByteArray StoredBytes(int fileId, qint32 block)
+{
+    QByteArray bytes;
+    mPatch::ReadBlock(fileId, block, bytes);
+    return bytes;
+}
+
+bool LoggedUnder(const TestPatch& patch, const QString& proc)
+{
+    const QStringList lines = patch.LogLines();
+    return lines.size() == 1 && lines.first().contains(proc + QStringLiteral(": "));
+}
+
+} // namespace
+
+class TestMuls : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void indexedBlocks_data();
+    void indexedBlocks();
+    void fixedSizeBlocks_data();
+    void fixedSizeBlocks();
+    void hostileRecords_data();
+    void hostileRecords();
+    void readsInAnyOrder();
+    void blockCountRounding_data();
+    void blockCountRounding();
+    void openFailures_data();
+    void openFailures();
+    void openAgainAfterClose();
+
+    void wholeArtRange();
+    void rangeAboveMaxBlock();
+    void lengthMinusTwoEndsImport();
+    void importFailures_data();
+    void importFailures();
+    void tiledataRanges_data();
+    void tiledataRanges();
+    void huesConversion();
+    void huesShortGroup();
+    void huesImport();
+};
+
+void TestMuls::indexedBlocks_data()
+{
+    QTest::addColumn<qint32>("record");
+    QTest::addColumn<qint32>("length");
+    QTest::addColumn<qint32>("extra");
+    QTest::addColumn<QByteArray>("bytes"); // null: the buffer stays as it was
+
+    const QByteArray mul = Pattern(64);
+    QTest::newRow("data") << 0 << 5 << 11 << mul.left(5);
+    QTest::newRow("length -1") << 1 << -1 << 22 << QByteArray();
+    QTest::newRow("length 0") << 2 << 0 << 33 << QByteArray();
+    QTest::newRow("record cut by the index end") << 3 << 3 << 0 << mul.mid(7, 3);
+    QTest::newRow("record past the index end") << 4 << 0 << 0 << QByteArray();
+    QTest::newRow("far past the index end") << 100000 << 0 << 0 << QByteArray();
+}
+
+void TestMuls::indexedBlocks()
+{
+    QFETCH(qint32, record);
+    QFETCH(qint32, length);
+    QFETCH(qint32, extra);
+    QFETCH(QByteArray, bytes);
+
+    TestPatch patch;
+    patch.WriteFile("a.mul", Pattern(64));
+    // The last record is cut after its offset and two bytes of its length.
+    patch.WriteFile("a.idx", IndexRecord(0, 5, 11) + IndexRecord(-1, -1, 22) + IndexRecord(5, 0, 33) +
+                                 IndexRecord(7, 3, 55).left(6));
+    cMUL mul;
+    QCOMPARE(mul.cOpen(patch.Path("a.idx"), patch.Path("a.mul"), 0, 0, 0), cMUL::kSuccess);
+
+    const QByteArray before("untouched");
+    QByteArray buffer = before;
+    qint32 gotExtra = 12345;
+    QCOMPARE(mul.cLoad(record, gotExtra, buffer), length);
+    QCOMPARE(gotExtra, extra);
+    QCOMPARE(buffer, bytes.isNull() ? before : bytes);
+}
+
+void TestMuls::fixedSizeBlocks_data()
+{
+    QTest::addColumn<qint32>("blockSize");
+    QTest::addColumn<qint32>("offset");
+    QTest::addColumn<qint32>("fileSize");
+    QTest::addColumn<qint32>("block");
+    QTest::addColumn<qint32>("heldFrom");
+    QTest::addColumn<qint32>("heldCount");
+
+    QTest::newRow("map block 5") << 196 << 0 << 196 * 6 << 5 << 980 << 196;
+    QTest::newRow("partly past the end") << 196 << 0 << 196 * 6 + 10 << 6 << 1176 << 10;
+    QTest::newRow("past the end") << 196 << 0 << 196 * 6 << 10 << 0 << 0;
+    QTest::newRow("behind a leading part") << 4 << 3 << 20 << 2 << 11 << 4;
+}
+
+void TestMuls::fixedSizeBlocks()
+{
+    QFETCH(qint32, blockSize);
+    QFETCH(qint32, offset);
+    QFETCH(qint32, fileSize);
+    QFETCH(qint32, block);
+    QFETCH(qint32, heldFrom);
+    QFETCH(qint32, heldCount);
+
+    TestPatch patch;
+    const QByteArray file = Pattern(fileSize);
+    patch.WriteFile("f.mul", file);
+    cMUL mul;
+    QCOMPARE(mul.cOpen(QString(), patch.Path("f.mul"), blockSize, 100, offset), cMUL::kSuccess);
+
+    QByteArray buffer;
+    qint32 extra = 0;
+    QCOMPARE(mul.cLoad(block, extra, buffer), blockSize);
+    QCOMPARE(extra, -1);
+    QCOMPARE(buffer, HeldThenZeros(file, heldFrom, heldCount, blockSize));
+}
+
+void TestMuls::hostileRecords_data()
+{
+    QTest::addColumn<qint32>("offset");
+    QTest::addColumn<qint32>("length");
+    QTest::addColumn<qint32>("expectedLength");
+    QTest::addColumn<qint32>("heldFrom");
+    QTest::addColumn<qint32>("heldCount");
+
+    constexpr qint32 largest = std::numeric_limits<qint32>::max();
+    constexpr qint32 smallest = std::numeric_limits<qint32>::min();
+    // The MUL file holds 100 bytes.
+    QTest::newRow("largest length") << 0 << largest << 100 << 0 << 100;
+    QTest::newRow("largest length from the middle") << 40 << largest << 100 << 40 << 60;
+    QTest::newRow("runs past the end") << 90 << 30 << 30 << 90 << 10;
+    QTest::newRow("negative offset") << -5 << 20 << 20 << 0 << 0;
+    QTest::newRow("smallest offset, largest length") << smallest << largest << 100 << 0 << 0;
+    QTest::newRow("offset past the end") << 500 << 10 << 10 << 0 << 0;
+    QTest::newRow("offset + length beyond 32 bits") << largest - 15 << largest << 100 << 0 << 0;
+}
+
+// The reader and the import alike: never more than the MUL holds.
+void TestMuls::hostileRecords()
+{
+    QFETCH(qint32, offset);
+    QFETCH(qint32, length);
+    QFETCH(qint32, expectedLength);
+    QFETCH(qint32, heldFrom);
+    QFETCH(qint32, heldCount);
+
+    TestPatch patch;
+    const QByteArray file = Pattern(100);
+    patch.WriteFile("art.mul", file);
+    patch.WriteFile("art.idx", IndexRecord(offset, length, 9));
+    const QByteArray expected = HeldThenZeros(file, heldFrom, heldCount, expectedLength);
+
+    cMUL mul;
+    QCOMPARE(mul.cOpen(patch.Path("art.idx"), patch.Path("art.mul"), 0, 0, 0), cMUL::kSuccess);
+    QByteArray buffer;
+    qint32 extra = 0;
+    QCOMPARE(mul.cLoad(0, extra, buffer), expectedLength);
+    QCOMPARE(buffer, expected);
+    mul.cClose();
+
+    QVERIFY(mMuls::LoadMUL(patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 0));
+    QCOMPARE(Entry(FileId::Art, 0).Size, expectedLength);
+    QCOMPARE(StoredBytes(FileId::Art, 0), expected);
+}
+
+// In order, backwards, across the read-ahead window, larger than it, and
+// scattered: every block reads what the file holds.
+void TestMuls::readsInAnyOrder()
+{
+    TestPatch patch;
+    const qint64 fileSize = 3 * cMUL::kReadAheadSize + 12345;
+    const QByteArray file = Pattern(fileSize);
+    patch.WriteFile("big.mul", file);
+
+    QList<QPair<qint32, qint32>> blocks; // offset, length
+    for (qint32 offset = 0; offset + 70001 <= fileSize; offset += 70001 + offset % 3)
+        blocks.append({offset, 70001});
+    const int inOrder = blocks.size();
+    for (int i = inOrder - 1; i >= 0; --i)
+        blocks.append(blocks[i]);
+    blocks.append({100, qint32(cMUL::kReadAheadSize + 5)});
+    blocks.append({qint32(cMUL::kReadAheadSize - 10), 20});
+    QRandomGenerator random(7);
+    for (int i = 0; i < 50; ++i) {
+        const qint32 length = random.bounded(1, 200000);
+        blocks.append({qint32(random.bounded(fileSize - length)), length});
+    }
+    QByteArray index;
+    for (const auto& [offset, length] : blocks)
+        index += IndexRecord(offset, length, 0);
+    patch.WriteFile("big.idx", index);
+
+    cMUL mul;
+    QCOMPARE(mul.cOpen(patch.Path("big.idx"), patch.Path("big.mul"), 0, 0, 0), cMUL::kSuccess);
+    QByteArray buffer;
+    for (int i = 0; i < blocks.size(); ++i) {
+        qint32 extra = 0;
+        QCOMPARE(mul.cLoad(i, extra, buffer), blocks[i].second);
+        QVERIFY2(buffer == file.mid(blocks[i].first, blocks[i].second), qPrintable(QString::number(i)));
+    }
+}
+
+void TestMuls::blockCountRounding_data()
+{
+    QTest::addColumn<int>("indexSize");
+    QTest::addColumn<qint32>("blockCount");
+
+    QTest::newRow("whole records") << 24 << 2;
+    QTest::newRow("below a half") << 17 << 1;
+    QTest::newRow("above a half") << 19 << 2;
+    QTest::newRow("a half to even, down") << 30 << 2;
+    QTest::newRow("a half to even, up") << 42 << 4;
+}
+
+void TestMuls::blockCountRounding()
+{
+    QFETCH(int, indexSize);
+    QFETCH(qint32, blockCount);
+
+    TestPatch patch;
+    patch.WriteFile("a.mul", Pattern(10));
+    patch.WriteFile("a.idx", Zeros(indexSize));
+    cMUL mul;
+    QCOMPARE(mul.cOpen(patch.Path("a.idx"), patch.Path("a.mul"), 0, 0, 0), cMUL::kSuccess);
+    QCOMPARE(mul.BlockCount(), blockCount);
+}
+
+void TestMuls::openFailures_data()
+{
+    QTest::addColumn<QString>("idx");
+    QTest::addColumn<QString>("mulName");
+    QTest::addColumn<qint32>("blockSize");
+    QTest::addColumn<qint32>("blocks");
+    QTest::addColumn<qint32>("code");
+
+    QTest::newRow("missing MUL") << "a.idx"
+                                 << "missing.mul" << 0 << 0 << cMUL::kOpenFailed;
+    QTest::newRow("missing index") << "missing.idx"
+                                   << "a.mul" << 0 << 0 << cMUL::kOpenFailed;
+    QTest::newRow("missing fixed-size MUL") << ""
+                                            << "missing.mul" << 196 << 10 << cMUL::kOpenFailed;
+    QTest::newRow("fixed size without blocks") << ""
+                                               << "a.mul" << 196 << 0 << cMUL::kNoFixedBlocks;
+}
+
+// A failed cOpen creates nothing and makes every cLoad fail.
+void TestMuls::openFailures()
+{
+    QFETCH(QString, idx);
+    QFETCH(QString, mulName);
+    QFETCH(qint32, blockSize);
+    QFETCH(qint32, blocks);
+    QFETCH(qint32, code);
+
+    TestPatch patch;
+    patch.WriteFile("a.mul", Pattern(400));
+    patch.WriteFile("a.idx", IndexRecord(0, 4, 0));
+    cMUL mul;
+    QCOMPARE(
+        mul.cOpen(idx.isEmpty() ? QString() : patch.Path(idx), patch.Path(mulName), blockSize, blocks, 0),
+        code);
+
+    QByteArray buffer;
+    qint32 extra = 0;
+    QVERIFY_THROWS_EXCEPTION(Failure, mul.cLoad(0, extra, buffer));
+    QVERIFY(!QFile::exists(patch.Path("missing.mul")));
+    QVERIFY(!QFile::exists(patch.Path("missing.idx")));
+    QCOMPARE(mul.cClose(), cMUL::kSuccess);
+}
+
+// One object reads two files one after the other, as the tiledata import does.
+void TestMuls::openAgainAfterClose()
+{
+    TestPatch patch;
+    const QByteArray first = Pattern(50, 1);
+    const QByteArray second = Pattern(50, 2);
+    patch.WriteFile("1.mul", first);
+    patch.WriteFile("1.idx", IndexRecord(10, 4, 3));
+    patch.WriteFile("2.mul", second);
+
+    cMUL mul;
+    QByteArray buffer;
+    qint32 extra = 0;
+    QCOMPARE(mul.cOpen(patch.Path("1.idx"), patch.Path("1.mul"), 0, 0, 0), cMUL::kSuccess);
+    QCOMPARE(mul.cOpen(QString(), patch.Path("2.mul"), 5, 10, 0), cMUL::kIndexAlreadyOpen);
+    QCOMPARE(mul.cLoad(0, extra, buffer), 4);
+    QCOMPARE(buffer, first.mid(10, 4));
+    QCOMPARE(mul.cClose(), cMUL::kSuccess);
+    QVERIFY_THROWS_EXCEPTION(Failure, mul.cLoad(0, extra, buffer));
+
+    QCOMPARE(mul.cOpen(QString(), patch.Path("2.mul"), 5, 10, 0), cMUL::kSuccess);
+    QCOMPARE(mul.cLoad(1, extra, buffer), 5);
+    QCOMPARE(buffer, second.mid(5, 5));
+    QCOMPARE(extra, -1);
+    QCOMPARE(mul.cClose(), cMUL::kSuccess);
+}
+
+// The import dialog's default range on Art: every block 0..MaxBlock becomes
+// present, those past the index end without data.
+void TestMuls::wholeArtRange()
+{
+    TestPatch patch;
+    const QByteArray file = Pattern(20);
+    patch.WriteFile("art.mul", file);
+    patch.WriteFile("art.idx", IndexRecord(0, 4, 7) + IndexRecord(-1, -1, 9) + IndexRecord(4, 3, 0x1234));
+
+    QVERIFY(mMuls::LoadMUL(patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 400000));
+
+    const qint32 maxBlock = FileTypes[FileId::Art].MaxBlock;
+    QCOMPARE(Patches[FileId::Art].Count, maxBlock + 1);
+    QCOMPARE(StoredBytes(FileId::Art, 0), file.left(4));
+    QCOMPARE(Entry(FileId::Art, 0).Extra, 7);
+    QCOMPARE(StoredBytes(FileId::Art, 2), file.mid(4, 3));
+    QCOMPARE(Entry(FileId::Art, 2).Extra, 0x1234);
+    for (qint32 block : {1, 3, maxBlock}) {
+        QCOMPARE(Entry(FileId::Art, block).Size, -1);
+        QCOMPARE(Entry(FileId::Art, block).Offset, 0);
+    }
+    QCOMPARE(Entry(FileId::Art, 1).Extra, 9);
+    QCOMPARE(Entry(FileId::Art, maxBlock).Extra, 0);
+    QCOMPARE(patch.ui.breaths, int((maxBlock + 1) / 20000));
+}
+
+void TestMuls::rangeAboveMaxBlock()
+{
+    TestPatch patch;
+    patch.WriteFile("art.mul", Pattern(20));
+    patch.WriteFile("art.idx", IndexRecord(0, 4, 7));
+    mPatch::StoreBlock(FileId::Art, 7, 0, "abc", 3);
+    QCOMPARE(Patches[FileId::Art].Count, 0);
+
+    QVERIFY(mMuls::LoadMUL(patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 70000, 80000));
+    QCOMPARE(Patches[FileId::Art].Count, 1);
+    QCOMPARE(mPatch::PresentBlocks(FileId::Art, FileId::Art), 1);
+}
+
+void TestMuls::lengthMinusTwoEndsImport()
+{
+    TestPatch patch;
+    patch.WriteFile("art.mul", Pattern(20));
+    patch.WriteFile("art.idx", IndexRecord(0, 4, 1) + IndexRecord(4, 4, 2) + IndexRecord(8, -2, 3) +
+                                   IndexRecord(8, 4, 4));
+
+    QVERIFY(mMuls::LoadMUL(patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 10));
+    QCOMPARE(Patches[FileId::Art].Count, 2);
+    QCOMPARE(Entry(FileId::Art, 1).Extra, 2);
+    QCOMPARE(Entry(FileId::Art, 2).Offset, kNoBlock);
+    QCOMPARE(Entry(FileId::Art, 3).Offset, kNoBlock);
+}
+
+void TestMuls::importFailures_data()
+{
+    QTest::addColumn<QString>("mulName");
+    QTest::addColumn<QString>("idx");
+    QTest::addColumn<qint32>("blockFrom");
+    QTest::addColumn<bool>("logged");
+
+    QTest::newRow("missing MUL: nothing happens") << "missing.mul"
+                                                  << "art.idx" << 0 << false;
+    QTest::newRow("missing index") << "art.mul"
+                                   << "missing.idx" << 0 << true;
+    QTest::newRow("block number below 0") << "art.mul"
+                                          << "art.idx" << -1 << true;
+}
+
+// Nothing is imported, in particular no run of empty blocks for a missing
+// index; a failure is logged.
+void TestMuls::importFailures()
+{
+    QFETCH(QString, mulName);
+    QFETCH(QString, idx);
+    QFETCH(qint32, blockFrom);
+    QFETCH(bool, logged);
+
+    TestPatch patch;
+    patch.WriteFile("art.mul", Pattern(20));
+    patch.WriteFile("art.idx", IndexRecord(0, 4, 7));
+
+    QVERIFY(!mMuls::LoadMUL(patch.Path(mulName), patch.Path(idx), FileId::Art, blockFrom, 400000));
+    QCOMPARE(mPatch::PresentBlocks(FileId::Art, FileId::Art), 0);
+    QCOMPARE(Patches[FileId::Art].Count, 0);
+    if (logged)
+        QVERIFY(LoggedUnder(patch, QStringLiteral("mMuls.LoadMUL")));
+    else
+        QVERIFY(patch.LogLines().isEmpty());
+}
+
+void TestMuls::tiledataRanges_data()
+{
+    QTest::addColumn<qint32>("blockFrom");
+    QTest::addColumn<qint32>("blockTo");
+    QTest::addColumn<qint32>("fileSize");
+    QTest::addColumn<qint32>("firstBlock");
+    QTest::addColumn<qint32>("lastBlock");
+
+    const qint32 whole = mMuls::kStaticPartStart + 512 * mMuls::kStaticGroupSize;
+    QTest::newRow("land and static") << 500 << 520 << whole << 500 << 520;
+    QTest::newRow("static only") << 600 << 700 << whole << 600 << 700;
+    QTest::newRow("land only") << 0 << 3 << whole << 0 << 3;
+    QTest::newRow("past the last block") << 1000 << 400000 << whole << 1000 << 1023;
+    QTest::newRow("short file") << 0 << 1023 << mMuls::kStaticPartStart + 3 * mMuls::kStaticGroupSize + 100
+                                << 0 << 1023;
+}
+
+void TestMuls::tiledataRanges()
+{
+    QFETCH(qint32, blockFrom);
+    QFETCH(qint32, blockTo);
+    QFETCH(qint32, fileSize);
+    QFETCH(qint32, firstBlock);
+    QFETCH(qint32, lastBlock);
+
+    TestPatch patch;
+    const QByteArray file = Pattern(fileSize);
+    patch.WriteFile("tiledata.mul", file);
+
+    QVERIFY(mMuls::LoadTiledata(patch.Path("tiledata.mul"), blockFrom, blockTo));
+
+    QCOMPARE(Patches[FileId::Tiledata].Count, lastBlock - firstBlock + 1);
+    for (qint32 block = firstBlock; block <= lastBlock; ++block) {
+        const bool land = block < 512;
+        const qint32 size = land ? mMuls::kLandGroupSize : mMuls::kStaticGroupSize;
+        const qint64 start =
+            land ? qint64(block) * size : mMuls::kStaticPartStart + qint64(block - 512) * size;
+        const qint64 held = qBound(qint64(0), fileSize - start, qint64(size));
+        QCOMPARE(Entry(FileId::Tiledata, block).Extra, -1);
+        QVERIFY2(StoredBytes(FileId::Tiledata, block) == HeldThenZeros(file, start, held, size),
+                 qPrintable(QString::number(block)));
+    }
+}
+
+void TestMuls::huesConversion()
+{
+    TestPatch patch;
+    QByteArray group = Pattern(mHues::kGroupSize + 12);
+    group.replace(0, 4, QByteArray(4, '\xff'));
+
+    QByteArray block;
+    QVERIFY(mHues::ToVerdataHues(group, block));
+
+    QCOMPARE(block.size(), mHues::kBlockSize);
+    QCOMPARE(block.left(4), Zeros(4));
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray slot = block.mid(4 + 152 * i, 152);
+        QCOMPARE(slot.left(88), group.mid(4 + 88 * i, 88));
+        QCOMPARE(slot.mid(88), Zeros(64));
+    }
+}
+
+void TestMuls::huesShortGroup()
+{
+    TestPatch patch;
+    QByteArray block("before");
+    QVERIFY(!mHues::ToVerdataHues(Pattern(mHues::kGroupSize - 1), block));
+    QCOMPARE(block, QByteArray("before"));
+    QVERIFY(LoggedUnder(patch, QStringLiteral("mHues.ToVerdataHues")));
+}
+
+// Hues blocks are stored in their verdata form, also the groups the file
+// holds only in part or not at all.
+void TestMuls::huesImport()
+{
+    TestPatch patch;
+    const QByteArray file = Pattern(2 * mHues::kGroupSize + 100);
+    patch.WriteFile("hues.mul", file);
+
+    QVERIFY(mMuls::LoadMUL(patch.Path("hues.mul"), QString(), FileId::Hues, 0, 400000));
+
+    const qint32 maxBlock = FileTypes[FileId::Hues].MaxBlock;
+    QCOMPARE(Patches[FileId::Hues].Count, maxBlock + 1);
+    for (qint32 block : {0, 2, maxBlock}) {
+        const qint64 start = qint64(block) * mHues::kGroupSize;
+        const qint64 held = qBound(qint64(0), file.size() - start, qint64(mHues::kGroupSize));
+        QByteArray converted;
+        QVERIFY(mHues::ToVerdataHues(HeldThenZeros(file, start, held, mHues::kGroupSize), converted));
+        QCOMPARE(Entry(FileId::Hues, block).Size, mHues::kBlockSize);
+        QCOMPARE(Entry(FileId::Hues, block).Extra, -1);
+        QCOMPARE(StoredBytes(FileId::Hues, block), converted);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestMuls)
+#include "test_muls.moc"

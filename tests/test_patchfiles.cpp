@@ -1,0 +1,706 @@
+#include "TestSupport.h"
+#include "core/BlockStore.h"
+#include "core/PatchFiles.h"
+#include "core/Progress.h"
+#include "core/cMUO.h"
+#include "core/cUOP.h"
+#include "support/LittleEndian.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QMap>
+#include <QtTest>
+#include <algorithm>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
+using namespace mPatch;
+using namespace PatchFileResult;
+
+namespace
+{
+
+enum Format { Muo, Uop4, Uop5 };
+
+// One record as a test writes it into a patch file.
+struct Record {
+    Record() = default;
+    Record(qint32 field, qint32 block, qint32 extra, const QByteArray& data = {})
+        : field(field), block(block), extra(extra), size(qint32(data.size())), data(data)
+    {
+    }
+    Record Sized(qint32 claimed) const
+    {
+        Record record = *this;
+        record.size = claimed;
+        return record;
+    }
+
+    qint32 field = 0; // the FileID field as the file holds it
+    qint32 block = 0;
+    qint32 extra = 0;
+    qint32 size = 0; // the Size field; data holds the bytes really written
+    QByteArray data;
+};
+
+const QByteArray kMuoHeaderText("MUOP\x01\0\0\0MUO\0Created by Mendkit\0Quillmoss\0", 41);
+
+QByteArray MuoFile(const QList<Record>& records, std::optional<qint32> count = {})
+{
+    QByteArray bytes = kMuoHeaderText;
+    le::AppendI32(bytes, count.value_or(qint32(records.size())));
+    for (const Record& record : records) {
+        for (qint32 field : {record.field, record.block, record.extra, record.size})
+            le::AppendI32(bytes, field);
+        bytes.append(record.data);
+    }
+    return bytes;
+}
+
+QByteArray UopHeader(quint8 version, qint32 count)
+{
+    QByteArray bytes("UOP");
+    le::AppendU8(bytes, version);
+    le::AppendI32(bytes, count);
+    le::AppendI32(bytes, 0x12345678);
+    if (version == 5) bytes.append(QByteArray("name\0\0\0\0\0\0", 10));
+    return bytes;
+}
+
+QByteArray UopFile(quint8 version, const QList<Record>& records, std::optional<qint32> count = {})
+{
+    QByteArray bytes = UopHeader(version, count.value_or(qint32(records.size())));
+    for (const Record& record : records) {
+        le::AppendU8(bytes, quint8(record.field));
+        for (qint32 field : {record.block, record.size, record.extra})
+            le::AppendI32(bytes, field);
+        bytes.append(record.data);
+    }
+    return bytes;
+}
+
+QByteArray PatchFile(Format format, const QList<Record>& records, std::optional<qint32> count = {})
+{
+    return format == Muo ? MuoFile(records, count) : UopFile(format == Uop4 ? 4 : 5, records, count);
+}
+
+bool Load(Format format, const QString& path, quint8 fileIdFrom = 0, quint8 fileIdTo = 255,
+          qint32 blockFrom = 0, qint32 blockTo = 400000)
+{
+    return format == Muo ? LoadMUO(path, fileIdFrom, fileIdTo, blockFrom, blockTo)
+                         : LoadUOP(path, fileIdFrom, fileIdTo, blockFrom, blockTo);
+}
+
+QString LoadProc(Format format)
+{
+    return format == Muo ? "mPatch.LoadMUO" : "mPatch.LoadUOP";
+}
+
+QString Block(int fileId, qint32 block, qint32 extra, const QByteArray& data, std::optional<qint32> size = {})
+{
+    return QStringLiteral("%1/%2 extra %3 size %4 %5")
+        .arg(fileId)
+        .arg(block)
+        .arg(extra)
+        .arg(size.value_or(qint32(data.size())))
+        .arg(QString::fromLatin1(data.toHex()));
+}
+
+// Every present block of the store, in FileID and block order.
+QStringList StoreContent()
+{
+    QStringList blocks;
+    QByteArray data;
+    for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
+        for (qint32 block = 0; block < qint32(Patches[fileId].Blocks.size()); ++block) {
+            const BlockEntry& entry = Patches[fileId].Blocks[block];
+            if (entry.Offset == -1) continue;
+            const bool hasData = ReadBlock(fileId, block, data);
+            blocks << Block(fileId, block, entry.Extra, hasData ? data : QByteArray(), entry.Size);
+        }
+    }
+    return blocks;
+}
+
+QString IllegalBlock(int fileId, qint32 block)
+{
+    return QStringLiteral("An block with an illegal sized blocknumber where detected and ignored:\r\n"
+                          "FileID: %1\r\nBlocknumber:%2")
+        .arg(fileId)
+        .arg(block);
+}
+
+// Every file and folder under folder with its content, to show that a
+// failed save changed nothing and left nothing behind.
+QMap<QString, QByteArray> Snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QFile file(info.filePath());
+        entries[info.filePath()] = info.isDir()                     ? QByteArray("<folder>")
+                                   : file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                                    : QByteArray("<unreadable>");
+    }
+    return entries;
+}
+
+// Takes away the right to write a file, or to add files to a folder, while
+// it lives. A privileged user ignores the permissions, so there the Linux
+// immutable attribute is set where the system allows it.
+class WriteProtection
+{
+  public:
+    explicit WriteProtection(const QString& path) : m_path(path), m_permissions(QFile::permissions(path))
+    {
+        QFile::setPermissions(path, m_permissions & ~(QFile::WriteOwner | QFile::WriteUser |
+                                                      QFile::WriteGroup | QFile::WriteOther));
+        if (!Holds()) m_immutable = SetImmutable(true);
+    }
+    ~WriteProtection()
+    {
+        if (m_immutable) SetImmutable(false);
+        QFile::setPermissions(m_path, m_permissions);
+    }
+    bool Holds() const
+    {
+#ifdef Q_OS_UNIX
+        return ::access(QFile::encodeName(m_path).constData(), W_OK) != 0;
+#else
+        return !QFileInfo(m_path).isWritable();
+#endif
+    }
+
+  private:
+    bool SetImmutable(bool on) const
+    {
+#ifdef Q_OS_LINUX
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done && on;
+#else
+        (void)on;
+        return false;
+#endif
+    }
+
+    QString m_path;
+    QFile::Permissions m_permissions;
+    bool m_immutable = false;
+};
+
+#ifdef Q_OS_UNIX
+// Makes files stop growing at limit bytes: the next write fails as on a full disk.
+class FileSizeLimit
+{
+  public:
+    explicit FileSizeLimit(qint64 limit)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit small = m_old;
+        small.rlim_cur = rlim_t(limit);
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+  private:
+    rlimit m_old{};
+};
+#endif
+
+#if defined(Q_OS_LINUX) && !defined(__SANITIZE_ADDRESS__)
+// Leaves the process headroom bytes of address space beyond what it uses, so
+// that a block buffer sized from an untrusted length cannot be allocated.
+class AddressSpaceCap
+{
+  public:
+    explicit AddressSpaceCap(qint64 headroom)
+    {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        statm.open(QIODevice::ReadOnly);
+        const qint64 used = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+        getrlimit(RLIMIT_AS, &m_old);
+        rlimit capped = m_old;
+        capped.rlim_cur = rlim_t(used + headroom);
+        setrlimit(RLIMIT_AS, &capped);
+    }
+    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &m_old); }
+
+  private:
+    rlimit m_old{};
+};
+#endif
+
+} // namespace
+
+Q_DECLARE_METATYPE(Format)
+Q_DECLARE_METATYPE(Record)
+
+class PatchFilesTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void roundTripKeepsBlocksAndFlags()
+    {
+        TestPatch patch;
+        const QByteArray mapBlock(196, '\x5a');
+        StoreBlock(FileId::Map, 7, 0, mapBlock.constData(), 196);
+        StoreBlock(FileId::Art, 100, 0x7FFFFFFF, "art", 3);
+        StoreBlock(FileId::Art, 101, -1, nullptr, 0);
+        StoreBlock(FileId::Light, 5, 3, "light", 5);
+        StoreBlock(FileId::Radarcol, 65535, -7, "\x01\x02", 2);
+        const QStringList stored = StoreContent();
+        const QString path = patch.Path("patch.muo");
+        QVERIFY(SaveMUO(path));
+
+        cMUO muo;
+        QCOMPARE(muo.cOpen(path), Success);
+        QList<QPair<int, qint32>> fields;
+        QByteArray data;
+        for (qint32 n = 0; n < muo.cCount(); ++n) {
+            quint8 field = 0;
+            qint32 block = 0, extra = 0, size = 0;
+            muo.cLoad(field, block, extra, data, size);
+            fields << qMakePair(int(field), block);
+        }
+        muo.cClose();
+        const QList<QPair<int, qint32>> written{{64, 7}, {4, 100}, {4, 101}, {192, 5}, {193, 65535}};
+        QCOMPARE(fields, written);
+
+        CreatePatchStructures();
+        for (quint8 fileId : {FileId::Map, FileId::Art, FileId::Light, FileId::Radarcol, FileId::Gumps})
+            FileTypes[fileId].InVerdata = FileTypes[fileId].InVerdata ? 0 : 1;
+        QVERIFY(LoadMUO(path, 0, 255, 0, 400000));
+        QCOMPARE(StoreContent(), stored);
+        QCOMPARE(Patches[FileId::Art].Count, 2);
+        QCOMPARE(FileTypes[FileId::Map].InVerdata, 0);
+        QCOMPARE(FileTypes[FileId::Art].InVerdata, 1);
+        QCOMPARE(FileTypes[FileId::Light].InVerdata, 0);
+        QCOMPARE(FileTypes[FileId::Radarcol].InVerdata, 0);
+        QCOMPARE(FileTypes[FileId::Gumps].InVerdata, 0); // no Gumps blocks in the file: keeps its flag
+        QVERIFY(patch.ui.messages.isEmpty());
+        QVERIFY(patch.LogLines().isEmpty());
+    }
+
+    void savedBytes_data()
+    {
+        QTest::addColumn<bool>("withBlocks");
+        QTest::addColumn<QByteArray>("expectedHex");
+        const QByteArray header = "4d554f50"
+                                  "01000000"
+                                  "4d554f00"
+                                  "43726561746564206279204d656e646b697400"
+                                  "5175696c6c6d6f737300";
+        QTest::newRow("empty store: header alone") << false << header + "00000000";
+        QTest::newRow("three kinds") << true
+                                     << header + "03000000"
+                                                 "40000000"
+                                                 "01000000"
+                                                 "05000000"
+                                                 "00000000"
+                                                 "04000000"
+                                                 "02000000"
+                                                 "44332211"
+                                                 "02000000"
+                                                 "7879"
+                                                 "c0000000"
+                                                 "03000000"
+                                                 "ffffffff"
+                                                 "01000000"
+                                                 "7a";
+    }
+
+    void savedBytes()
+    {
+        QFETCH(bool, withBlocks);
+        QFETCH(QByteArray, expectedHex);
+        TestPatch patch;
+        if (withBlocks) {
+            StoreBlock(FileId::Light, 3, -1, "z", 1);
+            StoreBlock(FileId::Art, 2, 0x11223344, "xy", 2);
+            StoreBlock(FileId::Map, 1, 5, nullptr, 0);
+        }
+        QVERIFY(SaveMUO(patch.Path("small.muo")));
+        QCOMPARE(patch.ReadFile("small.muo").toHex(), expectedHex);
+
+        CreatePatchStructures();
+        QVERIFY(LoadMUO(patch.Path("small.muo"), 0, 255, 0, 400000));
+        QCOMPARE(PresentBlocks(), withBlocks ? 3 : 0);
+    }
+
+    void loadRecords_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::addColumn<QList<Record>>("records");
+        QTest::addColumn<qint32>("count");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("logged");
+
+        const Record art1(FileId::Art, 1, 11, "a");
+        const Record art2(FileId::Art, 2, 22, "bc");
+        const QStringList both{Block(4, 1, 11, "a"), Block(4, 2, 22, "bc")};
+        const QStringList first{Block(4, 1, 11, "a")};
+        for (Format format : {Muo, Uop5}) {
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s %s", format == Muo ? "MUO" : "UOP", name) << format;
+            };
+            row("block above MaxBlock: message, skipped")
+                << QList<Record>{art1, Record(33, 5, 0, "x"), Record(FileId::Statics, 400000, 0, "y"), art2}
+                << 4 << both << QStringList{IllegalBlock(33, 5), IllegalBlock(2, 400000)} << false;
+            row("FileIDs 252 and 255 dropped silently")
+                << QList<Record>{art1, Record(252, 0, 0, "x"), Record(255, 0, 0, "y"), art2} << 4 << both
+                << QStringList() << false;
+            row("kind without block table ends the load")
+                << QList<Record>{art1, Record(33, 0, 0, "x"), art2} << 3 << first << QStringList() << true;
+            row("later record wins") << QList<Record>{Record(FileId::Art, 5, 1, "old"),
+                                                      Record(FileId::Art, 5, 2, "newer")}
+                                     << 2 << QStringList{Block(4, 5, 2, "newer")} << QStringList() << false;
+            row("size 0 and negative: present without data")
+                << QList<Record>{Record(FileId::Art, 3, 0), Record(FileId::Art, 4, 9).Sized(-5), art2} << 3
+                << QStringList{Block(4, 2, 22, "bc"), Block(4, 3, 0, {}), Block(4, 4, 9, {}, -5)}
+                << QStringList() << false;
+            row("size 0x7FFFFFFF ends the load")
+                << QList<Record>{art1, Record(FileId::Art, 2, 0, "bcd").Sized(0x7FFFFFFF)} << 2 << first
+                << QStringList() << true;
+            row("size one past the end ends the load")
+                << QList<Record>{art1, Record(FileId::Art, 2, 0, "bcd").Sized(4)} << 2 << first
+                << QStringList() << true;
+            row("count above the records ends the load")
+                << QList<Record>{art1} << 3 << first << QStringList() << true;
+            row("negative count reads nothing")
+                << QList<Record>{art1} << -1 << QStringList() << QStringList() << false;
+        }
+        QTest::newRow("MUO FileID field 256 ends the load")
+            << Muo << QList<Record>{art1, Record(256, 0, 0), art2} << 3 << first << QStringList() << true;
+        QTest::newRow("MUO FileID field -1 ends the load")
+            << Muo << QList<Record>{art1, Record(-1, 0, 0), art2} << 3 << first << QStringList() << true;
+    }
+
+    void loadRecords()
+    {
+        QFETCH(Format, format);
+        QFETCH(QList<Record>, records);
+        QFETCH(qint32, count);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, logged);
+        TestPatch patch;
+        patch.WriteFile("records.bin", PatchFile(format, records, count));
+
+        bool complete = false;
+        {
+#if defined(Q_OS_LINUX) && !defined(__SANITIZE_ADDRESS__)
+            AddressSpaceCap cap(512 << 20);
+#endif
+            complete = Load(format, patch.Path("records.bin"));
+        }
+
+        QCOMPARE(StoreContent(), expected);
+        QCOMPARE(patch.ui.messages, messages);
+        QCOMPARE(complete, !logged);
+        const QStringList log = patch.LogLines();
+        QCOMPARE(log.size(), logged ? 1 : 0);
+        if (logged) {
+            QVERIFY2(log.first().contains(" " + LoadProc(format) + ": "), qPrintable(log.first()));
+            QVERIFY2(!log.first().contains("out of memory"), qPrintable(log.first()));
+        }
+        QCOMPARE(Patches[FileId::Art].Count, qint32(expected.size()));
+    }
+
+    // Limits pick what is stored, not what is looked at: every record still
+    // sets its kind's flag and still has its block number checked.
+    void limitsSelectStoredBlocksOnly()
+    {
+        TestPatch patch;
+        FileTypes[FileId::Map].InVerdata = 1;
+        const QList<Record> records{
+            Record(FileId::Art, 99, 0, "a"),   Record(FileId::Art, 100, 0, "b"),
+            Record(FileId::Art, 200, 0, "c"),  Record(FileId::Art, 201, 0, "d"),
+            Record(64 + FileId::Map, 150, 0),  Record(64 + FileId::Gumps, 150, 0, "e"),
+            Record(FileId::Statics, 400000, 0)};
+        patch.WriteFile("limits.muo", MuoFile(records));
+        QVERIFY(LoadMUO(patch.Path("limits.muo"), FileId::Art, FileId::Art, 100, 200));
+        QCOMPARE(StoreContent(), (QStringList{Block(4, 100, 0, "b"), Block(4, 200, 0, "c")}));
+        QCOMPARE(patch.ui.messages, QStringList{IllegalBlock(FileId::Statics, 400000)});
+        QCOMPARE(FileTypes[FileId::Map].InVerdata, 0);
+        QCOMPARE(FileTypes[FileId::Gumps].InVerdata, 0);
+        QCOMPARE(FileTypes[FileId::Statics].InVerdata, 1);
+    }
+
+    void refusedMuoLoadsNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readOnly");
+        const QByteArray good = MuoFile({Record(FileId::Art, 1, 0, "a")});
+        QByteArray version2 = good;
+        version2[4] = 2;
+        QTest::newRow("empty name") << QString() << QByteArray() << false;
+        QTest::newRow("no such file") << "missing.muo" << QByteArray() << false;
+        QTest::newRow("version 2") << "v2.muo" << version2 << false;
+        QTest::newRow("header cut in the strings") << "short.muo" << good.left(20) << false;
+        QTest::newRow("read-only file") << "locked.muo" << good << true;
+    }
+
+    void refusedMuoLoadsNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readOnly);
+        TestPatch patch;
+        if (!bytes.isEmpty()) patch.WriteFile(name, bytes);
+        const QString path = name.isEmpty() ? QString() : patch.Path(name);
+        FileTypes[FileId::Art].InVerdata = 0;
+        std::optional<WriteProtection> protection;
+        if (readOnly) {
+            protection.emplace(path);
+            if (!protection->Holds()) QSKIP("this user can write any file");
+        }
+        QVERIFY(!LoadMUO(path, 0, 255, 0, 400000));
+        QCOMPARE(PresentBlocks(), 0);
+        QCOMPARE(FileTypes[FileId::Art].InVerdata, 0);
+        QVERIFY(patch.ui.messages.isEmpty());
+        QVERIFY(patch.LogLines().isEmpty());
+    }
+
+    // Byte-exact UOP files: the records start right after a 12-byte (version
+    // 4) or 22-byte (version 5) header; other versions are refused.
+    void uopVersions_data()
+    {
+        QTest::addColumn<quint8>("version");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<bool>("loads");
+        const QByteArray common = QByteArray::fromHex("02000000"
+                                                      "78563412");
+        const QByteArray name("abc\0\0\0\0\0\0\0", 10);
+        QTest::newRow("version 4") << quint8(4) << "UOP\x04" + common << true;
+        QTest::newRow("version 5") << quint8(5) << "UOP\x05" + common + name << true;
+        QTest::newRow("version 3") << quint8(3) << "UOP\x03" + common << false;
+        QTest::newRow("version 6") << quint8(6) << "UOP\x06" + common + name << false;
+    }
+
+    void uopVersions()
+    {
+        QFETCH(quint8, version);
+        QFETCH(QByteArray, header);
+        QFETCH(bool, loads);
+        TestPatch patch;
+        const QByteArray mapBlock(196, '\x3c');
+        const QByteArray records = QByteArray::fromHex("00"
+                                                       "05000000"
+                                                       "c4000000"
+                                                       "efbeadde") +
+                                   mapBlock +
+                                   QByteArray::fromHex("04"
+                                                       "09000000"
+                                                       "00000000"
+                                                       "01000000");
+        patch.WriteFile("patch.uop", header + records);
+
+        cUOP uop;
+        QCOMPARE(uop.cOpen(patch.Path("patch.uop")), loads ? Success : UnsupportedVersion);
+        QCOMPARE(uop.Header().Version, version);
+        if (loads) {
+            QCOMPARE(uop.cCount(), 2);
+            QCOMPARE(uop.Header().Spare, 0x12345678);
+            QCOMPARE(uop.Header().Name, QByteArray(version == 5 ? "abc" : ""));
+        }
+        uop.cClose();
+
+        FileTypes[FileId::Map].InVerdata = 1;
+        QCOMPARE(LoadUOP(patch.Path("patch.uop"), 0, 255, 0, 400000), loads);
+        const QStringList expected{Block(0, 5, qint32(0xdeadbeef), mapBlock), Block(4, 9, 1, {})};
+        QCOMPARE(StoreContent(), loads ? expected : QStringList());
+        QCOMPARE(FileTypes[FileId::Map].InVerdata, 1);
+        QVERIFY(patch.LogLines().isEmpty());
+    }
+
+    // Every cut of a small file: never a crash, and the blocks loaded are
+    // exactly the records that the cut leaves whole.
+    void truncationAtEveryByte_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::newRow("MUO") << Muo;
+        QTest::newRow("UOP 4") << Uop4;
+        QTest::newRow("UOP 5") << Uop5;
+    }
+
+    void truncationAtEveryByte()
+    {
+        QFETCH(Format, format);
+        TestPatch patch;
+        const QList<Record> records{Record(FileId::Art, 1, 1, "abc"), Record(FileId::Art, 2, 2),
+                                    Record(FileId::Gumps, 7, 3, "defgh"),
+                                    Record(FileId::Art, 3, 4).Sized(-2)};
+        const qint32 count = qint32(records.size());
+        const QByteArray whole = PatchFile(format, records);
+        const qint64 headerEnd = PatchFile(format, {}, count).size();
+        QList<qint64> recordEnds;
+        for (int n = 1; n <= records.size(); ++n)
+            recordEnds << PatchFile(format, records.mid(0, n), count).size();
+
+        qint64 previous = records.size();
+        for (qint64 cut = whole.size(); cut >= 0; --cut) {
+            patch.WriteFile("cut.bin", whole.left(cut));
+            CreatePatchStructures();
+            const bool complete = Load(format, patch.Path("cut.bin"));
+            const qint64 wholeRecords =
+                cut < headerEnd ? 0 : std::count_if(recordEnds.begin(), recordEnds.end(), [&](qint64 end) {
+                    return end <= cut;
+                });
+            const qint64 present = PresentBlocks();
+            QCOMPARE(present, wholeRecords);
+            QVERIFY(present <= previous);
+            QCOMPARE(complete, cut == whole.size());
+            previous = present;
+        }
+        QVERIFY(patch.ui.messages.isEmpty());
+    }
+
+    void saveAndLoadReportProgress()
+    {
+        TestPatch patch;
+        for (qint32 block = 0; block < 40000; ++block)
+            StoreBlock(FileId::Art, block, block, nullptr, 0);
+        QVERIFY(SaveMUO(patch.Path("many.muo")));
+        QCOMPARE(patch.ui.breaths, 2);
+        QCOMPARE(WaitProgress, 99);
+
+        CreatePatchStructures();
+        WaitProgress = 0;
+        QVERIFY(LoadMUO(patch.Path("many.muo"), 0, 255, 0, 400000));
+        QCOMPARE(patch.ui.breaths, 4);
+        QCOMPARE(WaitProgress, 99);
+        QCOMPARE(Patches[FileId::Art].Count, 40000);
+        QCOMPARE(Patches[FileId::Art].Blocks[39999].Extra, 39999);
+    }
+
+    void failedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("read-only folder") << "read-only folder";
+        QTest::newRow("target is a folder") << "target is a folder";
+#ifdef Q_OS_UNIX
+        QTest::newRow("disk full while writing") << "disk full";
+#endif
+    }
+
+    void failedSaveKeepsTheOldFile()
+    {
+        QFETCH(QString, obstacle);
+        TestPatch patch;
+        QDir(patch.Folder()).mkdir("patches");
+        const QString target = patch.Path("patches/patch.muo");
+        if (obstacle == "target is a folder") {
+            QDir(patch.Folder()).mkdir("patches/patch.muo");
+            patch.WriteFile("patches/patch.muo/inside.muo", "keep");
+        } else {
+            StoreBlock(FileId::Art, 1, 0, "old", 3);
+            QVERIFY(SaveMUO(target));
+        }
+        const QByteArray block(4096, 'n');
+        for (qint32 n = 0; n < 50; ++n)
+            StoreBlock(FileId::Gumps, n, n, block.constData(), qint32(block.size()));
+        FlushStore();
+        const QMap<QString, QByteArray> before = Snapshot(patch.Path("patches"));
+
+        bool saved = true;
+        {
+            std::optional<WriteProtection> protection;
+            if (obstacle == "read-only folder") {
+                protection.emplace(patch.Path("patches"));
+                if (!protection->Holds()) QSKIP("this user can write any folder");
+            }
+#ifdef Q_OS_UNIX
+            std::optional<FileSizeLimit> limit;
+            if (obstacle == "disk full") limit.emplace(64 * 1024);
+#endif
+            saved = SaveMUO(target);
+        }
+
+        QVERIFY(!saved);
+        QCOMPARE(Snapshot(patch.Path("patches")), before);
+        const QStringList log = patch.LogLines();
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().contains(" mPatch.SaveMUO: "), qPrintable(log.first()));
+    }
+
+    void muoResultCodes()
+    {
+        TestPatch patch;
+        patch.WriteFile("any-magic.muo", "ABCD" + MuoFile({}).mid(4));
+        cMUO muo;
+        QCOMPARE(muo.Version, QStringLiteral("0.5"));
+        QCOMPARE(muo.cClose(), NotOpen);
+        QCOMPARE(muo.cOpen(patch.Path("missing.muo")), NoSuchFile);
+        QCOMPARE(muo.cCreate(patch.Path("no/such/folder.muo")), CannotCreate);
+        QCOMPARE(muo.cOpen(patch.Path("any-magic.muo")), Success);
+        QCOMPARE(muo.Header().Magic, QByteArray("ABCD"));
+        QCOMPARE(muo.Header().Author, QStringLiteral("Quillmoss"));
+        QCOMPARE(muo.cOpen(patch.Path("any-magic.muo")), AlreadyOpen);
+        QCOMPARE(muo.cCreate(patch.Path("new.muo")), CreateWhileOpen);
+        QCOMPARE(muo.cClose(), Success);
+        QCOMPARE(muo.cClose(), NotOpen);
+    }
+
+    // The new file only takes the name when it is complete; when that last
+    // step fails nothing is left behind.
+    void muoCloseThatCannotReplaceFails()
+    {
+        TestPatch patch;
+        QDir(patch.Folder()).mkdir("out");
+        const QString target = patch.Path("out/patch.muo");
+        cMUO muo;
+        QCOMPARE(muo.cCreate(target), Success);
+        QCOMPARE(muo.cSave(FileId::Art, 1, 0, "abc", 3), 3);
+        QCOMPARE(muo.cSave(FileId::Art, 2, 0, {}, 0), -1);
+        QVERIFY(!QFileInfo::exists(target));
+        QDir(patch.Folder()).mkdir("out/patch.muo");
+        QCOMPARE(muo.cClose(), CloseFailed);
+        QVERIFY(!muo.ErrorString().isEmpty());
+        QCOMPARE(QDir(patch.Path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"patch.muo"});
+        QVERIFY(QFileInfo(target).isDir());
+    }
+
+    void uopResultCodes()
+    {
+        TestPatch patch;
+        const QByteArray good = UopFile(5, {});
+        patch.WriteFile("short.uop", good.left(11));
+        patch.WriteFile("name-cut.uop", good.left(15));
+        patch.WriteFile("good.uop", good);
+        cUOP uop;
+        QCOMPARE(uop.Version, QStringLiteral("0.5"));
+        QCOMPARE(uop.cClose(), NotOpen);
+        QCOMPARE(uop.cOpen(patch.Path("missing.uop")), NoSuchFile);
+        QCOMPARE(uop.cOpen(patch.Path("short.uop")), CannotOpen);
+        QCOMPARE(uop.cOpen(patch.Path("name-cut.uop")), CannotOpen);
+        QCOMPARE(uop.cOpen(patch.Path("good.uop")), Success);
+        QCOMPARE(uop.cOpen(patch.Path("good.uop")), AlreadyOpen);
+        QCOMPARE(uop.cClose(), Success);
+    }
+};
+
+QTEST_GUILESS_MAIN(PatchFilesTest)
+#include "test_patchfiles.moc"
