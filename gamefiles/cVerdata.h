@@ -1,0 +1,123 @@
+#pragma once
+// verdata.mul, the game's patch file: a table of entries, each naming a game
+// file (FileID) and a block of it, with the replacement bytes behind the
+// table. All numbers are little-endian 32-bit signed.
+//
+//   0         4                          4 + 20 * N
+//   +---------+--------------------------+------------------------------+
+//   | count N | N entries of 20 bytes    | block data, where the        |
+//   |         | entry i at 4 + 20 * i    | entries point                |
+//   +---------+--------------------------+------------------------------+
+//
+//   entry:
+//   +--------+--------+----------+--------+--------+
+//   | FileID | Block  | position | length | extra  |
+//   +--------+--------+----------+--------+--------+
+//   0        4        8          12       16       20
+//
+//   FileID    the game file kind, 0..255
+//   position  where the data starts, counted from byte 0; 0 without data
+//   length    number of data bytes; 0 or less: no data (written as -1)
+//   extra     the word the game keeps beside the block
+//
+// A file made by cCreate reserves its whole table up front, filled with the
+// empty entry (FileID 255, Block 0, position 0, length -1, extra 0), and
+// holds count 0 until cClose: the game and the importer read a file that
+// was never finished as empty. Block data is appended behind the reserved
+// table; the entries stay in memory and reach the file at cClose together
+// with the count, so writing never seeks back.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+class cVerdata
+{
+  public:
+    // Result codes of cOpen, cCreate and cClose.
+    static constexpr qint32 kSuccess = 0;
+    static constexpr qint32 kCannotOpen = 501;    // the file exists but cannot be opened
+    static constexpr qint32 kNoSuchFile = 503;    // cOpen: no file of that name
+    static constexpr qint32 kCannotCreate = 505;  // cCreate: deleting, creating or reserving failed
+    static constexpr qint32 kClosingFailed = 506; // cClose: a write or the sync to disk failed
+    static constexpr qint32 kNotOpen = 507;       // cClose without an open file
+
+    static constexpr qint64 kHeaderSize = 4;
+    static constexpr qint64 kEntrySize = 20;
+    static constexpr qint32 kEmptyFileID = 255;
+    // Positions are 32-bit signed, so the whole file stays below 2 GB.
+    static constexpr qint64 kLargestFileSize = 0x7FFFFFFF;
+    static constexpr qint64 kWriteBufferSize = 1 << 20;
+    static constexpr qint64 kTableChunkEntries = 1 << 15;
+
+    QString Version = QStringLiteral("0.5");
+
+    // The count is the header's, cut to the entries the file holds in full;
+    // cHeaderCount tells what the header claimed.
+    qint32 cOpen(const QString& Filename);
+    qint32 cCreate(const QString& Filename, qint32 NumberOfBlocks);
+    // Writes the entries and the count and syncs the file to disk; a write
+    // that failed before leaves the count at 0 and gives kClosingFailed.
+    qint32 cClose();
+    qint32 cCount() const { return m_count; }
+    qint32 cHeaderCount() const { return m_headerCount; }
+
+    // Writes one entry and, for ByteArraySize > 0, the first ByteArraySize
+    // bytes of ByteArray, which must hold exactly that many. Returns
+    // ByteArraySize, or 0 without writing on an object not made by cCreate.
+    // Throws Failure beyond the reserved entries, when the file would pass
+    // 2 GB and when a write fails.
+    qint32 cSave(quint8 FileID, qint32 Block, qint32 Extra, const QByteArray& ByteArray,
+                 qint32 ByteArraySize);
+
+    // Returns the entry's length. Its data lands in ByteArray only when the
+    // length is above 0; a FileID above 255 arrives as 255 without data.
+    // Index outside 0..count - 1, or no file opened by cOpen: returns 0 and
+    // leaves the out values alone. Throws Failure for a negative FileID, for
+    // data the file does not hold in full and when reading fails.
+    qint32 cLoad(qint32 Index, quint8& FileID, qint32& Block, qint32& Extra, QByteArray& ByteArray,
+                 qint32& ByteArraySize);
+
+    // Why the last cOpen, cCreate, cSave or cClose failed.
+    QString ErrorString() const { return m_error; }
+
+  private:
+    struct Entry {
+        qint32 fileId;
+        qint32 block;
+        qint32 position;
+        qint32 length;
+        qint32 extra;
+    };
+
+    void Reset();
+    qint32 CreateFailed(const QString& reason);
+    bool WriteReservedTable(qint32 NumberOfBlocks);
+    bool WriteOut(const char* data, qint64 size);
+    bool FlushPending();
+    void AppendData(const char* data, qint64 size);
+    bool FinishWriting();
+
+    Entry EntryAt(qint32 Index);
+    void ReadTableChunk(qint32 first);
+    void ReadData(qint32 Index, const Entry& entry, QByteArray& into);
+    void ReadExactly(qint64 position, qint64 size, QByteArray& into);
+
+    QFile m_file;
+    qint32 m_headerCount = 0;
+    qint32 m_count = 0;
+    bool m_writing = false;
+    QString m_error;
+
+    // reading
+    qint64 m_fileSize = 0;
+    QByteArray m_tableChunk; // entries from m_chunkFirst on
+    qint32 m_chunkFirst = 0;
+
+    // writing
+    qint32 m_reserved = 0;
+    QByteArray m_table;   // the entries written so far
+    QByteArray m_pending; // data not yet handed to the file
+    qint64 m_dataEnd = 0; // the file's length once m_pending is written
+    bool m_writeFailed = false;
+};

@@ -1,0 +1,289 @@
+#include "gamefiles/mVerdata.h"
+#include "core/BlockStore.h"
+#include "core/FileTypes.h"
+#include "core/Progress.h"
+#include "gamefiles/cVerdata.h"
+#include "support/Failure.h"
+#include "support/Services.h"
+#include "support/SyncToDisk.h"
+#include "support/UserInterface.h"
+
+#include <QDir>
+#include <QFile>
+#include <filesystem>
+#include <system_error>
+
+namespace mVerdata
+{
+
+namespace
+{
+
+QString LoadProc()
+{
+    return QStringLiteral("mVerdata.LoadVerdata");
+}
+QString ExportProc()
+{
+    return QStringLiteral("mVerdata.ExportVerdata");
+}
+
+// FileIDs 251..255 never take part in an installation.
+constexpr int kLastInstalledFileID = 250;
+// FileID 255 has no blocks, so an import recounts the kinds below it.
+constexpr int kLastRecountedFileID = 254;
+
+struct ImportRange {
+    quint8 FileIDFrom;
+    quint8 FileIDTo;
+    qint32 BlockFrom;
+    qint32 BlockTo;
+
+    bool Contains(quint8 FileID, qint32 Block) const
+    {
+        return FileIDFrom <= FileID && FileID <= FileIDTo && BlockFrom <= Block && Block <= BlockTo;
+    }
+};
+
+// The illegal block numbers are reported whatever the range, so that the
+// user learns that the file holds them.
+void ImportEntries(cVerdata& verdata, const ImportRange& range)
+{
+    QByteArray data;
+    quint8 FileID = 0;
+    qint32 Block = 0;
+    qint32 Extra = 0;
+    qint32 ByteArraySize = 0;
+    for (qint32 Index = 0; Index < verdata.cCount(); ++Index) {
+        verdata.cLoad(Index, FileID, Block, Extra, data, ByteArraySize);
+        if (Block > FileTypes[FileID].MaxBlock)
+            ShowMessage(mPatch::IllegalBlockMessage(FileID, Block));
+        else if (range.Contains(FileID, Block))
+            mPatch::StoreBlock(FileID, Block, Extra, data.constData(), ByteArraySize);
+        if (ProgressDue(qint64(Index) + 1)) LetInterfaceBreathe();
+    }
+}
+
+// cOpen counts only the entries the file holds in full; a header that
+// claims more marks a damaged file, whose remaining entries are lost.
+void RequireEveryEntry(const cVerdata& verdata, const QString& Filename)
+{
+    if (verdata.cHeaderCount() != verdata.cCount())
+        Fail(QStringLiteral("%1 counts %2 entries in its header, but holds %3")
+                 .arg(Filename)
+                 .arg(verdata.cHeaderCount())
+                 .arg(verdata.cCount()));
+}
+
+struct InstallFiles {
+    QString mul;
+    QString tmp;
+    QString bak;
+    QString bakNew; // the backup while it is made, until it becomes verdata.bak
+};
+
+InstallFiles InstallFilesIn(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return {folder + QStringLiteral("verdata.mul"), folder + QStringLiteral("verdata.tmp"),
+            folder + QStringLiteral("verdata.bak"), folder + QStringLiteral("verdata.bak.new")};
+}
+
+std::filesystem::path FileSystemPath(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(name.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+#endif
+}
+
+void CopyEntries(cVerdata& previous, cVerdata& fresh, qint64 total)
+{
+    QByteArray data;
+    quint8 FileID = 0;
+    qint32 Block = 0;
+    qint32 Extra = 0;
+    qint32 ByteArraySize = 0;
+    for (qint32 Index = 0; Index < previous.cCount(); ++Index) {
+        const qint32 length = previous.cLoad(Index, FileID, Block, Extra, data, ByteArraySize);
+        fresh.cSave(FileID, Block, Extra, data, length);
+        if (ProgressDue(qint64(Index) + 1)) ReportProgress(qint64(Index) + 1, total);
+    }
+}
+
+// True when the block is in the patch and so was written.
+bool InstallBlock(cVerdata& fresh, int FileID, qint32 Block, QByteArray& data)
+{
+    const BlockEntry entry = Patches[FileID].Blocks[Block];
+    if (entry.Offset == -1) return false;
+    const bool hasData = mPatch::ReadBlock(FileID, Block, data);
+    fresh.cSave(static_cast<quint8>(FileID), Block, entry.Extra, data, hasData ? entry.Size : -1);
+    return true;
+}
+
+void AppendPatch(cVerdata& fresh, qint64 written, qint64 total)
+{
+    QByteArray data;
+    qint64 visited = 0;
+    for (int FileID = 0; FileID <= kLastInstalledFileID; ++FileID) {
+        if (FileTypes[FileID].Name.isEmpty()) continue;
+        const qint32 blocks = static_cast<qint32>(Patches[FileID].Blocks.size());
+        for (qint32 Block = 0; Block < blocks; ++Block) {
+            written += InstallBlock(fresh, FileID, Block, data);
+            if (ProgressDue(++visited)) ReportProgress(written, total);
+        }
+    }
+}
+
+// Writes verdata.tmp: the old entries as they were, then the patch. False
+// after a failure that has its own message, which has been shown.
+bool WriteNewVerdata(const InstallFiles& files, qint64 patchBlocks)
+{
+    cVerdata previous;
+    if (previous.cOpen(files.mul) != cVerdata::kSuccess) {
+        ShowMessage(QStringLiteral("Unable to open the verdata.mul. It is maybe in use or read only."));
+        return false;
+    }
+    RequireEveryEntry(previous, files.mul);
+    const qint64 oldEntries = previous.cCount();
+    const qint64 total = oldEntries + patchBlocks;
+    cVerdata fresh;
+    if (fresh.cCreate(files.tmp, static_cast<qint32>(total)) != cVerdata::kSuccess) {
+        Error().Log(ExportProc(), QStringLiteral("cannot create %1: %2").arg(files.tmp, fresh.ErrorString()));
+        ShowMessage(QStringLiteral("Unable to create the new verdata.mul"));
+        return false;
+    }
+    CopyEntries(previous, fresh, total);
+    previous.cClose();
+    AppendPatch(fresh, oldEntries, total);
+    if (fresh.cClose() != cVerdata::kSuccess) Fail(fresh.ErrorString());
+    return true;
+}
+
+// Empty when the file now has the new name, which it replaced in one step.
+QString ReplaceFile(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::rename(FileSystemPath(from), FileSystemPath(to), error);
+    if (!error) return QString();
+    return QStringLiteral("cannot rename %1 to %2: %3")
+        .arg(from, to, QString::fromLocal8Bit(error.message().c_str()));
+}
+
+// verdata.mul stays in place while its backup is made: a second name for
+// the same file where the file system has them, a copy on disk otherwise.
+void MakeBackup(const InstallFiles& files)
+{
+    std::error_code error;
+    std::filesystem::remove(FileSystemPath(files.bakNew), error); // left by an interrupted run
+    std::filesystem::create_hard_link(FileSystemPath(files.mul), FileSystemPath(files.bakNew), error);
+    if (!error) return;
+    QFile original(files.mul);
+    if (!original.copy(files.bakNew))
+        Fail(QStringLiteral("cannot copy %1 to %2: %3").arg(files.mul, files.bakNew, original.errorString()));
+    QFile copy(files.bakNew);
+    QString reason;
+    if (!copy.open(QIODevice::ReadWrite))
+        reason = copy.errorString();
+    else if (SyncToDisk(copy, &reason))
+        return;
+    Fail(QStringLiteral("cannot put %1 on disk: %2").arg(files.bakNew, reason));
+}
+
+// Each rename replaces its target in one step, so the folder always has a
+// verdata.mul and never loses the previous one. When the backup cannot
+// become verdata.bak, the previous file goes back to verdata.mul.
+void PutInPlace(const InstallFiles& files, bool& newInPlace)
+{
+    MakeBackup(files);
+    const QString installFailure = ReplaceFile(files.tmp, files.mul);
+    if (!installFailure.isEmpty()) Fail(installFailure);
+    newInPlace = true;
+    const QString backupFailure = ReplaceFile(files.bakNew, files.bak);
+    if (backupFailure.isEmpty()) return;
+    newInPlace = !ReplaceFile(files.bakNew, files.mul).isEmpty();
+    Fail(backupFailure);
+}
+
+template <class Step> void KeepingReason(QString& reason, Step&& step)
+{
+    try {
+        step();
+    } catch (const Failure& failure) {
+        reason = failure.Description();
+        throw;
+    }
+}
+
+QString InstallFailedMessage(QString reason, bool newInPlace)
+{
+    if (reason.isEmpty()) reason = QStringLiteral("out of memory");
+    if (newInPlace)
+        return QStringLiteral("The new verdata.mul is installed, but the previous one could not become "
+                              "verdata.bak: %1. It is kept as verdata.bak.new.")
+            .arg(reason);
+    return QStringLiteral("Unable to install the new verdata.mul: %1. Your verdata.mul is unchanged.")
+        .arg(reason);
+}
+
+bool Refused(const QString& message)
+{
+    ShowMessage(message);
+    return false;
+}
+
+} // namespace
+
+bool LoadVerdata(const QString& Filename, quint8 FileIDFrom, quint8 FileIDTo, qint32 BlockFrom,
+                 qint32 BlockTo)
+{
+    if (!FileIO().FileExist(Filename)) return false;
+    cVerdata verdata;
+    // A file that cannot be opened counts no entries: nothing is imported.
+    const bool opened = verdata.cOpen(Filename) == cVerdata::kSuccess;
+    const bool loaded = FailurePath(LoadProc(), [&] {
+        ImportEntries(verdata, {FileIDFrom, FileIDTo, BlockFrom, BlockTo});
+        mPatch::FlushStore();
+        RequireEveryEntry(verdata, Filename);
+    });
+    verdata.cClose();
+    mPatch::Recount(0, kLastRecountedFileID);
+    return opened && loaded;
+}
+
+bool ExportVerdata()
+{
+    return ExportVerdata(FileIO().exepath);
+}
+
+bool ExportVerdata(const QString& folder)
+{
+    const qint64 patchBlocks = mPatch::PresentBlocks(0, kLastInstalledFileID);
+    if (patchBlocks == 0) return Refused(QStringLiteral("There are no blocks in the patch to save."));
+    const InstallFiles files = InstallFilesIn(folder);
+    if (!FileIO().FileExist(files.mul))
+        return Refused(QStringLiteral("Cannot find verdata.mul in the directory you run Mendkit."));
+    FileIO().KillFile(files.tmp);
+    bool installed = false;
+    bool newInPlace = false;
+    QString reason;
+    const bool noFailure = FailurePath(ExportProc(), [&] {
+        KeepingReason(reason, [&] {
+            if (WriteNewVerdata(files, patchBlocks)) {
+                PutInPlace(files, newInPlace);
+                installed = true;
+            }
+        });
+    });
+    if (installed) return true;
+    if (!newInPlace) {
+        FileIO().KillFile(files.tmp);
+        FileIO().KillFile(files.bakNew);
+    }
+    if (!noFailure) ShowMessage(InstallFailedMessage(reason, newInPlace));
+    return false;
+}
+
+} // namespace mVerdata

@@ -1,0 +1,9 @@
+#pragma once
+#include <QFile>
+#include <QString>
+
+// Waits until the bytes written to file are on the disk itself, not only in
+// the system's cache: a file that is about to replace the user's only copy
+// of something must survive a power cut. QFile has no call for it.
+// False, with the system's reason when asked for, when it fails.
+bool SyncToDisk(QFile& file, QString* reason = nullptr);
