@@ -1,0 +1,179 @@
+// mendkit-cli run as users run it: a process with arguments, exit code,
+// standard output and standard error.
+#include "TestSupport.h"
+#include "core/BlockStore.h"
+#include "core/PatchFiles.h"
+#include "gamefiles/mMuls.h"
+#include "gamefiles/mVerdata.h"
+#include "support/LittleEndian.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QtTest>
+
+namespace
+{
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run Cli(const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(MENDKIT_CLI), arguments);
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// An art.mul with its index: blocks 0..9, every third without data; block i
+// holds i + 1 bytes of value i and the extra 16 * i.
+void WriteArt(const TestPatch& patch)
+{
+    QByteArray index, data;
+    for (int block = 0; block < 10; ++block) {
+        const QByteArray bytes(block + 1, char(block));
+        const bool empty = block % 3 == 2;
+        le::AppendI32(index, empty ? -1 : qint32(data.size()));
+        le::AppendI32(index, empty ? -1 : qint32(bytes.size()));
+        le::AppendI32(index, 16 * block);
+        if (!empty) data += bytes;
+    }
+    patch.WriteFile(QStringLiteral("art.mul"), data);
+    patch.WriteFile(QStringLiteral("artidx.mul"), index);
+}
+
+QByteArray EmptyVerdata()
+{
+    QByteArray bytes;
+    le::AppendI32(bytes, 0);
+    return bytes;
+}
+
+} // namespace
+
+class CliTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void importListInfo()
+    {
+        TestPatch patch;
+        WriteArt(patch);
+        const Run import =
+            Cli({"import", "p.muo", "Art", "art.mul", "artidx.mul", "--blocks", "0:5"}, patch.Folder());
+        QCOMPARE(import.code, 0);
+        const Run list = Cli({"list", "p.muo", "--kind", "4"}, patch.Folder());
+        QCOMPARE(list.code, 0);
+        QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t2\t10\nArt\t2\t0\t20\n"
+                                          "Art\t3\t4\t30\nArt\t4\t5\t40\nArt\t5\t0\t50\n"));
+        const Run info = Cli({"info", "p.muo"}, patch.Folder());
+        QCOMPARE(info.code, 0);
+        QVERIFY(info.out.startsWith(QStringLiteral("MUO patch file, version 1\nName: MUO\n")));
+        QVERIFY(info.out.contains(QStringLiteral("\nRecords: 6\n")));
+        QVERIFY(info.out.contains(QStringLiteral("\nArt\t4\t6\n")));
+        QVERIFY(info.out.contains(QStringLiteral("\nMap\t0\t0\n")));
+    }
+
+    void blockCommandsRoundTrip()
+    {
+        TestPatch patch;
+        WriteArt(patch);
+        QCOMPARE(
+            Cli({"import", "p.muo", "4", "art.mul", "artidx.mul", "--blocks", "0:9"}, patch.Folder()).code,
+            0);
+        const Run exported = Cli({"export-dat", "p.muo", "--kind", "art", "--dir", "out"}, patch.Folder());
+        QCOMPARE(exported.code, 0);
+        QCOMPARE(QDir(patch.Path("out")).entryList(QDir::Files),
+                 QStringList({"4_0.dat", "4_1.dat", "4_3.dat", "4_4.dat", "4_6.dat", "4_7.dat", "4_9.dat"}));
+        QCOMPARE(patch.ReadFile("out/4_3.dat"), QByteArray(4, char(3)));
+
+        QDir().mkpath(patch.Path("in"));
+        patch.WriteFile("in/4_1.dat", "replaced");
+        QCOMPARE(Cli({"import-dat", "p.muo", "--kind", "Art", "--dir", "in"}, patch.Folder()).code, 0);
+        QCOMPARE(Cli({"delete", "p.muo", "--kind", "art", "--blocks", "6:9"}, patch.Folder()).code, 0);
+        const Run list = Cli({"list", "p.muo"}, patch.Folder());
+        QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t8\tFFFFFFFF\nArt\t2\t0\t20\n"
+                                          "Art\t3\t4\t30\nArt\t4\t5\t40\nArt\t5\t0\t50\n"));
+    }
+
+    // The same steps through the window's library calls and through the
+    // command line give the same bytes.
+    void sameBytesAsTheLibrary()
+    {
+        TestPatch patch;
+        WriteArt(patch);
+        patch.WriteFile("verdata.mul", EmptyVerdata());
+        QDir().mkpath(patch.Path("cli"));
+        patch.WriteFile("cli/verdata.mul", EmptyVerdata());
+
+        QVERIFY(mMuls::LoadMUL(patch.Path("art.mul"), patch.Path("artidx.mul"), 4, 0, 400000));
+        QVERIFY(mPatch::SaveMUO(patch.Path("library.muo")));
+        QVERIFY(mVerdata::ExportVerdata(patch.Folder()));
+
+        QCOMPARE(Cli({"import", "cli.muo", "Art", "art.mul", "artidx.mul"}, patch.Folder()).code, 0);
+        QCOMPARE(Cli({"install", "cli.muo", "--dir", "cli"}, patch.Folder()).code, 0);
+        QCOMPARE(patch.ReadFile("cli.muo"), patch.ReadFile("library.muo"));
+        QCOMPARE(patch.ReadFile("cli/verdata.mul"), patch.ReadFile("verdata.mul"));
+        QCOMPARE(patch.ReadFile("cli/verdata.bak"), EmptyVerdata());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command 'frobnicate'";
+        QTest::newRow("missing file") << QStringList{"list", "missing.muo"} << "missing.muo: no such file";
+        QTest::newRow("not a patch file") << QStringList{"list", "art.mul"} << "art.mul: neither a MUO";
+        QTest::newRow("unknown kind")
+            << QStringList{"import", "p.muo", "Armour", "art.mul"} << "'Armour' is no kind";
+        QTest::newRow("index missing")
+            << QStringList{"import", "p.muo", "Art", "art.mul"} << "Art needs its index file as IDX";
+        QTest::newRow("bad range") << QStringList{"import", "p.muo", "muo", "p.muo", "--fileids", "0:300"}
+                                   << "--fileids wants A:B";
+        QTest::newRow("dat of the map")
+            << QStringList{"export-dat", "p.muo", "--kind", "Map"} << "Map blocks have no .dat files";
+        QTest::newRow("install without verdata.mul")
+            << QStringList{"install", "p.muo", "--dir", "."}
+            << "Cannot find verdata.mul in the directory you run Mendkit.";
+        QTest::newRow("delete from a missing patch")
+            << QStringList{"delete", "none.muo", "--kind", "4"} << "none.muo: no such file";
+        QTest::newRow("too many arguments")
+            << QStringList{"info", "a", "b"} << "usage: mendkit-cli info FILE";
+    }
+
+    void failures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        TestPatch patch;
+        WriteArt(patch);
+        QCOMPARE(Cli({"import", "p.muo", "Art", "art.mul", "artidx.mul"}, patch.Folder()).code, 0);
+        const QByteArray before = patch.ReadFile("p.muo");
+        const Run run = Cli(arguments, patch.Folder());
+        QVERIFY2(run.code != 0, qPrintable(run.err));
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(patch.ReadFile("p.muo"), before);
+    }
+
+    void helpNamesTheWorkingFolder()
+    {
+        TestPatch patch;
+        const Run top = Cli({"--help"}, patch.Folder());
+        QCOMPARE(top.code, 0);
+        QVERIFY(top.out.contains(QStringLiteral("Working folder")));
+        const Run import = Cli({"import", "--help"}, patch.Folder());
+        QCOMPARE(import.code, 0);
+        QVERIFY(import.out.contains(QStringLiteral("--fileids")));
+        QVERIFY(import.out.contains(QStringLiteral("Working folder")));
+    }
+};
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "test_cli.moc"
