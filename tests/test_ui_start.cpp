@@ -1,7 +1,12 @@
 #include "TestSupport.h"
 #include "core/BlockStore.h"
 #include "core/Patch.h"
+#include "support/Services.h"
 #include "ui/frmStart.h"
+#include "ui/uLicense.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -25,6 +30,20 @@ class StartTest : public QObject
         QVERIFY(QFileInfo(dataFile).isFile());
         window.close();
         QVERIFY(!QFileInfo::exists(dataFile));
+    }
+
+    void aboutPageNamesVersionAndWorkingFolder()
+    {
+        TestPatch patch;
+        frmStart window;
+        auto* page = window.findChild<uLicense*>(QStringLiteral("pageLicense"));
+        QVERIFY(page);
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("lblTitle"))->text(),
+                 QStringLiteral("Tidewater Patching Tool"));
+        QVERIFY(page->findChild<QLabel*>(QStringLiteral("lblFolder"))->text().contains(FileIO().exepath));
+        QVERIFY(page->findChild<QPlainTextEdit*>(QStringLiteral("txtLicense"))->isReadOnly());
+        QCOMPARE(uLicense::VersionText(1, 0, 0), QStringLiteral("Version 1.0"));
+        QCOMPARE(uLicense::VersionText(1, 12, 3), QStringLiteral("Version 1.12 (Internal build 3)"));
     }
 };
 
