@@ -76,9 +76,14 @@ int ParseKind(const QString& text)
         QStringLiteral("'%1' is no kind of game file (a Name such as Art, or a FileID such as 4)").arg(text));
 }
 
+// Only regular files: a device would stream forever and a pipe block.
 void RequireFile(const QString& fileName)
 {
-    if (!QFileInfo(fileName).isFile()) Refuse(QStringLiteral("%1: no such file").arg(fileName));
+    const QFileInfo info(fileName);
+    if (info.isFile()) return;
+    if (info.exists()) Refuse(QStringLiteral("%1: not a regular file").arg(fileName));
+    if (info.isSymLink()) Refuse(QStringLiteral("%1: a symbolic link that leads to no file").arg(fileName));
+    Refuse(QStringLiteral("%1: no such file").arg(fileName));
 }
 
 // Why the last library operation failed, from its log line.
@@ -161,10 +166,12 @@ FileKind LoadAnyPatchFile(const QString& fileName)
 }
 
 // The patch of the command; with mustExist false a missing file starts an
-// empty one. An existing file that cannot be read is never overwritten.
+// empty one. A name that is there but cannot be read (a folder, a link that
+// leads nowhere) is never overwritten.
 void OpenPatch(const QString& fileName, bool mustExist)
 {
-    if (!QFileInfo::exists(fileName)) {
+    const QFileInfo info(fileName);
+    if (!info.exists() && !info.isSymLink()) {
         if (mustExist) Refuse(QStringLiteral("%1: no such file").arg(fileName));
         return;
     }

@@ -4,6 +4,7 @@
 #include "support/Services.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace mBlocks
 {
@@ -82,6 +83,10 @@ Outcome ImportDat(int fileId, qint32 first, qint32 last, const QString& folder)
             const QString fileName = QDir(folder).filePath(DatFileName(fileId, block));
             if (!FileIO().FileExist(fileName)) return;
             const qint32 size = FileIO().FileToByteArray(fileName, data);
+            // Only a file that is empty takes the block out; one that could
+            // not be read must not cost the user the block.
+            if (size < 1 && QFileInfo(fileName).size() != 0)
+                Fail(QStringLiteral("cannot read %1").arg(QDir::toNativeSeparators(fileName)));
             if (size >= 1) {
                 mPatch::StoreBlock(fileId, block, -1, data.constData(), size);
             } else {

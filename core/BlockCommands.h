@@ -28,7 +28,8 @@ Outcome DeleteBlocks(int fileId, qint32 first, qint32 last);
 // of that name; blocks without data are passed over.
 Outcome ExportDat(int fileId, qint32 first, qint32 last, const QString& folder);
 // For each present block whose folder/<name>.dat exists, the file's bytes
-// become the block's data (Extra -1); a 0-byte file takes the block out.
+// become the block's data (Extra -1); a 0-byte file takes the block out, and
+// one that cannot be read in full (over 2 GB, say) stops the command there.
 Outcome ImportDat(int fileId, qint32 first, qint32 last, const QString& folder);
 
 } // namespace mBlocks

@@ -3,6 +3,9 @@
 #include "support/LittleEndian.h"
 #include "support/SyncToDisk.h"
 
+#include <QFileInfo>
+#include <cstring>
+
 namespace
 {
 
@@ -26,6 +29,9 @@ void cVerdata::Reset()
     m_fileSize = 0;
     m_tableChunk.clear();
     m_chunkFirst = 0;
+    m_window.clear();
+    m_windowStart = 0;
+    m_lastEnd = 0;
     m_reserved = 0;
     m_table.clear();
     m_pending.clear();
@@ -38,9 +44,15 @@ qint32 cVerdata::cOpen(const QString& Filename)
     Reset();
     m_error.clear();
     if (!QFile::exists(Filename)) return kNoSuchFile;
+    // A pipe would block the first read and a device never end.
+    if (!QFileInfo(Filename).isFile()) {
+        m_error = QStringLiteral("not a regular file");
+        return kCannotOpen;
+    }
     m_file.setFileName(Filename);
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) &&
-        !m_file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly)) {
+    // Unbuffered: the table chunks and the read-ahead window are the buffers.
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered) &&
+        !m_file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
         m_error = m_file.errorString();
         return kCannotOpen;
     }
@@ -123,7 +135,7 @@ bool cVerdata::WriteOut(const char* data, qint64 size)
 bool cVerdata::FlushPending()
 {
     const bool written = m_pending.isEmpty() || WriteOut(m_pending.constData(), m_pending.size());
-    m_pending.clear();
+    m_pending.resize(0); // keeps the buffer's memory for the next appends
     return written;
 }
 
@@ -229,8 +241,12 @@ cVerdata::Entry cVerdata::EntryAt(qint32 Index)
 void cVerdata::ReadTableChunk(qint32 first)
 {
     const qint64 entries = qMin<qint64>(kTableChunkEntries, qint64(m_count) - first);
+    const qint64 position = kHeaderSize + kEntrySize * first;
     m_chunkFirst = first;
-    ReadExactly(kHeaderSize + kEntrySize * first, kEntrySize * entries, m_tableChunk);
+    m_tableChunk.resize(kEntrySize * entries);
+    if (ReadAt(position, m_tableChunk.data(), m_tableChunk.size())) return;
+    m_tableChunk.clear();
+    ReadFailed(position, kEntrySize * entries);
 }
 
 void cVerdata::ReadData(qint32 Index, const Entry& entry, QByteArray& into)
@@ -242,14 +258,51 @@ void cVerdata::ReadData(qint32 Index, const Entry& entry, QByteArray& into)
                  .arg(entry.length)
                  .arg(entry.position)
                  .arg(m_fileSize));
-    ReadExactly(entry.position, entry.length, into);
+    into.resize(entry.length);
+    ReadBlockBytes(entry.position, into.data(), entry.length);
 }
 
-void cVerdata::ReadExactly(qint64 position, qint64 size, QByteArray& into)
+// Data laid out in table order, as the game's and our own files have it,
+// comes from the read-ahead window, one system call per window; data
+// elsewhere, or larger than the window, is read on its own, so that a file
+// in another order costs one read per block instead of a window each.
+void cVerdata::ReadBlockBytes(qint64 position, char* out, qint64 size)
 {
-    into.resize(size);
-    if ((m_file.pos() == position || m_file.seek(position)) && m_file.read(into.data(), size) == size) return;
-    into.clear();
+    const bool inOrder = position >= m_lastEnd && position - m_lastEnd <= kSequentialGap;
+    m_lastEnd = position + size;
+    if (!InWindow(position, size)) {
+        if (!inOrder || size >= kReadAheadSize) {
+            if (!ReadAt(position, out, size)) ReadFailed(position, size);
+            return;
+        }
+        FillWindow(position);
+    }
+    std::memcpy(out, m_window.constData() + (position - m_windowStart), size_t(size));
+}
+
+bool cVerdata::InWindow(qint64 position, qint64 size) const
+{
+    return position >= m_windowStart && position + size <= m_windowStart + m_window.size();
+}
+
+// ReadData has made sure that the file holds the block, so the window does.
+void cVerdata::FillWindow(qint64 position)
+{
+    const qint64 size = qMin(kReadAheadSize, m_fileSize - position);
+    m_window.resize(size);
+    m_windowStart = position;
+    if (ReadAt(position, m_window.data(), size)) return;
+    m_window.clear();
+    ReadFailed(position, size);
+}
+
+bool cVerdata::ReadAt(qint64 position, char* out, qint64 size)
+{
+    return m_file.seek(position) && m_file.read(out, size) == size;
+}
+
+void cVerdata::ReadFailed(qint64 position, qint64 size)
+{
     Fail(QStringLiteral("cannot read %1 bytes at byte %2 of %3: %4")
              .arg(size)
              .arg(position)

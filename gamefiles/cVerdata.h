@@ -49,6 +49,10 @@ class cVerdata
     static constexpr qint64 kLargestFileSize = 0x7FFFFFFF;
     static constexpr qint64 kWriteBufferSize = 1 << 20;
     static constexpr qint64 kTableChunkEntries = 1 << 15;
+    // Block data read in order comes through a read-ahead window; a forward
+    // jump up to kSequentialGap from the last block still counts as in order.
+    static constexpr qint64 kReadAheadSize = 1 << 20;
+    static constexpr qint64 kSequentialGap = 64 << 10;
 
     QString Version = QStringLiteral("0.5");
 
@@ -101,7 +105,11 @@ class cVerdata
     Entry EntryAt(qint32 Index);
     void ReadTableChunk(qint32 first);
     void ReadData(qint32 Index, const Entry& entry, QByteArray& into);
-    void ReadExactly(qint64 position, qint64 size, QByteArray& into);
+    void ReadBlockBytes(qint64 position, char* out, qint64 size);
+    bool InWindow(qint64 position, qint64 size) const;
+    void FillWindow(qint64 position);
+    bool ReadAt(qint64 position, char* out, qint64 size);
+    [[noreturn]] void ReadFailed(qint64 position, qint64 size);
 
     QFile m_file;
     qint32 m_headerCount = 0;
@@ -113,6 +121,9 @@ class cVerdata
     qint64 m_fileSize = 0;
     QByteArray m_tableChunk; // entries from m_chunkFirst on
     qint32 m_chunkFirst = 0;
+    QByteArray m_window; // bytes of the file from m_windowStart on
+    qint64 m_windowStart = 0;
+    qint64 m_lastEnd = 0; // end of the last block data read
 
     // writing
     qint32 m_reserved = 0;
