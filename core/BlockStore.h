@@ -53,6 +53,20 @@ void Recount(int fromId = 0, int toId = kFileIdCount - 1);
 // that a late write failure still fails that load.
 void FlushStore();
 
+// The limits of an import: FileIDs fileIdFrom..fileIdTo and block numbers
+// blockFrom..blockTo, all inclusive.
+struct ImportLimits {
+    int fileIdFrom;
+    int fileIdTo;
+    qint32 blockFrom;
+    qint32 blockTo;
+
+    bool Contain(int fileId, qint32 block) const
+    {
+        return fileId >= fileIdFrom && fileId <= fileIdTo && block >= blockFrom && block <= blockTo;
+    }
+};
+
 // The number of present entries in the named kinds fromId..toId.
 qint64 PresentBlocks(int fromId = 0, int toId = kFileIdCount - 1);
 

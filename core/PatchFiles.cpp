@@ -20,21 +20,9 @@ constexpr int kFirstReservedFileId = 252;
 // Set in a MUO FileID field when the kind's InVerdata flag is 0.
 constexpr quint8 kNotInVerdataBit = 0x40;
 
-struct Limits {
-    int fileIdFrom;
-    int fileIdTo;
-    qint32 blockFrom;
-    qint32 blockTo;
-
-    bool Contain(int fileId, qint32 block) const
-    {
-        return fileId >= fileIdFrom && fileId <= fileIdTo && block >= blockFrom && block <= blockTo;
-    }
-};
-
 // fieldValue is the FileID as the file holds it: the reserved values 252..255
 // never reach the store, whatever the MUO flag bit makes of them.
-void TakeRecord(const Limits& limits, int fieldValue, int fileId, qint32 block, qint32 extra,
+void TakeRecord(const ImportLimits& limits, int fieldValue, int fileId, qint32 block, qint32 extra,
                 const QByteArray& data, qint32 size)
 {
     if (block > FileTypes[fileId].MaxBlock) {
@@ -112,7 +100,7 @@ void Check(qint32 code, const QString& step, const cMUO& file)
 bool LoadMUO(const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
              qint32 blockTo)
 {
-    const Limits limits{fileIdFrom, fileIdTo, blockFrom, blockTo};
+    const ImportLimits limits{fileIdFrom, fileIdTo, blockFrom, blockTo};
     return LoadPatchFile<cMUO>(
         QStringLiteral("mPatch.LoadMUO"), patchFileName, [&](cMUO& file, QByteArray& data) {
             quint8 field = 0;
@@ -125,7 +113,7 @@ bool LoadMUO(const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo, q
 bool LoadUOP(const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
              qint32 blockTo)
 {
-    const Limits limits{fileIdFrom, fileIdTo, blockFrom, blockTo};
+    const ImportLimits limits{fileIdFrom, fileIdTo, blockFrom, blockTo};
     return LoadPatchFile<cUOP>(QStringLiteral("mPatch.LoadUOP"), patchFileName,
                                [&](cUOP& file, QByteArray& data) {
                                    quint8 fileId = 0;

@@ -33,21 +33,9 @@ constexpr int kLastInstalledFileID = 250;
 // FileID 255 has no blocks, so an import recounts the kinds below it.
 constexpr int kLastRecountedFileID = 254;
 
-struct ImportRange {
-    quint8 FileIDFrom;
-    quint8 FileIDTo;
-    qint32 BlockFrom;
-    qint32 BlockTo;
-
-    bool Contains(quint8 FileID, qint32 Block) const
-    {
-        return FileIDFrom <= FileID && FileID <= FileIDTo && BlockFrom <= Block && Block <= BlockTo;
-    }
-};
-
 // The illegal block numbers are reported whatever the range, so that the
 // user learns that the file holds them.
-void ImportEntries(cVerdata& verdata, const ImportRange& range)
+void ImportEntries(cVerdata& verdata, const mPatch::ImportLimits& range)
 {
     QByteArray data;
     quint8 FileID = 0;
@@ -58,7 +46,7 @@ void ImportEntries(cVerdata& verdata, const ImportRange& range)
         verdata.cLoad(Index, FileID, Block, Extra, data, ByteArraySize);
         if (Block > FileTypes[FileID].MaxBlock)
             ShowMessage(mPatch::IllegalBlockMessage(FileID, Block));
-        else if (range.Contains(FileID, Block))
+        else if (range.Contain(FileID, Block))
             mPatch::StoreBlock(FileID, Block, Extra, data.constData(), ByteArraySize);
         if (ProgressDue(qint64(Index) + 1)) LetInterfaceBreathe();
     }
