@@ -1,6 +1,8 @@
 #include "core/DataFile.h"
 #include "support/Failure.h"
 
+#include <cstring>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -19,9 +21,9 @@ void MarkHidden(const QString& fileName)
 
 } // namespace
 
-DataFile::DataFile(qint64 largestAppendStart) : m_largestAppendStart(largestAppendStart)
+DataFile::DataFile(qint64 largestAppendStart)
+    : m_largestAppendStart(largestAppendStart), m_pending(new char[kBufferSize])
 {
-    m_pending.reserve(kBufferSize);
 }
 
 bool DataFile::Create(const QString& fileName)
@@ -41,19 +43,22 @@ qint32 DataFile::Put(const char* data, qint32 size)
     if (size < 1) Fail(QStringLiteral("a block without data has no place in the data file"));
     const qint64 start = Size();
     if (start > m_largestAppendStart) Fail(QStringLiteral("the data file %1 is full").arg(FileName()));
-    if (m_pending.size() + size > kBufferSize) Flush();
-    if (size >= kBufferSize)
+    if (m_pendingSize + size > kBufferSize) Flush();
+    if (size >= kBufferSize) {
         WriteAtEnd(data, size);
-    else
-        m_pending.append(data, size);
+    } else {
+        // A plain copy: this runs once per block of every import.
+        std::memcpy(m_pending.get() + m_pendingSize, data, size_t(size));
+        m_pendingSize += size;
+    }
     return static_cast<qint32>(start + 1);
 }
 
 void DataFile::Flush()
 {
-    if (m_pending.isEmpty()) return;
-    WriteAtEnd(m_pending.constData(), m_pending.size());
-    m_pending.clear();
+    if (m_pendingSize == 0) return;
+    WriteAtEnd(m_pending.get(), m_pendingSize);
+    m_pendingSize = 0;
 }
 
 void DataFile::WriteAtEnd(const char* data, qint64 size)
@@ -63,7 +68,7 @@ void DataFile::WriteAtEnd(const char* data, qint64 size)
         return;
     }
     const QString reason = m_file.errorString();
-    m_pending.clear();
+    m_pendingSize = 0;
     m_file.resize(m_committed);
     Fail(QStringLiteral("cannot write the data file %1: %2").arg(FileName(), reason));
 }
@@ -101,7 +106,7 @@ void DataFile::FillReadCache(qint64 start)
 
 void DataFile::Close()
 {
-    m_pending.clear();
+    m_pendingSize = 0;
     m_readCache.clear();
     m_file.close();
 }

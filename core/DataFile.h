@@ -36,7 +36,7 @@ class DataFile
     void Flush();
     void Close();
 
-    qint64 Size() const { return m_committed + m_pending.size(); }
+    qint64 Size() const { return m_committed + m_pendingSize; }
     qint64 CommittedSize() const { return m_committed; }
 
   private:
@@ -46,7 +46,8 @@ class DataFile
     QFile m_file;
     qint64 m_largestAppendStart;
     qint64 m_committed = 0;
-    QByteArray m_pending;
+    std::unique_ptr<char[]> m_pending; // kBufferSize bytes, the first m_pendingSize of them in use
+    qint64 m_pendingSize = 0;
     QByteArray m_readCache;
     qint64 m_readCacheStart = 0;
 };

@@ -3,6 +3,7 @@
 #include "support/LittleEndian.h"
 
 #include <QFileInfo>
+#include <cstring>
 
 using namespace PatchFileResult;
 
@@ -83,7 +84,8 @@ qint32 cMUO::cCreate(const QString& patchFileName)
         m_output.cancelWriting();
         return Refuse(CannotCreate, m_output.errorString());
     }
-    m_pending.reserve(kWriteBufferSize);
+    if (!m_pending) m_pending.reset(new char[kWriteBufferSize]);
+    m_pendingSize = 0;
     m_headerDirty = true;
     return Success;
 }
@@ -129,17 +131,19 @@ bool cMUO::WriteThrough(const char* bytes, qint64 size)
 
 bool cMUO::FlushOutput()
 {
-    const bool written = WriteThrough(m_pending.constData(), m_pending.size());
-    m_pending.resize(0);
+    const bool written = WriteThrough(m_pending.get(), m_pendingSize);
+    m_pendingSize = 0;
     return written;
 }
 
 void cMUO::Write(const char* bytes, qint64 size)
 {
-    if (m_pending.size() + size > kWriteBufferSize && !FlushOutput())
+    if (m_pendingSize + size > kWriteBufferSize && !FlushOutput())
         Fail(QStringLiteral("cannot write %1: %2").arg(m_output.fileName(), m_output.errorString()));
     if (size < kWriteBufferSize) {
-        m_pending.append(bytes, size);
+        // A plain copy: this runs twice per block of a save.
+        std::memcpy(m_pending.get() + m_pendingSize, bytes, size_t(size));
+        m_pendingSize += size;
         return;
     }
     if (!WriteThrough(bytes, size))

@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
+#include <memory>
 
 class cMUO
 {
@@ -74,6 +75,7 @@ class cMUO
     QSaveFile m_output;
     FileHeader m_header;
     bool m_headerDirty = false;
-    QByteArray m_pending;
+    std::unique_ptr<char[]> m_pending; // kWriteBufferSize bytes once created, m_pendingSize in use
+    qint64 m_pendingSize = 0;
     QString m_error;
 };

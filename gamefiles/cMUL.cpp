@@ -140,10 +140,17 @@ cMUL::Record cMUL::FixedRecord(qint32 IndexNumber) const
 // rest and for any negative position.
 void cMUL::ReadData(qint64 position, char* out, qint32 length)
 {
+    // The common case of an import, once per block: the window holds only
+    // bytes of the file, so there is nothing to zero.
+    if (InWindow(position, length)) {
+        std::memcpy(out, m_window.constData() + (position - m_windowStart), size_t(length));
+        m_lastEnd = position + length;
+        return;
+    }
     qint64 held = 0;
     if (position >= 0 && position < m_mulSize) held = qMin<qint64>(length, m_mulSize - position);
     if (held > 0) ReadMul(position, out, held);
-    std::memset(out + held, 0, size_t(length - held));
+    if (held < length) std::memset(out + held, 0, size_t(length - held));
 }
 
 // Blocks read in order come from the read-ahead window, one system call per
@@ -162,11 +169,6 @@ void cMUL::ReadMul(qint64 position, char* out, qint64 count)
     }
     std::memcpy(out, m_window.constData() + (position - m_windowStart), size_t(count));
     m_lastEnd = position + count;
-}
-
-bool cMUL::InWindow(qint64 position, qint64 count) const
-{
-    return position >= m_windowStart && position + count <= m_windowStart + m_window.size();
 }
 
 void cMUL::FillWindow(qint64 position)

@@ -76,7 +76,10 @@ class cMUL
     Record FixedRecord(qint32 IndexNumber) const;
     void ReadData(qint64 position, char* out, qint32 length);
     void ReadMul(qint64 position, char* out, qint64 count);
-    bool InWindow(qint64 position, qint64 count) const;
+    bool InWindow(qint64 position, qint64 count) const
+    {
+        return position >= m_windowStart && position + count <= m_windowStart + m_window.size();
+    }
     void FillWindow(qint64 position);
     void ReadAt(qint64 position, char* out, qint64 count);
     void Reset();
