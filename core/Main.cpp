@@ -4,9 +4,9 @@
 #include "ui/QtUserInterface.h"
 #include "ui/cWindow.h"
 #include "ui/frmStart.h"
+#include "ui/mMenu.h"
 
 #include <QApplication>
-#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
     const QString folder = WorkingFolder();
     CreateErrorService(folder);
     CreateFileIOService(folder);
-    auto window = std::make_unique<cWindow>();
+    CreateWindowService();
     CreateUOService();
 
     frmStart start;
@@ -26,6 +26,7 @@ int main(int argc, char* argv[])
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     mPatch::InitPatch();
+    mMenu::Pages_Update();
 
     const int result = app.exec();
     mPatch::ReleasePatch(); // also when the session ends without closing the window

@@ -15,6 +15,20 @@ class UserInterface
     virtual void WaitStop() {}
     // Called every 20000 items of a long operation to let events run.
     virtual void Breathe() {}
+    // The common file dialogs. filter alternates descriptions and patterns,
+    // separated by "|" ("MUO Patchfile (*.muo) |*.muo"). The answer is the
+    // chosen file's full path, or empty when the user cancelled.
+    virtual QString OpenFile(const QString& title, const QString& filter, const QString& folder)
+    {
+        (void)title, (void)filter, (void)folder;
+        return QString();
+    }
+    // As OpenFile; the dialog asks before an existing file is replaced.
+    virtual QString SaveFile(const QString& title, const QString& filter, const QString& folder)
+    {
+        (void)title, (void)filter, (void)folder;
+        return QString();
+    }
 };
 
 // The interface stays owned by the caller; nullptr restores the default.

@@ -13,10 +13,29 @@ class RecordingInterface : public UserInterface
     void ShowMessage(const QString& text) override { messages << text; }
     void WaitStart(const QString& text) override { waits << text; }
     void Breathe() override { ++breaths; }
+    // The file dialogs answer with the canned paths in turn; none left is a
+    // cancel. Each dialog is recorded as {title, filter, folder}.
+    QString OpenFile(const QString& title, const QString& filter, const QString& folder) override
+    {
+        return FileAnswer(title, filter, folder);
+    }
+    QString SaveFile(const QString& title, const QString& filter, const QString& folder) override
+    {
+        return FileAnswer(title, filter, folder);
+    }
 
     QStringList messages;
     QStringList waits;
     int breaths = 0;
+    QStringList fileAnswers;
+    QList<QStringList> fileDialogs;
+
+  private:
+    QString FileAnswer(const QString& title, const QString& filter, const QString& folder)
+    {
+        fileDialogs << QStringList{title, filter, folder};
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
 };
 
 class TestPatch

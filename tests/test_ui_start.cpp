@@ -10,13 +10,25 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class StartTest : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_settings;
+
   private slots:
+    // Closing the window saves its placement: never into the user's settings.
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    }
+
     void startShowsNewPatchAndClosingDeletesTheDataFile()
     {
         TestPatch patch;

@@ -1,23 +1,514 @@
 #include "ui/frmStart.h"
-#include "core/FileTypes.h"
+#include "core/BlockStore.h"
 #include "core/Patch.h"
+#include "core/PatchFiles.h"
+#include "core/Progress.h"
 #include "support/AppTitle.h"
+#include "support/Failure.h"
 #include "support/Services.h"
+#include "support/UserInterface.h"
+#include "ui/BlockListModel.h"
+#include "ui/MulIcons.h"
+#include "ui/cWindow.h"
+#include "ui/frmExport.h"
+#include "ui/frmHexView.h"
+#include "ui/frmImport.h"
+#include "ui/mMenu.h"
 #include "ui/uLicense.h"
+#include "ui/uScrollPicture.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
 
-frmStart::frmStart(QWidget* parent) : QMainWindow(parent)
+namespace
 {
-    setObjectName(QStringLiteral("frmStart"));
-    RegisterStandardFileTypes();
-    setWindowTitle(AppTitle() + QStringLiteral(" - New patch"));
-    setCentralWidget(new uLicense(FileIO().exepath, this));
-    resize(800, 600);
+
+frmStart* g_mainWindow = nullptr;
+
+const QString kMuoFilter = QStringLiteral("MUO Patchfile (*.muo) |*.muo");
+const QString kNoKindTitle = QStringLiteral(" Mendkit");
+
+// The designed placement of the controls, in twips (1/1440 inch), inside
+// the client area between the menu bar and the status bar.
+struct Twips {
+    int left, top, width, height;
+};
+constexpr Twips kTreeDesign{60, 60, 1935, 4635};
+constexpr Twips kTitleDesign{2040, 60, 6255, 375};
+constexpr Twips kLicenseDesign{2160, 1740, 3795, 255};
+constexpr Twips kMapDesign{2100, 540, 3915, 315};
+constexpr Twips kStaticsDesign{2100, 1260, 3915, 255};
+constexpr Twips kListDesign{2100, 2160, 3315, 315};
+constexpr Twips kProgressDesign{6240, 4560, 1950, 255};
+constexpr int kClientWidthTwips = 8550;
+constexpr int kClientHeightTwips = 5100; // without the status bar below it
+// Space kept between the pages and the window's right and bottom edges, and
+// between the title and the pages below it.
+constexpr int kEdgeTwips = 60;
+constexpr int kTitleGapTwips = 40;
+// The progress bar ends this far before the window's right edge, clear of
+// the status bar's size grip.
+constexpr int kProgressRightTwips = 380;
+constexpr int kWaitIntervalMs = 1000;
+// The tree's widest text: a kind's name with the largest count a kind can
+// have (all 393216 statics blocks), and the room around an item's text.
+const QString kWidestCount = QStringLiteral(" (393216)");
+constexpr int kTreeTextPadding = 12;
+
+int Px(const QWidget* widget, int twips)
+{
+    return qRound(twips * widget->logicalDpiX() / 1440.0);
 }
 
-void frmStart::closeEvent(QCloseEvent* event)
+QRect DesignRect(const QWidget* widget, const Twips& twips)
+{
+    return {Px(widget, twips.left), Px(widget, twips.top), Px(widget, twips.width), Px(widget, twips.height)};
+}
+
+// A size the window system would refuse (negative, while the window is very
+// small) is skipped; the control keeps its last valid one.
+void SetWidth(QWidget* control, int width)
+{
+    if (width >= 0) control->resize(width, control->height());
+}
+void SetHeight(QWidget* control, int height)
+{
+    if (height >= 0) control->resize(control->width(), height);
+}
+
+QAction* MenuItem(QMenu* menu, const QString& name, const QString& caption)
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(name);
+    return item;
+}
+
+void Separator(QMenu* menu, const QString& name)
+{
+    menu->addSeparator()->setObjectName(name);
+}
+
+// The kind a list shows: the registered kind among FileIDs 3..254 whose
+// page it is; -1 for none.
+int KindOfList(const QObject* list)
+{
+    for (int fileId = 3; fileId <= 254; ++fileId)
+        if (!FileTypes[fileId].Name.isEmpty() && FileTypes[fileId].Page == list) return fileId;
+    return -1;
+}
+
+QWidget* PageOf(int fileId)
+{
+    return qobject_cast<QWidget*>(FileTypes[fileId].Page.data());
+}
+
+} // namespace
+
+frmStart* MainWindow()
+{
+    return g_mainWindow;
+}
+
+frmStart::frmStart(QWidget* parent) : QMainWindow(parent), m_client(new QWidget(this))
+{
+    g_mainWindow = this;
+    setObjectName(QStringLiteral("frmStart"));
+    setWindowIcon(ProgramIcon());
+    m_client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(m_client);
+    imMuls = MulImageList();
+    CreateMenus();
+    CreateTree();
+    CreateTitle();
+    CreatePages();
+    CreateWaitDisplay();
+    setWindowTitle(AppTitle() + QStringLiteral(" - New patch"));
+    lblTitle->setText(kNoKindTitle);
+    resize(Px(this, kClientWidthTwips),
+           Px(this, kClientHeightTwips) + menuBar()->sizeHint().height() + sbStart->sizeHint().height());
+    RegisterKinds();
+    FitTreeToItsTexts();
+    Window().wLoad(this, true);
+    m_client->installEventFilter(this);
+    sbStart->installEventFilter(this);
+}
+
+frmStart::~frmStart()
+{
+    if (g_mainWindow == this) g_mainWindow = nullptr;
+}
+
+void frmStart::CreateMenus()
+{
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuNew = MenuItem(mnuFile, QStringLiteral("mnuNew"), QStringLiteral("New"));
+    mnuOpen = MenuItem(mnuFile, QStringLiteral("mnuOpen"), QStringLiteral("Open"));
+    Separator(mnuFile, QStringLiteral("mnuT"));
+    mnuSave = MenuItem(mnuFile, QStringLiteral("mnuSave"), QStringLiteral("Save"));
+    mnuSaveAs = MenuItem(mnuFile, QStringLiteral("mnuSaveAs"), QStringLiteral("Save As"));
+    Separator(mnuFile, QStringLiteral("mnuT2"));
+    mnuImport = MenuItem(mnuFile, QStringLiteral("mnuImport"), QStringLiteral("&Import"));
+    mnuExport = MenuItem(mnuFile, QStringLiteral("mnuExport"), QStringLiteral("&Export"));
+    Separator(mnuFile, QStringLiteral("nbuT3"));
+    mnuQuit = MenuItem(mnuFile, QStringLiteral("mnuQuit"), QStringLiteral("Quit"));
+    connect(mnuNew, &QAction::triggered, this, &frmStart::mnuNew_Click);
+    connect(mnuOpen, &QAction::triggered, this, &frmStart::mnuOpen_Click);
+    connect(mnuSave, &QAction::triggered, this, &frmStart::mnuSave_Click);
+    connect(mnuSaveAs, &QAction::triggered, this, &frmStart::mnuSaveAs_Click);
+    connect(mnuImport, &QAction::triggered, this, &frmStart::mnuImport_Click);
+    connect(mnuExport, &QAction::triggered, this, &frmStart::mnuExport_Click);
+    connect(mnuQuit, &QAction::triggered, this, &frmStart::mnuQuit_Click);
+
+    mnuPopup = new QMenu(QStringLiteral("mnuPopup"), this);
+    mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
+    mnuPop.push_back(MenuItem(mnuPopup, QStringLiteral("mnuPop"), QStringLiteral("mnuPop")));
+    connect(mnuPopup, &QMenu::triggered, this, [](QAction* item) {
+        const QString command = item->data().toString();
+        if (!command.isEmpty()) mMenu::PopupMenu_Run(command);
+    });
+}
+
+void frmStart::CreateTree()
+{
+    twMenu = new QTreeWidget(m_client);
+    twMenu->setObjectName(QStringLiteral("twMenu"));
+    twMenu->setHeaderHidden(true);
+    twMenu->setIconSize(QSize(16, 16));
+    twMenu->setGeometry(DesignRect(this, kTreeDesign));
+    connect(twMenu, &QTreeWidget::itemClicked, this, &frmStart::twMenu_Click);
+    connect(twMenu, &QTreeWidget::currentItemChanged, this, &frmStart::twMenu_Click);
+}
+
+void frmStart::CreateTitle()
+{
+    lblTitle = new QLabel(QStringLiteral(" Patch"), m_client);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setGeometry(DesignRect(this, kTitleDesign));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(14.25);
+    font.setBold(true);
+    lblTitle->setFont(font);
+    QPalette colours = lblTitle->palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Dark));
+    colours.setColor(QPalette::WindowText, colours.color(QPalette::HighlightedText));
+    lblTitle->setPalette(colours);
+    lblTitle->setAutoFillBackground(true);
+    lblTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void frmStart::CreatePages()
+{
+    pageLicense = new uLicense(FileIO().exepath, m_client);
+    pageLicense->setGeometry(DesignRect(this, kLicenseDesign));
+    pageMap = new uScrollPicture(m_client);
+    pageMap->setObjectName(QStringLiteral("pageMap"));
+    pageMap->setGeometry(DesignRect(this, kMapDesign));
+    pageMap->hide();
+    pageStatics = new uScrollPicture(m_client);
+    pageStatics->setObjectName(QStringLiteral("pageStatics"));
+    pageStatics->setGeometry(DesignRect(this, kStaticsDesign));
+    pageStatics->hide();
+    connect(pageMap, &uScrollPicture::MenuClick, this, [] { mMenu::PopupMenu_Create(FileId::Map); });
+    connect(pageStatics, &uScrollPicture::MenuClick, this, [] { mMenu::PopupMenu_Create(FileId::Statics); });
+    for (int index = 0; index < kListPages; ++index)
+        lvPage[size_t(index)] = CreateList(index);
+}
+
+// Report style: whole rows, several at a time, rows of one height so that
+// a list of any length scrolls without measuring its rows.
+QTableView* frmStart::CreateList(int index)
+{
+    auto* list = new QTableView(m_client);
+    list->setObjectName(QStringLiteral("lvPage"));
+    list->setProperty("Index", index);
+    list->setModel(new BlockListModel(list));
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setShowGrid(false);
+    list->setWordWrap(false);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
+    list->horizontalHeader()->setHighlightSections(false);
+    list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list->setGeometry(DesignRect(this, kListDesign));
+    list->hide();
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+    connect(list, &QTableView::doubleClicked, this, [this, index] { lvPage_DblClick(index); });
+    return list;
+}
+
+void frmStart::CreateWaitDisplay()
+{
+    sbStart = new QStatusBar(this);
+    sbStart->setObjectName(QStringLiteral("sbStart"));
+    setStatusBar(sbStart);
+    // A child of the window, not of the status bar, drawn in front of it.
+    pgProgress = new QProgressBar(this);
+    pgProgress->setObjectName(QStringLiteral("pgProgress"));
+    pgProgress->setRange(0, 100);
+    pgProgress->resize(DesignRect(this, kProgressDesign).size());
+    pgProgress->hide();
+    tmrWait = new QTimer(this);
+    tmrWait->setObjectName(QStringLiteral("tmrWait"));
+    tmrWait->setInterval(kWaitIntervalMs);
+    connect(tmrWait, &QTimer::timeout, this, &frmStart::tmrWait_Timer);
+}
+
+// Pages -2 and -1 are the map and statics pictures, 0..11 the lists.
+void frmStart::RegisterKinds()
+{
+    RegisterStandardFileTypes([this](int page) -> QObject* {
+        if (page == -2) return pageMap;
+        if (page == -1) return pageStatics;
+        return lvPage[size_t(page)];
+    });
+}
+
+// The designed tree width suits a small system font. With a larger one the
+// tree grows until the longest node text shows whole, and the window grows
+// with it, so the title and the pages keep their width.
+void frmStart::FitTreeToItsTexts()
+{
+    int widest = 0;
+    for (const FileType& kind : FileTypes)
+        if (!kind.Name.isEmpty())
+            widest = qMax(widest, twMenu->fontMetrics().horizontalAdvance(kind.Name + kWidestCount));
+    const int needed = 2 * twMenu->indentation() + twMenu->iconSize().width() + widest +
+                       2 * twMenu->frameWidth() + kTreeTextPadding;
+    const int growth = needed - twMenu->width();
+    if (growth <= 0) return;
+    twMenu->resize(needed, twMenu->height());
+    lblTitle->move(lblTitle->x() + growth, lblTitle->y());
+    resize(width() + growth, height());
+}
+
+void frmStart::Wait_Start(const QString& Text)
+{
+    sbStart->showMessage(Text);
+    WaitProgress = 0;
+    pgProgress->setValue(0);
+    Window().Disable(this);
+    // Disabling took the bar too; it has to stay readable and moving.
+    pgProgress->setEnabled(true);
+    tmrWait->start();
+    pgProgress->show();
+    pgProgress->raise();
+    if (!m_waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_waiting = true;
+}
+
+void frmStart::Wait_Stop()
+{
+    Window().Enable(this);
+    sbStart->clearMessage();
+    pgProgress->setValue(0);
+    tmrWait->stop();
+    pgProgress->hide();
+    WaitProgress = 0;
+    if (m_waiting) QApplication::restoreOverrideCursor();
+    m_waiting = false;
+}
+
+void frmStart::tmrWait_Timer()
+{
+    if (pgProgress->value() != WaitProgress) pgProgress->setValue(WaitProgress);
+}
+
+void frmStart::mnuNew_Click()
 {
     mPatch::ReleasePatch();
+    mPatch::InitPatch();
+    mMenu::Pages_Update();
+    CurrentPatchFile.clear();
+    setWindowTitle(AppTitle() + QStringLiteral(" - New patch"));
+}
+
+void frmStart::mnuOpen_Click()
+{
+    const QString fileName = UI().OpenFile(QStringLiteral("Open MUO Patch"), kMuoFilter, FileIO().exepath);
+    if (fileName.isEmpty() || !FileIO().FileExist(fileName)) return;
+    mPatch::ReleasePatch();
+    mPatch::InitPatch();
+    mWait::Wait_Start(QStringLiteral("Loading MUO. Please wait."));
+    mPatch::LoadMUO(fileName, 0, 255, 0, 400000);
+    mWait::Wait_Stop();
+    mMenu::Pages_Update();
+    CurrentPatchFile = QFileInfo(fileName).absoluteFilePath();
+    ShowPatchFileCaption();
+}
+
+void frmStart::mnuSave_Click()
+{
+    if (CurrentPatchFile.isEmpty()) {
+        mnuSaveAs_Click();
+        return;
+    }
+    SaveTo(CurrentPatchFile);
+}
+
+void frmStart::mnuSaveAs_Click()
+{
+    const QString fileName = UI().SaveFile(QStringLiteral("Save MUO Patch"), kMuoFilter, FileIO().exepath);
+    if (fileName.isEmpty()) return;
+    SaveTo(fileName);
+    CurrentPatchFile = QFileInfo(fileName).absoluteFilePath();
+    ShowPatchFileCaption();
+}
+
+void frmStart::SaveTo(const QString& fileName)
+{
+    mWait::Wait_Start(QStringLiteral("Saving MUO. Please wait."));
+    mPatch::SaveMUO(fileName);
+    mWait::Wait_Stop();
+}
+
+void frmStart::ShowPatchFileCaption()
+{
+    setWindowTitle(AppTitle() + QStringLiteral(" - ") + QDir::toNativeSeparators(CurrentPatchFile));
+}
+
+void frmStart::mnuImport_Click()
+{
+    frmImport dialog(this);
+    dialog.exec();
+}
+
+void frmStart::mnuExport_Click()
+{
+    frmExport dialog(this);
+    dialog.exec();
+}
+
+void frmStart::mnuQuit_Click()
+{
+    close();
+}
+
+void frmStart::twMenu_Click()
+{
+    const QTreeWidgetItem* node = twMenu->currentItem();
+    if (!node) return;
+    for (int fileId = 0; fileId <= 254; ++fileId)
+        if (QWidget* page = FileTypes[fileId].Name.isEmpty() ? nullptr : PageOf(fileId)) page->hide();
+    pageLicense->hide();
+    const QString key = node->data(0, mMenu::KeyRole).toString();
+    if (key == mMenu::RootKey()) {
+        lblTitle->setText(kNoKindTitle);
+        pageLicense->show();
+        return;
+    }
+    bool isNumber = false;
+    const int fileId = key.mid(1).toInt(&isNumber);
+    if (!isNumber || fileId < 0 || fileId >= kFileIdCount || FileTypes[fileId].Name.isEmpty()) return;
+    lblTitle->setText(QLatin1Char(' ') + FileTypes[fileId].Name);
+    if (QWidget* page = PageOf(fileId)) page->show();
+}
+
+// Shows the bytes of the block in the double-clicked list's current row.
+void frmStart::lvPage_DblClick(int index)
+{
+    QTableView* list = lvPage[size_t(index)];
+    const int fileId = KindOfList(list);
+    const QModelIndex row = list->currentIndex();
+    if (fileId < 0 || !row.isValid() || !list->selectionModel()->isSelected(row)) return;
+    const qint32 block = static_cast<const BlockListModel*>(list->model())->BlockAt(row.row());
+    if (!mPatch::IsStorable(fileId, block) || Patches[fileId].Blocks[size_t(block)].Size < 1) return;
+    QByteArray bytes;
+    bool read = false;
+    FailurePath(QStringLiteral("frmStart.lvPage_DblClick"),
+                [&] { read = mPatch::ReadBlock(fileId, block, bytes); });
+    if (!read) return;
+    frmHexView hexView(this);
+    hexView.LoadData(bytes, FileTypes[fileId].Name + QStringLiteral(" block ") +
+                                QString::number(quint32(block), 16).toUpper());
+    hexView.exec();
+}
+
+// Closing the window ends the patch; not while an operation is using it.
+void frmStart::closeEvent(QCloseEvent* event)
+{
+    if (m_waiting) {
+        event->ignore();
+        return;
+    }
+    mPatch::ReleasePatch();
+    Window().wSave(this);
     event->accept();
+}
+
+void frmStart::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    PlaceProgressBar();
+}
+
+bool frmStart::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_client && event->type() == QEvent::Resize) Form_Resize();
+    if (watched == sbStart && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        PlaceProgressBar();
+    for (QTableView* list : lvPage)
+        if (watched == list || watched == list->viewport()) return ListGesture(list, event);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The Delete key (on its release, whatever shift keys are held) deletes the
+// selected blocks; the right button opens the kind's popup. The press still
+// reaches the list, so a right click on an unselected row selects it.
+bool frmStart::ListGesture(QTableView* list, QEvent* event)
+{
+    const bool deleteKey = event->type() == QEvent::KeyRelease &&
+                           static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+                           !static_cast<QKeyEvent*>(event)->isAutoRepeat();
+    const bool rightButton = event->type() == QEvent::MouseButtonPress &&
+                             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+    const int fileId = deleteKey || rightButton ? KindOfList(list) : -1;
+    if (fileId < 0) return false;
+    if (deleteKey) {
+        mMenu::PopupMenu_Run(QStringLiteral("DELETE ") + QString::number(fileId));
+        return true;
+    }
+    mMenu::PopupMenu_Create(quint8(fileId));
+    return false;
+}
+
+// The pages fill the client area right of the tree and below the title,
+// keeping the designed distance to the window's edges.
+void frmStart::Form_Resize()
+{
+    const int width = m_client->width();
+    const int height = m_client->height();
+    const int edge = Px(this, kEdgeTwips);
+    SetWidth(lblTitle, width - lblTitle->x() - edge);
+    pageMap->move(lblTitle->x(), lblTitle->y() + lblTitle->height() + Px(this, kTitleGapTwips));
+    SetWidth(pageMap, width - lblTitle->x() - edge);
+    SetHeight(pageMap, height - pageMap->y() - edge);
+    std::vector<QWidget*> pages(lvPage.begin(), lvPage.end());
+    pages.insert(pages.end(), {pageStatics, pageLicense});
+    for (QWidget* page : pages)
+        page->setGeometry(pageMap->geometry());
+    SetHeight(twMenu, height - twMenu->y() - edge);
+}
+
+void frmStart::PlaceProgressBar()
+{
+    pgProgress->move(width() - pgProgress->width() - Px(this, kProgressRightTwips),
+                     sbStart->y() + (sbStart->height() - pgProgress->height()) / 2);
 }

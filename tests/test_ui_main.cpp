@@ -1,0 +1,489 @@
+#include "TestSupport.h"
+#include "core/BlockStore.h"
+#include "core/Progress.h"
+#include "support/Services.h"
+#include "ui/BlockListModel.h"
+#include "ui/frmStart.h"
+#include "ui/mMenu.h"
+#include "ui/uLicense.h"
+#include "ui/uScrollPicture.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace
+{
+
+void Store(int fileId, qint32 block, qint32 extra, const QByteArray& data)
+{
+    mPatch::StoreBlock(fileId, block, extra, data.constData(), data.isEmpty() ? -1 : qint32(data.size()));
+    mPatch::Recount(fileId, fileId);
+}
+
+QTableView* ListOf(int fileId)
+{
+    return qobject_cast<QTableView*>(FileTypes[fileId].Page.data());
+}
+
+BlockListModel* ModelOf(int fileId)
+{
+    return qobject_cast<BlockListModel*>(ListOf(fileId)->model());
+}
+
+// Each row as "ID|Size|Flags"; the hidden first column must stay empty.
+QStringList Rows(const QTableView* list)
+{
+    QStringList rows;
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (!model->index(row, 0).data().toString().isEmpty())
+            return {QStringLiteral("first column not empty")};
+        rows << QStringList{model->index(row, 1).data().toString(), model->index(row, 2).data().toString(),
+                            model->index(row, 3).data().toString()}
+                    .join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+void SelectRows(QTableView* list, const QList<int>& rows)
+{
+    list->clearSelection();
+    for (int row : rows)
+        list->selectionModel()->select(list->model()->index(row, 1),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QList<qint32> PresentBlocks(int fileId)
+{
+    QList<qint32> blocks;
+    for (qint32 block = 0; block < qint32(Patches[fileId].Blocks.size()); ++block)
+        if (Patches[fileId].Blocks[size_t(block)].Offset != -1) blocks << block;
+    return blocks;
+}
+
+QStringList TreeTexts(const QTreeWidget* tree)
+{
+    QStringList texts;
+    const QTreeWidgetItem* root = tree->topLevelItem(0);
+    texts << root->text(0);
+    for (int child = 0; child < root->childCount(); ++child)
+        texts << root->child(child)->text(0);
+    return texts;
+}
+
+QTreeWidgetItem* Node(const QTreeWidget* tree, const QString& key)
+{
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    for (int child = 0; child < root->childCount(); ++child)
+        if (root->child(child)->data(0, mMenu::KeyRole).toString() == key) return root->child(child);
+    return root;
+}
+
+QWidget* VisiblePage(frmStart& window)
+{
+    QWidget* shown = nullptr;
+    const QList<QWidget*> pages = window.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* page : pages)
+        if (page != window.twMenu && page != window.lblTitle && !page->isHidden()) {
+            if (shown) return nullptr; // more than one
+            shown = page;
+        }
+    return shown;
+}
+
+// Closes the next modal window as soon as it shows, keeping its caption.
+void CloseNextModal(QObject* context, QString& caption)
+{
+    QTimer::singleShot(0, context, [&caption] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            caption = modal->windowTitle();
+            modal->close();
+        }
+    });
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_settings;
+
+  private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    }
+
+    void treeShowsEveryKindWithItsCount()
+    {
+        TestPatch patch;
+        frmStart window;
+        Store(FileId::Art, 1, 0, "a");
+        Store(FileId::Art, 2, 0, "b");
+        Store(FileId::Light, 0, 0, "c");
+        mMenu::Pages_Update();
+        QCOMPARE(TreeTexts(window.twMenu),
+                 (QStringList{"Patch", "Map (0)", "Statics (0)", "Art (2)", "Anim (0)", "Sound (0)",
+                              "Texmaps (0)", "Gumps (0)", "Multis (0)", "Skills (0)", "Tiledata (0)",
+                              "Animdata (0)", "Hues (0)", "Light (1)", "Radarcol (0)"}));
+        QTreeWidgetItem* root = window.twMenu->topLevelItem(0);
+        QCOMPARE(root->data(0, mMenu::KeyRole).toString(), QStringLiteral("PATCHES"));
+        QCOMPARE(root->child(12)->data(0, mMenu::KeyRole).toString(), QStringLiteral("P128"));
+        QVERIFY(root->isExpanded());
+        QCOMPARE(patch.ui.waits.mid(1, 3),
+                 (QStringList{"Drawing map. Please wait.", "Drawing statics. Please wait.",
+                              "Listing Art. Please wait."}));
+    }
+
+    void listShowsIdSizeAndFlagsOfPresentBlocks()
+    {
+        TestPatch patch;
+        frmStart window;
+        Store(FileId::Art, 0x1F4, 0x12, "abc");
+        Store(FileId::Art, 5, -1, QByteArray());
+        Store(FileId::Art, 0x10000, 0x7F00AB, "x");
+        Store(FileId::Art, 9, 0, "gone");
+        mPatch::DeleteBlock(FileId::Art, 9);
+        mMenu::Pages_Update();
+        QTableView* list = ListOf(FileId::Art);
+        QCOMPARE(Rows(list), (QStringList{"5|0|FFFFFFFF", "1F4|3|12", "10000|1|7F00AB"}));
+        QCOMPARE(list->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Size"));
+        QVERIFY(list->isColumnHidden(0));
+        QCOMPARE(Rows(ListOf(FileId::Gumps)), QStringList());
+        QCOMPARE(ListOf(FileId::Gumps)->model()->columnCount(), 4);
+    }
+
+    void modelRemovesRowRangesInPlace_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("a few ranges, one by one") << 50;
+        QTest::newRow("many ranges, in one pass") << 2;
+    }
+
+    void modelRemovesRowRangesInPlace()
+    {
+        QFETCH(int, step);
+        TestPatch patch;
+        for (qint32 block = 0; block < 300; ++block)
+            Store(FileId::Gumps, block * 3, 0, "g");
+        BlockListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.Relist(FileId::Gumps);
+        QCOMPARE(model.rowCount(), 300);
+        std::vector<std::pair<int, int>> ranges;
+        QList<qint32> kept;
+        for (int row = 0; row < 300; ++row) {
+            if (row % step == 0)
+                ranges.emplace_back(row, row);
+            else
+                kept << row * 3;
+        }
+        model.RemoveRowRanges(ranges);
+        QList<qint32> listed;
+        for (int row = 0; row < model.rowCount(); ++row)
+            listed << model.BlockAt(row);
+        QCOMPARE(listed, kept);
+    }
+
+    void fullAnimListAppearsAtOnce()
+    {
+        TestPatch patch;
+        frmStart window;
+        const qint32 maxBlock = FileTypes[FileId::Anim].MaxBlock;
+        for (qint32 block = 0; block <= maxBlock; ++block)
+            mPatch::StoreBlock(FileId::Anim, block, 0, nullptr, -1);
+        mPatch::Recount(FileId::Anim, FileId::Anim);
+        QTableView* list = ListOf(FileId::Anim);
+        window.show();
+        list->show();
+        QElapsedTimer clock;
+        clock.start();
+        mMenu::ListView_Update(list, FileId::Anim);
+        list->scrollToBottom();
+        QCoreApplication::processEvents();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(list->model()->rowCount(), 148810);
+        QCOMPARE(patch.ui.breaths, 148810 / 20000);
+    }
+
+    void deleteKeyDeletesTheSelectedRows()
+    {
+        TestPatch patch;
+        frmStart window;
+        for (qint32 block = 1; block <= 6; ++block)
+            Store(FileId::Art, block, 0, "a");
+        mMenu::Pages_Update();
+        QTableView* list = ListOf(FileId::Art);
+        SelectRows(list, {1, 2, 4});
+        QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(PresentBlocks(FileId::Art), (QList<qint32>{1, 4, 6}));
+        QCOMPARE(Rows(list), (QStringList{"1|1|0", "4|1|0", "6|1|0"}));
+        QCOMPARE(Node(window.twMenu, "P4")->text(0), QStringLiteral("Art (3)"));
+
+        list->clearSelection();
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(PresentBlocks(FileId::Art).size(), 3);
+    }
+
+    void popupFollowsTheKind_data()
+    {
+        QTest::addColumn<int>("fileId");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("verdataEnabled");
+        QTest::addColumn<bool>("verdataChecked");
+        QTest::addColumn<bool>("datEnabled");
+        QTest::newRow("Map") << 0 << "Map" << true << false << false;
+        QTest::newRow("Art") << 4 << "Art" << true << true << true;
+        QTest::newRow("Light") << 128 << "Light" << false << false << true;
+    }
+
+    void popupFollowsTheKind()
+    {
+        QFETCH(int, fileId);
+        QFETCH(QString, name);
+        QFETCH(bool, verdataEnabled);
+        QFETCH(bool, verdataChecked);
+        QFETCH(bool, datEnabled);
+        TestPatch patch;
+        frmStart window;
+        mMenu::PopupMenu_Create(quint8(fileId));
+        const std::vector<QAction*>& items = window.mnuPop;
+        QCOMPARE(int(items.size()), 10);
+        QVERIFY(window.mnuPopup->isVisible());
+        const QString id = QString::number(fileId);
+        const QStringList captions{
+            name, "",      "Put " + name + " in verdata", "", "Export to dat file", "Import from dat file",
+            "",   "Delete"};
+        const QStringList tags{
+            "", "", "VERDATA " + id, "", "EXPORT " + id, "IMPORT " + id, "", "DELETE " + id};
+        const QList<bool> enabled{false, false, verdataEnabled, false, datEnabled, datEnabled, false, true};
+        for (int item = 0; item < 8; ++item) {
+            QCOMPARE(items[item]->isVisible(), true);
+            QCOMPARE(items[item]->isSeparator(), item == 1 || item == 3 || item == 6);
+            if (!items[item]->isSeparator()) QCOMPARE(items[item]->text(), captions[item]);
+            QCOMPARE(items[item]->data().toString(), tags[item]);
+            QCOMPARE(items[item]->isEnabled(), enabled[item]);
+            QCOMPARE(items[item]->isChecked(), item == 2 && verdataChecked);
+        }
+        QVERIFY(!items[8]->isVisible());
+        QVERIFY(!items[9]->isVisible());
+        window.mnuPopup->hide();
+    }
+
+    void rightButtonOpensThePopupOfThePage()
+    {
+        TestPatch patch;
+        frmStart window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mousePress(ListOf(FileId::Gumps)->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        QVERIFY(window.mnuPopup->isVisible());
+        QCOMPARE(window.mnuPop[0]->text(), QStringLiteral("Gumps"));
+        window.mnuPopup->hide();
+        emit window.pageStatics->MenuClick();
+        QCOMPARE(window.mnuPop[0]->text(), QStringLiteral("Statics"));
+        window.mnuPopup->hide();
+    }
+
+    void commandWordsInAnyCase()
+    {
+        TestPatch patch;
+        frmStart window;
+        Store(FileId::Gumps, 1, 0, "a");
+        Store(FileId::Gumps, 2, 0, "b");
+        mMenu::Pages_Update();
+        SelectRows(ListOf(FileId::Gumps), {0});
+        mMenu::PopupMenu_Run(QStringLiteral("delete 12"));
+        QCOMPARE(PresentBlocks(FileId::Gumps), QList<qint32>{2});
+
+        mMenu::PopupMenu_Run(QStringLiteral("Verdata 12"));
+        QCOMPARE(FileTypes[FileId::Gumps].InVerdata, quint8(0));
+        mMenu::PopupMenu_Run(QStringLiteral("VERDATA 12"));
+        QCOMPARE(FileTypes[FileId::Gumps].InVerdata, quint8(1));
+        mMenu::PopupMenu_Create(FileId::Gumps);
+        QVERIFY(window.mnuPop[2]->isChecked());
+        window.mnuPopup->hide();
+
+        mMenu::PopupMenu_Run(QStringLiteral("DELETE 300"));
+        QVERIFY(patch.LogLines().last().contains(QStringLiteral("mMenu.PopupMenu_Run(DELETE 300): ")));
+        QCOMPARE(PresentBlocks(FileId::Gumps), QList<qint32>{2});
+    }
+
+    void datFilesOutAndBackIn()
+    {
+        TestPatch patch;
+        frmStart window;
+        Store(FileId::Gumps, 500, 0x33, "gump");
+        Store(FileId::Gumps, 501, 0, QByteArray());
+        Store(FileId::Gumps, 502, 0, "keep");
+        mMenu::Pages_Update();
+        QTableView* list = ListOf(FileId::Gumps);
+        SelectRows(list, {0, 1, 2});
+        QDir(patch.Folder()).mkpath(QStringLiteral("export"));
+        QDir(patch.Folder()).mkpath(QStringLiteral("import"));
+        patch.WriteFile(QStringLiteral("export/C_1F4.dat"), QByteArray(100, 'x'));
+        mMenu::PopupMenu_Run(QStringLiteral("EXPORT 12"));
+        QCOMPARE(patch.ReadFile(QStringLiteral("export/C_1F4.dat")), QByteArray("gump"));
+        QVERIFY(!QFileInfo::exists(patch.Path(QStringLiteral("export/C_1F5.dat"))));
+
+        patch.WriteFile(QStringLiteral("import/C_1F4.dat"), "new bytes");
+        patch.WriteFile(QStringLiteral("import/C_1F6.dat"), QByteArray());
+        SelectRows(list, {0, 1, 2});
+        mMenu::PopupMenu_Run(QStringLiteral("import 12"));
+        QCOMPARE(Rows(list), (QStringList{"1F4|9|FFFFFFFF", "1F5|0|0"}));
+        QCOMPARE(Node(window.twMenu, "P12")->text(0), QStringLiteral("Gumps (2)"));
+    }
+
+    void doubleClickShowsTheBlockInHex()
+    {
+        TestPatch patch;
+        frmStart window;
+        Store(FileId::Gumps, 500, 0, "gump");
+        Store(FileId::Gumps, 501, 0, QByteArray());
+        mMenu::Pages_Update();
+        QTableView* list = ListOf(FileId::Gumps);
+        const int gumpsPage = 4;
+        QString caption;
+        list->setCurrentIndex(list->model()->index(0, 1));
+        CloseNextModal(&window, caption);
+        window.lvPage_DblClick(gumpsPage);
+        QCOMPARE(caption, QStringLiteral("Gumps block 1F4"));
+
+        caption.clear();
+        list->setCurrentIndex(list->model()->index(1, 1));
+        CloseNextModal(&window, caption);
+        window.lvPage_DblClick(gumpsPage);
+        QCoreApplication::processEvents();
+        QVERIFY(caption.isEmpty());
+    }
+
+    void treeClickShowsOnePage()
+    {
+        TestPatch patch;
+        frmStart window;
+        mMenu::Pages_Update();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(VisiblePage(window), static_cast<QWidget*>(window.pageLicense));
+        QCOMPARE(window.lblTitle->text(), QStringLiteral(" Mendkit"));
+        const auto click = [&](const QString& key) {
+            QTreeWidgetItem* node = Node(window.twMenu, key);
+            QTest::mouseClick(window.twMenu->viewport(), Qt::LeftButton, {},
+                              window.twMenu->visualItemRect(node).center());
+        };
+        click(QStringLiteral("P4"));
+        QCOMPARE(VisiblePage(window), static_cast<QWidget*>(ListOf(FileId::Art)));
+        QCOMPARE(window.lblTitle->text(), QStringLiteral(" Art"));
+        click(QStringLiteral("P0"));
+        QCOMPARE(VisiblePage(window), static_cast<QWidget*>(window.pageMap));
+        click(QStringLiteral("PATCHES"));
+        QCOMPARE(VisiblePage(window), static_cast<QWidget*>(window.pageLicense));
+        QCOMPARE(window.lblTitle->text(), QStringLiteral(" Mendkit"));
+    }
+
+    void tinyWindowKeepsTheLastValidSizes()
+    {
+        TestPatch patch;
+        frmStart window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int titleWidth = window.lblTitle->width();
+        QVERIFY(titleWidth > 0);
+        window.resize(60, 300);
+        QTRY_VERIFY(window.centralWidget()->width() < window.lblTitle->x());
+        QCOMPARE(window.lblTitle->width(), titleWidth);
+        QVERIFY(window.pageMap->width() >= 0 && window.twMenu->height() >= 0);
+    }
+
+    void waitDisplayDisablesTheWindowButNotTheBar()
+    {
+        TestPatch patch;
+        frmStart window;
+        window.Wait_Start(QStringLiteral("first"));
+        window.Wait_Start(QStringLiteral("Listing Art. Please wait."));
+        QCOMPARE(window.sbStart->currentMessage(), QStringLiteral("Listing Art. Please wait."));
+        QVERIFY(!window.twMenu->isEnabled());
+        QVERIFY(!window.mnuOpen->isEnabled());
+        QVERIFY(!ListOf(FileId::Art)->isEnabled());
+        QVERIFY(window.pgProgress->isEnabled());
+        QVERIFY(!window.pgProgress->isHidden());
+        QVERIFY(window.tmrWait->isActive());
+        QCOMPARE(window.tmrWait->interval(), 1000);
+        WaitProgress = 40;
+        window.tmrWait_Timer();
+        QCOMPARE(window.pgProgress->value(), 40);
+
+        window.Wait_Stop();
+        QCOMPARE(window.sbStart->currentMessage(), QString());
+        QVERIFY(window.twMenu->isEnabled() && window.mnuOpen->isEnabled());
+        QVERIFY(window.pgProgress->isHidden());
+        QVERIFY(!window.tmrWait->isActive());
+        QCOMPARE(window.pgProgress->value(), 0);
+        QCOMPARE(WaitProgress, 0);
+    }
+
+    void patchCommandsKeepCaptionAndFile()
+    {
+        TestPatch patch;
+        frmStart window;
+        const QString title = QStringLiteral("Tidewater Patching Tool");
+        const QString file = QFileInfo(patch.Path(QStringLiteral("one.muo"))).absoluteFilePath();
+        Store(FileId::Art, 7, 0, "abc");
+
+        patch.ui.fileAnswers << file;
+        window.mnuSave_Click(); // never saved: Save asks like Save As
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(window.CurrentPatchFile, file);
+        QCOMPARE(window.windowTitle(), title + " - " + QDir::toNativeSeparators(file));
+        QCOMPARE(patch.ui.fileDialogs.size(), 1);
+        QCOMPARE(patch.ui.fileDialogs.last(),
+                 (QStringList{"Save MUO Patch", "MUO Patchfile (*.muo) |*.muo", FileIO().exepath}));
+
+        QFile::remove(file);
+        window.mnuSave_Click();
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(patch.ui.fileDialogs.size(), 1);
+
+        window.mnuNew_Click();
+        QCOMPARE(window.windowTitle(), title + " - New patch");
+        QCOMPARE(window.CurrentPatchFile, QString());
+        QCOMPARE(mPatch::PresentBlocks(), 0);
+
+        window.mnuOpen_Click(); // cancelled
+        QCOMPARE(window.windowTitle(), title + " - New patch");
+        patch.ui.fileAnswers << patch.Path(QStringLiteral("missing.muo"));
+        window.mnuOpen_Click();
+        QCOMPARE(window.CurrentPatchFile, QString());
+
+        patch.ui.fileAnswers << file << file;
+        window.mnuOpen_Click();
+        window.mnuOpen_Click();
+        QCOMPARE(PresentBlocks(FileId::Art), QList<qint32>{7});
+        QCOMPARE(Node(window.twMenu, "P4")->text(0), QStringLiteral("Art (1)"));
+        QCOMPARE(window.windowTitle(), title + " - " + QDir::toNativeSeparators(file));
+        QCOMPARE(patch.ui.fileDialogs.last(),
+                 (QStringList{"Open MUO Patch", "MUO Patchfile (*.muo) |*.muo", FileIO().exepath}));
+        QVERIFY(patch.ui.waits.contains(QStringLiteral("Loading MUO. Please wait.")));
+        QVERIFY(patch.ui.waits.contains(QStringLiteral("Saving MUO. Please wait.")));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "test_ui_main.moc"

@@ -1,0 +1,197 @@
+#include "ui/cWindow.h"
+#include "support/AppTitle.h"
+#include "support/Failure.h"
+
+#include <QAction>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace
+{
+
+std::unique_ptr<cWindow> g_window;
+
+// "Windowstatus": how the window was when it closed.
+enum WindowStatus { StatusNormal = 0, StatusMinimised = 1, StatusMaximised = 2 };
+
+constexpr double kTwipsPerInch = 1440;
+constexpr int kDefaultWidthPixels = 600;
+constexpr int kDefaultHeightPixels = 400;
+constexpr double kSmallestSizeTwips = 10;
+
+struct TwipsPerPixel {
+    double x;
+    double y;
+};
+
+TwipsPerPixel ScreenTwips(const QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    return {kTwipsPerInch / screen->logicalDotsPerInchX(), kTwipsPerInch / screen->logicalDotsPerInchY()};
+}
+
+// One window's section of the program's settings.
+class Placement
+{
+  public:
+    explicit Placement(const QWidget* window) : m_settings(AppTitle(), QString())
+    {
+        m_settings.beginGroup(window->objectName());
+    }
+
+    void Put(const QString& key, double value)
+    {
+        m_settings.setValue(key, QString::number(float(value), 'g', 7));
+    }
+    double Number(const QString& key) const
+    {
+        if (!m_settings.contains(key)) Fail(QStringLiteral("no \"%1\" is stored").arg(key));
+        return Parse(key, m_settings.value(key).toString());
+    }
+    double Number(const QString& key, double fallback) const
+    {
+        return m_settings.contains(key) ? Parse(key, m_settings.value(key).toString()) : fallback;
+    }
+    void Sync()
+    {
+        m_settings.sync();
+        if (m_settings.status() != QSettings::NoError)
+            Fail(QStringLiteral("cannot write the settings file %1").arg(m_settings.fileName()));
+    }
+
+  private:
+    static double Parse(const QString& key, const QString& text)
+    {
+        bool ok = false;
+        const float value = text.trimmed().toFloat(&ok);
+        if (!ok) Fail(QStringLiteral("\"%1\" holds no number: %2").arg(key, text));
+        return value;
+    }
+
+    QSettings m_settings;
+};
+
+WindowStatus StatusOf(const QWidget* window)
+{
+    if (window->isMinimized()) return StatusMinimised;
+    if (window->isMaximized()) return StatusMaximised;
+    return StatusNormal;
+}
+
+Qt::WindowStates StateOf(double status)
+{
+    if (status == StatusNormal) return Qt::WindowNoState;
+    if (status == StatusMinimised) return Qt::WindowMinimized;
+    if (status == StatusMaximised) return Qt::WindowMaximized;
+    Fail(QStringLiteral("\"Windowstatus\" %1 is no window state").arg(status));
+}
+
+// The outer top-left corner and the inner size the window has, or would have
+// in the normal state: what move() and resize() take back.
+QRect NormalPlacement(const QWidget* window)
+{
+    const QRect normal = window->normalGeometry();
+    const QPoint frameOffset = window->geometry().topLeft() - window->pos();
+    return {normal.topLeft() - frameOffset, normal.size()};
+}
+
+// A corner beyond the desktop or before it comes back to its edge.
+QPoint OnScreen(QPoint corner, const QWidget* window)
+{
+    const QRect desktop = window->screen()->virtualGeometry();
+    if (corner.x() < desktop.left() || corner.x() > desktop.left() + desktop.width())
+        corner.setX(desktop.left());
+    if (corner.y() < desktop.top() || corner.y() > desktop.top() + desktop.height())
+        corner.setY(desktop.top());
+    return corner;
+}
+
+QSize StoredSize(const Placement& placement, TwipsPerPixel twips)
+{
+    double width = placement.Number(QStringLiteral("Width"), kDefaultWidthPixels * twips.x);
+    double height = placement.Number(QStringLiteral("Height"), kDefaultHeightPixels * twips.y);
+    if (height < kSmallestSizeTwips) height = kDefaultHeightPixels * twips.y;
+    if (width < kSmallestSizeTwips) width = kDefaultWidthPixels * twips.x;
+    return {qRound(width / twips.x), qRound(height / twips.y)};
+}
+
+// Widgets and actions of the window itself, menus included; dialogs it owns
+// are windows of their own and keep theirs.
+bool OwnedBy(const QObject* object, const QWidget* window)
+{
+    for (const QObject* up = object; up && up != window; up = up->parent()) {
+        const auto* widget = qobject_cast<const QWidget*>(up);
+        if (widget && widget->isWindow() && widget->windowType() != Qt::Popup) return false;
+    }
+    return true;
+}
+
+void SwitchControls(QWidget* window, bool enabled)
+{
+    for (QWidget* control : window->findChildren<QWidget*>())
+        if (OwnedBy(control, window)) control->setEnabled(enabled);
+    for (QAction* action : window->findChildren<QAction*>())
+        if (OwnedBy(action, window)) action->setEnabled(enabled);
+    // Only the window's own timers: widgets keep private timers of their own.
+    for (QTimer* timer : window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (enabled)
+            timer->start();
+        else
+            timer->stop();
+    }
+}
+
+} // namespace
+
+void cWindow::wSave(QWidget* window)
+{
+    FailurePath(QStringLiteral("cWindow.wSave"), [&] {
+        Placement placement(window);
+        placement.Put(QStringLiteral("Windowstatus"), StatusOf(window));
+        const QRect normal = NormalPlacement(window);
+        const TwipsPerPixel twips = ScreenTwips(window);
+        placement.Put(QStringLiteral("Left"), normal.x() * twips.x);
+        placement.Put(QStringLiteral("Top"), normal.y() * twips.y);
+        placement.Put(QStringLiteral("Width"), normal.width() * twips.x);
+        placement.Put(QStringLiteral("Height"), normal.height() * twips.y);
+        placement.Sync();
+    });
+}
+
+void cWindow::wLoad(QWidget* window, bool restoreSize)
+{
+    FailurePath(QStringLiteral("cWindow.wLoad"), [&] {
+        const Placement placement(window);
+        const double left = placement.Number(QStringLiteral("Left"), -1);
+        if (left == -1) return; // never saved: the window stays as designed
+        const double top = placement.Number(QStringLiteral("Top"));
+        const TwipsPerPixel twips = ScreenTwips(window);
+        window->move(OnScreen(QPoint(qRound(left / twips.x), qRound(top / twips.y)), window));
+        if (restoreSize) window->resize(StoredSize(placement, twips));
+        window->setWindowState(StateOf(placement.Number(QStringLiteral("Windowstatus"))));
+    });
+}
+
+void cWindow::Disable(QWidget* window)
+{
+    SwitchControls(window, false);
+}
+
+void cWindow::Enable(QWidget* window)
+{
+    SwitchControls(window, true);
+}
+
+void CreateWindowService()
+{
+    g_window = std::make_unique<cWindow>();
+}
+
+cWindow& Window()
+{
+    if (!g_window) CreateWindowService();
+    return *g_window;
+}

@@ -1,0 +1,105 @@
+#include "ui/frmExport.h"
+#include "core/Progress.h"
+#include "gamefiles/mVerdata.h"
+#include "ui/cWindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+frmExport::frmExport(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmExport"));
+    setWindowTitle(QStringLiteral("Export"));
+    CreateControls();
+    cboMULType->addItem(QStringLiteral("Verdata (Verdata.mul)"), kVerdataTarget);
+    cboMULType->setCurrentIndex(0);
+    connect(cmdExport, &QPushButton::clicked, this, &frmExport::cmdExport_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmExport::cmdCancel_Click);
+    Window().wLoad(this, false);
+}
+
+void frmExport::CreateControls()
+{
+    Label15 = new QLabel(QStringLiteral("Select filetype:"), this);
+    Label15->setObjectName(QStringLiteral("Label15"));
+    QFont heading = Label15->font();
+    heading.setBold(true);
+    Label15->setFont(heading);
+    Label5 = new QLabel(QStringLiteral("Filetype:"), this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    cboMULType = new QComboBox(this);
+    cboMULType->setObjectName(QStringLiteral("cboMULType"));
+    cboMULType->setMinimumWidth(200);
+    cmdExport = new QPushButton(QStringLiteral("Export"), this);
+    cmdExport->setObjectName(QStringLiteral("cmdExport"));
+    cmdExport->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+
+    auto* target = new QGridLayout;
+    target->addWidget(Label15, 0, 0, 1, 2);
+    target->addWidget(Label5, 1, 0);
+    target->addWidget(cboMULType, 1, 1);
+    target->setRowStretch(2, 1);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(cmdExport);
+    buttons->addWidget(cmdCancel);
+    buttons->addStretch();
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(10, 10, 10, 4);
+    body->setSpacing(16);
+    body->addLayout(target, 1);
+    body->addLayout(buttons);
+
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addLayout(body, 1);
+    window->addWidget(StatusBar1);
+}
+
+// The installation's messages appear while the wait display runs; the
+// dialog closes afterwards whatever the outcome.
+void frmExport::cmdExport_Click()
+{
+    if (m_exporting) return;
+    m_exporting = true;
+    cmdExport->setEnabled(false);
+    cmdCancel->setEnabled(false);
+    mWait::Wait_Start(QStringLiteral("Exporting to verdata. Please wait."));
+    mVerdata::ExportVerdata();
+    mWait::Wait_Stop();
+    m_exporting = false;
+    accept();
+}
+
+void frmExport::cmdCancel_Click()
+{
+    reject();
+}
+
+// Escape and the close box end up here; not while installing.
+void frmExport::done(int result)
+{
+    if (m_exporting) return;
+    Window().wSave(this);
+    QDialog::done(result);
+}
+
+void frmExport::closeEvent(QCloseEvent* event)
+{
+    if (m_exporting) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

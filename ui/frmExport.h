@@ -1,0 +1,39 @@
+#pragma once
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+
+// Installs the patch into verdata.mul beside the program. The dialog stays
+// on screen while the installation runs, but neither its buttons nor its
+// close box act until it has finished.
+class frmExport : public QDialog
+{
+    Q_OBJECT
+  public:
+    static constexpr int kVerdataTarget = 301;
+
+    explicit frmExport(QWidget* parent = nullptr);
+
+    QLabel* Label15;
+    QLabel* Label5;
+    QComboBox* cboMULType;
+    QPushButton* cmdExport;
+    QPushButton* cmdCancel;
+    QStatusBar* StatusBar1;
+
+  public slots:
+    void cmdExport_Click();
+    void cmdCancel_Click();
+
+  protected:
+    void done(int result) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void CreateControls();
+
+    bool m_exporting = false;
+};

@@ -1,0 +1,27 @@
+#pragma once
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+
+class HexDumpModel;
+class QTableView;
+
+// A read-only hex dump of one block: sixteen bytes to a row with the row's
+// offset, the byte values and the bytes as characters.
+class frmHexView : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit frmHexView(QWidget* parent = nullptr);
+
+    // Sets the caption and lists the bytes; does not show the window.
+    void LoadData(const QByteArray& B, const QString& HexCaption);
+
+  protected:
+    // Closing by any way (Esc, the close button) saves the placement.
+    void done(int result) override;
+
+  private:
+    HexDumpModel* m_model;
+    QTableView* lvHex;
+};

@@ -1,0 +1,324 @@
+#include "ui/frmImport.h"
+#include "core/FileTypes.h"
+#include "core/PatchFiles.h"
+#include "core/Progress.h"
+#include "gamefiles/mMuls.h"
+#include "gamefiles/mVerdata.h"
+#include "support/Failure.h"
+#include "support/Numbers.h"
+#include "support/Services.h"
+#include "support/UserInterface.h"
+#include "ui/cWindow.h"
+#include "ui/mMenu.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+namespace
+{
+
+// Kinds offered as MUL sources: the game's own files, FileIDs 0 to 200.
+constexpr int kLastMulSource = 200;
+
+QLabel* Label(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QLabel* Heading(const QString& name, const QString& text, QWidget* parent)
+{
+    QLabel* label = Label(name, text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLineEdit* Field(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* field = new QLineEdit(text, parent);
+    field->setObjectName(name);
+    return field;
+}
+
+QPushButton* Button(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+double RoundedField(const QString& text)
+{
+    return std::nearbyint(LeadingNumber(text));
+}
+
+struct BrowseDialog {
+    const char* title;
+    const char* filter;
+};
+
+// By position in the list of sources: the three patch files, then the MULs.
+BrowseDialog SourceDialog(int position)
+{
+    switch (position) {
+    case 0:
+        return {"Patchfile", "Patchfile (*.muo) |*.muo"};
+    case 1:
+        return {"Verdata.mul", "Verdata (*.mul) |*.mul"};
+    case 2:
+        return {"Patchfile", "Patchfile (*.uop) |*.uop"};
+    default:
+        return {"Import from mul file", "Mul file (*.mul) |*.mul"};
+    }
+}
+
+QString WaitText(int code)
+{
+    switch (code) {
+    case frmImport::kMUOSource:
+        return QStringLiteral("Importing MUO file. Please wait.");
+    case frmImport::kVerdataSource:
+        return QStringLiteral("Importing Verdata. Please wait.");
+    case frmImport::kUOPSource:
+        return QStringLiteral("Importing UOP file. Please wait.");
+    default:
+        return QStringLiteral("Importing MUL data. Please wait");
+    }
+}
+
+} // namespace
+
+frmImport::frmImport(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmImport"));
+    setWindowTitle(QStringLiteral("Import"));
+    CreateControls();
+    FillSources();
+    cboMULType->setCurrentIndex(0);
+    cboMULType_Click();
+    connect(cboMULType, &QComboBox::currentIndexChanged, this, &frmImport::cboMULType_Click);
+    connect(cmdMUL, &QPushButton::clicked, this, &frmImport::cmdMUL_Click);
+    connect(cmdIDX, &QPushButton::clicked, this, &frmImport::cmdIDX_Click);
+    connect(cmdImport, &QPushButton::clicked, this, &frmImport::cmdImport_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmImport::cmdCancel_Click);
+    Window().wLoad(this, false);
+}
+
+// Three groups one below the other on the left (source, files, limits),
+// the two buttons at the top right, the status bar along the bottom.
+void frmImport::CreateControls()
+{
+    Label15 = Heading(QStringLiteral("Label15"), QStringLiteral("Select filetype:"), this);
+    Label5 = Label(QStringLiteral("Label5"), QStringLiteral("Filetype:"), this);
+    cboMULType = new QComboBox(this);
+    cboMULType->setObjectName(QStringLiteral("cboMULType"));
+    Label6 = Heading(QStringLiteral("Label6"), QStringLiteral("Select files to import from:"), this);
+    lblMUL = Label(QStringLiteral("lblMUL"), QStringLiteral("MUL:"), this);
+    txtMUL = Field(QStringLiteral("txtMUL"), QString(), this);
+    cmdMUL = Button(QStringLiteral("cmdMUL"), QStringLiteral("..."), this);
+    lblIDX = Label(QStringLiteral("lblIDX"), QStringLiteral("IDX:"), this);
+    txtIDX = Field(QStringLiteral("txtIDX"), QString(), this);
+    cmdIDX = Button(QStringLiteral("cmdIDX"), QStringLiteral("..."), this);
+    Label1 = Heading(QStringLiteral("Label1"), QStringLiteral("Limit range:"), this);
+    lblFileID = Label(QStringLiteral("lblFileID"), QStringLiteral("Limit to fileID:"), this);
+    txtFileIDFrom = Field(QStringLiteral("txtFileIDFrom"), QStringLiteral("0"), this);
+    lblFileIDTo = Label(QStringLiteral("lblFileIDTo"), QStringLiteral("->"), this);
+    txtFileIDTo = Field(QStringLiteral("txtFileIDTo"), QStringLiteral("255"), this);
+    Label3 = Label(QStringLiteral("Label3"), QStringLiteral("Limit to block:"), this);
+    txtBlockFrom = Field(QStringLiteral("txtBlockFrom"), QStringLiteral("0"), this);
+    Label4 = Label(QStringLiteral("Label4"), QStringLiteral("->"), this);
+    txtBlockTo = Field(QStringLiteral("txtBlockTo"), QStringLiteral("400000"), this);
+    cmdImport = Button(QStringLiteral("cmdImport"), QStringLiteral("Import"), this);
+    cmdImport->setDefault(true);
+    cmdCancel = Button(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), this);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+
+    for (QLineEdit* file : {txtMUL, txtIDX})
+        file->setMinimumWidth(260);
+    for (QLineEdit* limit : {txtFileIDFrom, txtFileIDTo, txtBlockFrom, txtBlockTo})
+        limit->setMaximumWidth(80);
+
+    auto* groups = new QGridLayout;
+    groups->setColumnStretch(3, 1);
+    groups->addWidget(Label15, 0, 0, 1, 4);
+    groups->addWidget(Label5, 1, 0);
+    groups->addWidget(cboMULType, 1, 1, 1, 3);
+    groups->addWidget(Label6, 2, 0, 1, 4);
+    groups->addWidget(lblMUL, 3, 0);
+    groups->addWidget(txtMUL, 3, 1, 1, 3);
+    groups->addWidget(cmdMUL, 3, 4);
+    groups->addWidget(lblIDX, 4, 0);
+    groups->addWidget(txtIDX, 4, 1, 1, 3);
+    groups->addWidget(cmdIDX, 4, 4);
+    groups->addWidget(Label1, 5, 0, 1, 4);
+    groups->addWidget(lblFileID, 6, 0);
+    groups->addWidget(txtFileIDFrom, 6, 1);
+    groups->addWidget(lblFileIDTo, 6, 2);
+    groups->addWidget(txtFileIDTo, 6, 3, Qt::AlignLeft);
+    groups->addWidget(Label3, 7, 0);
+    groups->addWidget(txtBlockFrom, 7, 1);
+    groups->addWidget(Label4, 7, 2);
+    groups->addWidget(txtBlockTo, 7, 3, Qt::AlignLeft);
+    for (int heading : {2, 5})
+        groups->setRowMinimumHeight(heading, 28);
+    groups->setRowStretch(8, 1); // hidden rows leave no gaps between the others
+    cmdMUL->setMaximumWidth(32);
+    cmdIDX->setMaximumWidth(32);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(cmdImport);
+    buttons->addWidget(cmdCancel);
+    buttons->addStretch();
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(10, 10, 10, 4);
+    body->setSpacing(16);
+    body->addLayout(groups, 1);
+    body->addLayout(buttons);
+
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addLayout(body, 1);
+    window->addWidget(StatusBar1);
+}
+
+void frmImport::FillSources()
+{
+    cboMULType->addItem(QStringLiteral("MUO Patchfile (*.MUO)"), kMUOSource);
+    cboMULType->addItem(QStringLiteral("Verdata (Verdata.mul)"), kVerdataSource);
+    cboMULType->addItem(QStringLiteral("UOP Patchfile (*.UOP)"), kUOPSource);
+    for (int fileId = 0; fileId <= kLastMulSource; ++fileId)
+        if (!FileTypes[fileId].Name.isEmpty())
+            cboMULType->addItem(FileTypes[fileId].Name + QStringLiteral(" (") + QString::number(fileId) +
+                                    QLatin1Char(')'),
+                                fileId);
+}
+
+int frmImport::SelectedCode() const
+{
+    return cboMULType->currentData().toInt();
+}
+
+bool frmImport::NeedsIndexFile(int code) const
+{
+    return code < kUOPSource && FileTypes[code].BlockSize == 0;
+}
+
+qint32 frmImport::BlockField(const QString& text)
+{
+    const double value = RoundedField(text);
+    if (!(value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max()))
+        Fail(QStringLiteral("the block number %1 lies outside 32 bits").arg(text));
+    return qint32(value);
+}
+
+quint8 frmImport::FileIDField(const QString& text)
+{
+    const double value = RoundedField(text);
+    if (!(value >= 0 && value < kFileIdCount))
+        Fail(QStringLiteral("the FileID %1 lies outside 0 to 255").arg(text));
+    return quint8(value);
+}
+
+void frmImport::cboMULType_Click()
+{
+    const int code = SelectedCode();
+    const bool patchSource = code >= kUOPSource;
+    for (QWidget* indexRow : std::initializer_list<QWidget*>{txtIDX, lblIDX, cmdIDX})
+        indexRow->setVisible(!patchSource && NeedsIndexFile(code));
+    for (QWidget* fileIdRow :
+         std::initializer_list<QWidget*>{txtFileIDFrom, txtFileIDTo, lblFileID, lblFileIDTo})
+        fileIdRow->setVisible(patchSource);
+}
+
+void frmImport::cmdMUL_Click()
+{
+    const BrowseDialog dialog = SourceDialog(cboMULType->currentIndex());
+    const QString fileName = UI().OpenFile(QString::fromLatin1(dialog.title),
+                                           QString::fromLatin1(dialog.filter), FileIO().exepath);
+    if (!fileName.isEmpty()) txtMUL->setText(fileName);
+}
+
+void frmImport::cmdIDX_Click()
+{
+    const QString fileName =
+        UI().OpenFile(QStringLiteral("Open MUL index"),
+                      QStringLiteral("MUL index (*.idx)|*.idx|MUL index (*.mul)|*.mul"), FileIO().exepath);
+    if (!fileName.isEmpty() && FileIO().FileExist(fileName)) txtIDX->setText(fileName);
+}
+
+// A missing file leaves the dialog open as it is. The limits are read
+// before the dialog hides, so a FileID outside 0..255 is logged and the
+// user can correct it.
+void frmImport::cmdImport_Click()
+{
+    const int code = SelectedCode();
+    if (!FileIO().FileExist(txtMUL->text())) return;
+    if (NeedsIndexFile(code) && !FileIO().FileExist(txtIDX->text())) return;
+    Limits limits;
+    if (!FailurePath(QStringLiteral("frmImport.cmdImport_Click"), [&] { limits = ReadLimits(code); })) return;
+    hide();
+    mWait::Wait_Start(WaitText(code));
+    RunImport(code, limits);
+    mWait::Wait_Stop();
+    mMenu::Pages_Update();
+    accept();
+}
+
+frmImport::Limits frmImport::ReadLimits(int code) const
+{
+    Limits limits;
+    limits.blockFrom = BlockField(txtBlockFrom->text());
+    limits.blockTo = BlockField(txtBlockTo->text());
+    if (code >= kUOPSource) {
+        limits.fileIdFrom = FileIDField(txtFileIDFrom->text());
+        limits.fileIdTo = FileIDField(txtFileIDTo->text());
+    }
+    return limits;
+}
+
+void frmImport::RunImport(int code, const Limits& limits) const
+{
+    const QString file = txtMUL->text();
+    switch (code) {
+    case kMUOSource:
+        mPatch::LoadMUO(file, limits.fileIdFrom, limits.fileIdTo, limits.blockFrom, limits.blockTo);
+        break;
+    case kVerdataSource:
+        mVerdata::LoadVerdata(file, limits.fileIdFrom, limits.fileIdTo, limits.blockFrom, limits.blockTo);
+        break;
+    case kUOPSource:
+        mPatch::LoadUOP(file, limits.fileIdFrom, limits.fileIdTo, limits.blockFrom, limits.blockTo);
+        break;
+    case FileId::Tiledata:
+        mMuls::LoadTiledata(file, limits.blockFrom, limits.blockTo);
+        break;
+    default:
+        mMuls::LoadMUL(file, txtIDX->text(), quint8(code), limits.blockFrom, limits.blockTo);
+    }
+}
+
+void frmImport::cmdCancel_Click()
+{
+    reject();
+}
+
+void frmImport::done(int result)
+{
+    Window().wSave(this);
+    QDialog::done(result);
+}

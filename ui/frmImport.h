@@ -1,0 +1,79 @@
+#pragma once
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+
+// Adds blocks to the patch from one source: a MUO, verdata or UOP patch
+// file, or the MUL file (with its index file, where the kind has one) of
+// one kind, limited to a range of blocks and, for the patch files, of
+// FileIDs. The import runs with the dialog hidden, behind the main window's
+// wait display, and the dialog closes after it.
+class frmImport : public QDialog
+{
+    Q_OBJECT
+  public:
+    // Item codes of the patch sources; a MUL source's code is its FileID.
+    static constexpr int kUOPSource = 300;
+    static constexpr int kVerdataSource = 301;
+    static constexpr int kMUOSource = 302;
+
+    explicit frmImport(QWidget* parent = nullptr);
+
+    // The range fields: their leading number, rounded to the nearest whole
+    // number with a half going to the even one. A value outside 32 bits or
+    // outside the FileIDs 0..255 fails (throws Failure).
+    static qint32 BlockField(const QString& text);
+    static quint8 FileIDField(const QString& text);
+
+    QLabel* Label15;
+    QLabel* Label5;
+    QComboBox* cboMULType;
+    QLabel* Label6;
+    QLabel* lblMUL;
+    QLineEdit* txtMUL;
+    QPushButton* cmdMUL;
+    QLabel* lblIDX;
+    QLineEdit* txtIDX;
+    QPushButton* cmdIDX;
+    QLabel* Label1;
+    QLabel* lblFileID;
+    QLineEdit* txtFileIDFrom;
+    QLabel* lblFileIDTo;
+    QLineEdit* txtFileIDTo;
+    QLabel* Label3;
+    QLineEdit* txtBlockFrom;
+    QLabel* Label4;
+    QLineEdit* txtBlockTo;
+    QPushButton* cmdImport;
+    QPushButton* cmdCancel;
+    QStatusBar* StatusBar1;
+
+  public slots:
+    void cboMULType_Click();
+    void cmdMUL_Click();
+    void cmdIDX_Click();
+    void cmdImport_Click();
+    void cmdCancel_Click();
+
+  protected:
+    void done(int result) override;
+
+  private:
+    struct Limits {
+        quint8 fileIdFrom = 0;
+        quint8 fileIdTo = 0;
+        qint32 blockFrom = 0;
+        qint32 blockTo = 0;
+    };
+
+    void CreateControls();
+    void FillSources();
+    int SelectedCode() const;
+    bool NeedsIndexFile(int code) const;
+    Limits ReadLimits(int code) const;
+    void RunImport(int code, const Limits& limits) const;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// What the main window shows of the patch and the commands the user gives
+// on blocks there: the tree of kinds with their counts, the block lists,
+// the full refresh after the patch changed, and the popup menu with its
+// command strings ("DELETE 4", "VERDATA 12", "EXPORT 12", "IMPORT 12").
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <Qt>
+#include <utility>
+#include <vector>
+
+class QTableView;
+class QTreeWidget;
+
+namespace mMenu
+{
+
+// Tree nodes keep their key under this role: "PATCHES" for the root,
+// "P" + FileID in decimal for a kind.
+constexpr int KeyRole = Qt::UserRole;
+QString RootKey();
+QString KindKey(int fileId);
+
+// The root "Patch" and one node "Name (Count)" per kind; the node that was
+// current stays current.
+void TreeView_Update(QTreeWidget* tree, const QList<QIcon>& images);
+// The tree, the map and statics pictures and every list, each behind its
+// own wait text.
+void Pages_Update();
+// Relists one kind: a row per present block.
+void ListView_Update(QTableView* list, quint8 FileID);
+
+// Fills the popup menu for the kind and opens it at the mouse.
+void PopupMenu_Create(quint8 FileID);
+// Runs one command string; the word is recognised in any case.
+void PopupMenu_Run(const QString& command);
+
+// The block commands on the list's selected rows, one block range per run
+// of selected rows.
+void ListView_Delete(QTableView* list, quint8 FileID);
+void ListView_Export(QTableView* list, quint8 FileID);
+void ListView_Import(QTableView* list, quint8 FileID);
+
+// The selected rows of a list as (first row, last row) runs, ascending.
+std::vector<std::pair<int, int>> SelectedRowRuns(const QTableView* list);
+
+} // namespace mMenu
