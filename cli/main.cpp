@@ -15,6 +15,7 @@ int main(int argc, char* argv[])
     InstallUserInterface(&ui);
     CreateServices(WorkingFolder());
     RegisterStandardFileTypes();
+    mPatch::RemoveDataFileOnTermination();
     mPatch::InitPatch();
     const int code = RunCli(QCoreApplication::arguments());
     mPatch::ReleasePatch();

@@ -25,6 +25,7 @@ int main(int argc, char* argv[])
     start.show();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    mPatch::RemoveDataFileOnTermination();
     mPatch::InitPatch();
     mMenu::Pages_Update();
 

@@ -25,4 +25,8 @@ void InitPatch();
 // Closes and deletes the data file.
 void ReleasePatch();
 
+// Interrupted (Ctrl+C, a terminal closed, the session ending), the program
+// still deletes its data file before it ends.
+void RemoveDataFileOnTermination();
+
 } // namespace mPatch
