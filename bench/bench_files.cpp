@@ -17,6 +17,7 @@
 // bytes it reads or writes, the resident memory before it and the peak
 // while it ran (the peak is reset just before the operation). bench/run_files.sh
 // runs every operation and compares it with a plain copy of the same bytes.
+#include "BenchSupport.h"
 #include "core/BlockStore.h"
 #include "core/Patch.h"
 #include "core/PatchFiles.h"
@@ -149,16 +150,6 @@ const Operation kOperations[] = {
      [](const Folders& f) { return mVerdata::ExportVerdata(f.Export()); },
      [](const Folders& f) { return SizeOf(QDir(f.Export()).filePath(QStringLiteral("verdata.mul"))); }},
 };
-
-// Resident memory of this process in kB (Linux), or -1.
-qint64 ResidentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 // Starts the peak over from the present resident memory (Linux 4.0 on).
 // Without it the peak is the whole process's.

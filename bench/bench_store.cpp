@@ -1,29 +1,14 @@
 // The cost of an empty patch: the memory of the block tables and the time
 // InitPatch takes to allocate them. Run by hand: build/bench/bench_store
+#include "BenchSupport.h"
 #include "core/BlockStore.h"
 #include "core/Patch.h"
 #include "support/Services.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-
-namespace
-{
-
-// Resident memory of this process in kB (Linux), or -1.
-qint64 ResidentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -2,10 +2,20 @@
 #include "core/FileTypes.h"
 #include "core/Patch.h"
 #include "support/AppTitle.h"
+#include "support/LittleEndian.h"
 #include "support/Services.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 TestPatch::TestPatch()
 {
@@ -40,9 +50,7 @@ QStringList TestPatch::LogLines() const
 
 void TestPatch::WriteFile(const QString& name, const QByteArray& bytes) const
 {
-    QFile file(Path(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write test file %s", qPrintable(name));
+    if (!WriteBytes(Path(name), bytes)) qFatal("cannot write test file %s", qPrintable(name));
 }
 
 QByteArray TestPatch::ReadFile(const QString& name) const
@@ -50,3 +58,103 @@ QByteArray TestPatch::ReadFile(const QString& name) const
     QFile file(Path(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+void IsolateSettings(const QTemporaryDir& folder)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray IndexRecord(qint32 offset, qint32 length, qint32 extra)
+{
+    QByteArray record;
+    le::AppendI32(record, offset);
+    le::AppendI32(record, length);
+    le::AppendI32(record, extra);
+    return record;
+}
+
+bool WriteArt(const QString& folder)
+{
+    QByteArray index, data;
+    for (int block = 0; block < 10; ++block) {
+        const QByteArray bytes(block + 1, char(block));
+        const bool empty = block % 3 == 2;
+        index += empty ? IndexRecord(-1, -1, 16 * block)
+                       : IndexRecord(qint32(data.size()), qint32(bytes.size()), 16 * block);
+        if (!empty) data += bytes;
+    }
+    return WriteBytes(QDir(folder).filePath(QStringLiteral("art.mul")), data) &&
+           WriteBytes(QDir(folder).filePath(QStringLiteral("artidx.mul")), index);
+}
+
+ProcessRun FinishProcess(QProcess& process, int timeoutMs)
+{
+    ProcessRun run;
+    run.finished = process.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (run.finished && process.exitStatus() == QProcess::NormalExit) run.code = process.exitCode();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+ProcessRun RunProcess(const QString& program, const QStringList& arguments, const QString& folder,
+                      int timeoutMs)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    return FinishProcess(process, timeoutMs);
+}
+
+#ifdef Q_OS_UNIX
+FileSizeLimit::FileSizeLimit(qint64 limit)
+{
+    // An ignored signal makes a write beyond the limit fail instead of killing the process.
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit limited = m_old;
+    limited.rlim_cur = rlim_t(limit);
+    setrlimit(RLIMIT_FSIZE, &limited);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+}
+#endif
+
+#ifdef Q_OS_LINUX
+Immutable::Immutable(const QString& path) : m_path(path)
+{
+    m_set = Set(true);
+}
+
+Immutable::~Immutable()
+{
+    if (m_set) Set(false);
+}
+
+bool Immutable::Set(bool on) const
+{
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+#endif

@@ -4,8 +4,14 @@
 
 #include "support/UserInterface.h"
 
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 class RecordingInterface : public UserInterface
 {
@@ -55,3 +61,66 @@ class TestPatch
   private:
     QTemporaryDir m_dir;
 };
+
+// Points the user's settings at folder and the standard paths at their test
+// places: windows save their placement on closing.
+void IsolateSettings(const QTemporaryDir& folder);
+
+[[nodiscard]] bool WriteBytes(const QString& path, const QByteArray& bytes);
+
+// One 12-byte record of a MUL index: position, length and extra.
+QByteArray IndexRecord(qint32 offset, qint32 length, qint32 extra);
+
+// art.mul and artidx.mul in folder: blocks 0..9, every third without data;
+// block i holds i + 1 bytes of value i and the extra 16 * i.
+[[nodiscard]] bool WriteArt(const QString& folder);
+
+struct ProcessRun {
+    int code = -1; // -1: crashed, killed or timed out
+    bool finished = false;
+    QString out;
+    QString err;
+};
+
+// Waits for a started process; one that takes longer than timeoutMs is killed.
+ProcessRun FinishProcess(QProcess& process, int timeoutMs);
+// Runs program in folder, its working folder, and waits as FinishProcess does.
+ProcessRun RunProcess(const QString& program, const QStringList& arguments, const QString& folder,
+                      int timeoutMs);
+
+#ifdef Q_OS_UNIX
+// Files of this process cannot grow beyond limit bytes while it lives: a
+// full disk, also for root.
+class FileSizeLimit
+{
+  public:
+    explicit FileSizeLimit(qint64 limit);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
+#endif
+
+#ifdef Q_OS_LINUX
+// The Linux immutable attribute on a file or folder while this lives: not
+// even root may change, add or remove anything there.
+class Immutable
+{
+  public:
+    explicit Immutable(const QString& path);
+    ~Immutable();
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+    bool IsSet() const { return m_set; }
+
+  private:
+    bool Set(bool on) const;
+
+    QString m_path;
+    bool m_set = false;
+};
+#endif

@@ -8,11 +8,6 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
-
 using namespace mPatch;
 
 class BlockStoreTest : public QObject
@@ -172,20 +167,17 @@ class BlockStoreTest : public QObject
     {
         TestPatch patch;
         const qint64 limit = DataFile::kBufferSize + DataFile::kBufferSize / 2;
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = rlim_t(limit);
-        setrlimit(RLIMIT_FSIZE, &small);
         const QByteArray block(4096, 'z');
         qint32 stored = 0;
-        const bool finished = FailurePath(QStringLiteral("test.Load"), [&] {
-            for (; stored < 1000; ++stored)
-                StoreBlock(12, stored, stored, block.constData(), qint32(block.size()));
-            FlushStore();
-        });
-        setrlimit(RLIMIT_FSIZE, &old);
+        bool finished = true;
+        {
+            const FileSizeLimit full(limit);
+            finished = FailurePath(QStringLiteral("test.Load"), [&] {
+                for (; stored < 1000; ++stored)
+                    StoreBlock(12, stored, stored, block.constData(), qint32(block.size()));
+                FlushStore();
+            });
+        }
 
         QVERIFY(!finished);
         QVERIFY(stored < 1000);

@@ -8,44 +8,14 @@
 #include "support/LittleEndian.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QtTest>
 
 namespace
 {
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run Cli(const QStringList& arguments, const QString& folder)
+ProcessRun Cli(const QStringList& arguments, const QString& folder)
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(MENDKIT_CLI), arguments);
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
-// An art.mul with its index: blocks 0..9, every third without data; block i
-// holds i + 1 bytes of value i and the extra 16 * i.
-void WriteArt(const TestPatch& patch)
-{
-    QByteArray index, data;
-    for (int block = 0; block < 10; ++block) {
-        const QByteArray bytes(block + 1, char(block));
-        const bool empty = block % 3 == 2;
-        le::AppendI32(index, empty ? -1 : qint32(data.size()));
-        le::AppendI32(index, empty ? -1 : qint32(bytes.size()));
-        le::AppendI32(index, 16 * block);
-        if (!empty) data += bytes;
-    }
-    patch.WriteFile(QStringLiteral("art.mul"), data);
-    patch.WriteFile(QStringLiteral("artidx.mul"), index);
+    return RunProcess(QStringLiteral(MENDKIT_CLI), arguments, folder, 60000);
 }
 
 QByteArray EmptyVerdata()
@@ -65,15 +35,15 @@ class CliTest : public QObject
     void importListInfo()
     {
         TestPatch patch;
-        WriteArt(patch);
-        const Run import =
+        QVERIFY(WriteArt(patch.Folder()));
+        const ProcessRun import =
             Cli({"import", "p.muo", "Art", "art.mul", "artidx.mul", "--blocks", "0:5"}, patch.Folder());
         QCOMPARE(import.code, 0);
-        const Run list = Cli({"list", "p.muo", "--kind", "4"}, patch.Folder());
+        const ProcessRun list = Cli({"list", "p.muo", "--kind", "4"}, patch.Folder());
         QCOMPARE(list.code, 0);
         QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t2\t10\nArt\t2\t0\t20\n"
                                           "Art\t3\t4\t30\nArt\t4\t5\t40\nArt\t5\t0\t50\n"));
-        const Run info = Cli({"info", "p.muo"}, patch.Folder());
+        const ProcessRun info = Cli({"info", "p.muo"}, patch.Folder());
         QCOMPARE(info.code, 0);
         QVERIFY(info.out.startsWith(QStringLiteral("MUO patch file, version 1\nName: MUO\n")));
         QVERIFY(info.out.contains(QStringLiteral("\nRecords: 6\n")));
@@ -84,11 +54,12 @@ class CliTest : public QObject
     void blockCommandsRoundTrip()
     {
         TestPatch patch;
-        WriteArt(patch);
+        QVERIFY(WriteArt(patch.Folder()));
         QCOMPARE(
             Cli({"import", "p.muo", "4", "art.mul", "artidx.mul", "--blocks", "0:9"}, patch.Folder()).code,
             0);
-        const Run exported = Cli({"export-dat", "p.muo", "--kind", "art", "--dir", "out"}, patch.Folder());
+        const ProcessRun exported =
+            Cli({"export-dat", "p.muo", "--kind", "art", "--dir", "out"}, patch.Folder());
         QCOMPARE(exported.code, 0);
         QCOMPARE(QDir(patch.Path("out")).entryList(QDir::Files),
                  QStringList({"4_0.dat", "4_1.dat", "4_3.dat", "4_4.dat", "4_6.dat", "4_7.dat", "4_9.dat"}));
@@ -98,7 +69,7 @@ class CliTest : public QObject
         patch.WriteFile("in/4_1.dat", "replaced");
         QCOMPARE(Cli({"import-dat", "p.muo", "--kind", "Art", "--dir", "in"}, patch.Folder()).code, 0);
         QCOMPARE(Cli({"delete", "p.muo", "--kind", "art", "--blocks", "6:9"}, patch.Folder()).code, 0);
-        const Run list = Cli({"list", "p.muo"}, patch.Folder());
+        const ProcessRun list = Cli({"list", "p.muo"}, patch.Folder());
         QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t8\tFFFFFFFF\nArt\t2\t0\t20\n"
                                           "Art\t3\t4\t30\nArt\t4\t5\t40\nArt\t5\t0\t50\n"));
     }
@@ -108,7 +79,7 @@ class CliTest : public QObject
     void sameBytesAsTheLibrary()
     {
         TestPatch patch;
-        WriteArt(patch);
+        QVERIFY(WriteArt(patch.Folder()));
         patch.WriteFile("verdata.mul", EmptyVerdata());
         QDir().mkpath(patch.Path("cli"));
         patch.WriteFile("cli/verdata.mul", EmptyVerdata());
@@ -153,10 +124,10 @@ class CliTest : public QObject
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         TestPatch patch;
-        WriteArt(patch);
+        QVERIFY(WriteArt(patch.Folder()));
         QCOMPARE(Cli({"import", "p.muo", "Art", "art.mul", "artidx.mul"}, patch.Folder()).code, 0);
         const QByteArray before = patch.ReadFile("p.muo");
-        const Run run = Cli(arguments, patch.Folder());
+        const ProcessRun run = Cli(arguments, patch.Folder());
         QVERIFY2(run.code != 0, qPrintable(run.err));
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(patch.ReadFile("p.muo"), before);
@@ -165,10 +136,10 @@ class CliTest : public QObject
     void helpNamesTheWorkingFolder()
     {
         TestPatch patch;
-        const Run top = Cli({"--help"}, patch.Folder());
+        const ProcessRun top = Cli({"--help"}, patch.Folder());
         QCOMPARE(top.code, 0);
         QVERIFY(top.out.contains(QStringLiteral("Working folder")));
-        const Run import = Cli({"import", "--help"}, patch.Folder());
+        const ProcessRun import = Cli({"import", "--help"}, patch.Folder());
         QCOMPARE(import.code, 0);
         QVERIFY(import.out.contains(QStringLiteral("--fileids")));
         QVERIFY(import.out.contains(QStringLiteral("Working folder")));

@@ -24,11 +24,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#endif
 
 namespace
 {
@@ -44,13 +39,6 @@ QString Join(const QString& folder, const QString& name)
 {
     return QDir(folder).filePath(name);
 }
-
-struct Run {
-    int code = -1; // -1: crashed, killed or timed out
-    bool finished = false;
-    QString out;
-    QString err;
-};
 
 // The child works in folder and keeps its data file in folder/data, so that
 // the data file of a killed run goes away with the test's folder. With a
@@ -78,33 +66,19 @@ void Prepare(QProcess& process, const QString& folder, qint64 fileSizeLimit)
 #endif
 }
 
-Run Finish(QProcess& process, int timeoutMs)
+void StartCli(QProcess& process, const QStringList& arguments, const QString& folder,
+              qint64 fileSizeLimit = -1)
 {
-    Run run;
-    run.finished = process.waitForFinished(timeoutMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    if (run.finished && process.exitStatus() == QProcess::NormalExit) run.code = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
-
-Run Cli(const QStringList& arguments, const QString& folder, qint64 fileSizeLimit = -1,
-        int timeoutMs = kFinishMs)
-{
-    QProcess process;
     Prepare(process, folder, fileSizeLimit);
     process.start(QStringLiteral(MENDKIT_CLI), arguments);
-    return Finish(process, timeoutMs);
 }
 
-bool WriteBytes(const QString& path, const QByteArray& bytes)
+ProcessRun Cli(const QStringList& arguments, const QString& folder, qint64 fileSizeLimit = -1,
+               int timeoutMs = kFinishMs)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    QProcess process;
+    StartCli(process, arguments, folder, fileSizeLimit);
+    return FinishProcess(process, timeoutMs);
 }
 
 // A map.mul of blocks 0..blocks - 1: byte i of block b is (b + i) mod 256.
@@ -123,33 +97,13 @@ bool WriteMap(const QString& path, qint32 blocks)
     return true;
 }
 
-// art.mul and artidx.mul in folder: blocks 0..9, every third without data;
-// block i holds i + 1 bytes of value i and the extra 16 * i.
-bool WriteArt(const QString& folder)
-{
-    QByteArray index, data;
-    for (int block = 0; block < 10; ++block) {
-        const QByteArray bytes(block + 1, char(block));
-        const bool empty = block % 3 == 2;
-        le::AppendI32(index, empty ? -1 : qint32(data.size()));
-        le::AppendI32(index, empty ? -1 : qint32(bytes.size()));
-        le::AppendI32(index, 16 * block);
-        if (!empty) data += bytes;
-    }
-    return WriteBytes(Join(folder, QStringLiteral("art.mul")), data) &&
-           WriteBytes(Join(folder, QStringLiteral("artidx.mul")), index);
-}
-
 // An index of every Art block, none with data: a patch of 65537 blocks whose
 // data file stays empty.
 bool WriteEmptyArt(const QString& folder)
 {
     QByteArray index;
-    for (int block = 0; block <= 0x10000; ++block) {
-        le::AppendI32(index, -1);
-        le::AppendI32(index, -1);
-        le::AppendI32(index, block);
-    }
+    for (int block = 0; block <= 0x10000; ++block)
+        index += IndexRecord(-1, -1, block);
     return WriteBytes(Join(folder, QStringLiteral("empty-art.mul")), {}) &&
            WriteBytes(Join(folder, QStringLiteral("empty-artidx.mul")), index);
 }
@@ -215,35 +169,6 @@ QString FirstLine(const QString& text)
 }
 
 #ifdef Q_OS_LINUX
-// The Linux immutable attribute on a file or folder while this lives: not
-// even root may change, add or remove anything there.
-class Immutable
-{
-  public:
-    explicit Immutable(const QString& path) : m_path(path) { m_set = Set(true); }
-    ~Immutable()
-    {
-        if (m_set) Set(false);
-    }
-    bool IsSet() const { return m_set; }
-
-  private:
-    bool Set(bool on) const
-    {
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-
-    QString m_path;
-    bool m_set = false;
-};
-
 // The size of a file that process pid has open in folder under any name but
 // skipped (a QSaveFile's temporary file, verdata.tmp), or -1.
 qint64 OpenFileSize(qint64 pid, const QString& folder, const QString& skipped)
@@ -377,7 +302,7 @@ class CliFaultsTest : public QObject
         QVERIFY(MakeArtPatch(patch));
         const auto before = Snapshot(patch.Path("work"));
 
-        const Run run = Cli({"import", "work/p.muo", "Map", Input("map.mul")}, patch.Folder(), limit);
+        const ProcessRun run = Cli({"import", "work/p.muo", "Map", Input("map.mul")}, patch.Folder(), limit);
         QCOMPARE(run.code, 1);
         QCOMPARE(run.err.count('\n'), qsizetype(1));
         QVERIFY2(run.err.startsWith("mendkit-cli: " + Input("map.mul") +
@@ -422,7 +347,7 @@ class CliFaultsTest : public QObject
         const qint64 newSize = QFileInfo(patch.Path("ref/p.muo")).size();
         const auto before = Snapshot(patch.Path("work"));
 
-        const Run run = Cli(InFolder(arguments, "work"), patch.Folder(), newSize - 1);
+        const ProcessRun run = Cli(InFolder(arguments, "work"), patch.Folder(), newSize - 1);
         QCOMPARE(run.code, 1);
         QVERIFY2(FirstLine(run.err).startsWith("mendkit-cli: work/p.muo: cannot be saved (mPatch.SaveMUO: "),
                  qPrintable(run.err));
@@ -467,7 +392,7 @@ class CliFaultsTest : public QObject
         QVERIFY(limit > dataFileSize);
         const auto before = Snapshot(patch.Path("vd"));
 
-        const Run run = Cli({"install", "p.muo", "--dir", "vd"}, patch.Folder(), limit);
+        const ProcessRun run = Cli({"install", "p.muo", "--dir", "vd"}, patch.Folder(), limit);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
         if (message.endsWith(": "))
@@ -507,7 +432,7 @@ class CliFaultsTest : public QObject
         QCOMPARE(
             Cli({"import", "more.muo", "Map", Input("map.mul"), "--blocks", "0:99"}, patch.Folder()).code, 0);
         const auto before = Snapshot(patch.Folder());
-        Run run;
+        ProcessRun run;
         {
             const Immutable protection(patch.Path(place));
             if (!protection.IsSet()) QSKIP("the file system refuses the immutable attribute");
@@ -539,13 +464,12 @@ class CliFaultsTest : public QObject
         QFETCH(double, reached);
         TestPatch patch;
         QVERIFY(MakeArtPatch(patch));
-        const Run listed = Cli({"list", "work/p.muo"}, patch.Folder());
+        const ProcessRun listed = Cli({"list", "work/p.muo"}, patch.Folder());
         QCOMPARE(listed.code, 0);
         const QByteArray previous = Fingerprint(patch.Path("work/p.muo"));
 
         QProcess process;
-        Prepare(process, patch.Folder(), -1);
-        process.start(QStringLiteral(MENDKIT_CLI), {"import", "work/p.muo", "Map", Input("map.mul")});
+        StartCli(process, {"import", "work/p.muo", "Map", Input("map.mul")}, patch.Folder());
         QVERIFY(process.waitForStarted());
         QVERIFY2(KillWhileWriting(process, patch.Path("work"), "p.muo", qint64(reached * m_fullMuoSize)),
                  "the child was done before the kill");
@@ -556,11 +480,11 @@ class CliFaultsTest : public QObject
         QCOMPARE(after.take("p.muo"), previous);
         for (const QString& left : after.keys())
             QVERIFY2(left.startsWith("p.muo."), qPrintable(left));
-        const Run relisted = Cli({"list", "work/p.muo"}, patch.Folder());
+        const ProcessRun relisted = Cli({"list", "work/p.muo"}, patch.Folder());
         QCOMPARE(relisted.code, 0);
         QCOMPARE(relisted.out, listed.out);
 
-        const Run next = Cli({"import", "work/p.muo", "Map", Input("map.mul")}, patch.Folder());
+        const ProcessRun next = Cli({"import", "work/p.muo", "Map", Input("map.mul")}, patch.Folder());
         QCOMPARE(next.code, 0);
         QCOMPARE(Fingerprint(patch.Path("work/p.muo")), Fingerprint(Input("full.muo")));
 #endif
@@ -584,14 +508,13 @@ class CliFaultsTest : public QObject
         QFETCH(double, reached);
         TestPatch patch;
         QVERIFY(MakeGameFolder(patch));
-        const Run listed = Cli({"list", "vd/verdata.mul"}, patch.Folder());
+        const ProcessRun listed = Cli({"list", "vd/verdata.mul"}, patch.Folder());
         QCOMPARE(listed.code, 0);
         const auto before = Snapshot(patch.Path("vd"));
         const qint64 newSize = QFileInfo(Input("vd/verdata.mul")).size();
 
         QProcess process;
-        Prepare(process, patch.Folder(), -1);
-        process.start(QStringLiteral(MENDKIT_CLI), {"install", Input("big.muo"), "--dir", "vd"});
+        StartCli(process, {"install", Input("big.muo"), "--dir", "vd"}, patch.Folder());
         QVERIFY(process.waitForStarted());
         QVERIFY2(KillWhileWriting(process, patch.Path("vd"), "verdata.mul", qint64(reached * newSize)),
                  "the child was done before the kill");
@@ -599,17 +522,17 @@ class CliFaultsTest : public QObject
         auto after = Snapshot(patch.Path("vd"));
         after.remove("verdata.tmp");
         QCOMPARE(after, before);
-        const Run relisted = Cli({"list", "vd/verdata.mul"}, patch.Folder());
+        const ProcessRun relisted = Cli({"list", "vd/verdata.mul"}, patch.Folder());
         QCOMPARE(relisted.code, 0);
         QCOMPARE(relisted.out, listed.out);
         // An unfinished verdata.tmp counts no entries or has no count at all;
         // only once it is complete (a kill while it goes to disk) does it.
-        const Run leftover = Cli({"list", "vd/verdata.tmp"}, patch.Folder());
+        const ProcessRun leftover = Cli({"list", "vd/verdata.tmp"}, patch.Folder());
         QVERIFY2(leftover.code != 0 || leftover.out.isEmpty() ||
                      Fingerprint(patch.Path("vd/verdata.tmp")) == Fingerprint(Input("vd/verdata.mul")),
                  qPrintable(FirstLine(leftover.out)));
 
-        const Run next = Cli({"install", Input("big.muo"), "--dir", "vd"}, patch.Folder());
+        const ProcessRun next = Cli({"install", Input("big.muo"), "--dir", "vd"}, patch.Folder());
         QCOMPARE(next.code, 0);
         const auto installed = Snapshot(patch.Path("vd"));
         QCOMPARE(installed.keys(), QStringList({"verdata.bak", "verdata.mul"}));
@@ -632,7 +555,7 @@ class CliFaultsTest : public QObject
                 QFile::copy(patch.Path("vd/verdata.mul"), patch.Path("vd/verdata.bak.new")));
         const QByteArray previous = Fingerprint(patch.Path("vd/verdata.mul"));
 
-        const Run run = Cli({"install", "work/p.muo", "--dir", "vd"}, patch.Folder());
+        const ProcessRun run = Cli({"install", "work/p.muo", "--dir", "vd"}, patch.Folder());
         QCOMPARE(run.code, 0);
         const auto installed = Snapshot(patch.Path("vd"));
         QCOMPARE(installed.keys(), QStringList({"verdata.bak", "verdata.mul"}));
@@ -690,11 +613,11 @@ class CliFaultsTest : public QObject
         QVERIFY(WriteArt(patch.Path(folder)));
         const QString muo = folder + '/' + file;
 
-        const Run imported =
+        const ProcessRun imported =
             Cli({"import", muo, "Art", folder + "/art.mul", folder + "/artidx.mul"}, patch.Folder());
         QVERIFY2(imported.code == 0, qPrintable(imported.err));
         QCOMPARE(Cli({"list", muo}, patch.Folder()).out, Cli({"list", "work/p.muo"}, patch.Folder()).out);
-        const Run installed = Cli({"install", muo, "--dir", folder}, patch.Folder());
+        const ProcessRun installed = Cli({"install", muo, "--dir", folder}, patch.Folder());
         QVERIFY2(installed.code == 0, qPrintable(installed.err));
         QCOMPARE(Cli({"install", "work/p.muo", "--dir", "ref"}, patch.Folder()).code, 0);
         QCOMPARE(Fingerprint(patch.Path(folder + "/verdata.mul")),
@@ -746,7 +669,7 @@ class CliFaultsTest : public QObject
         QVERIFY(MakeOdd(patch.Path("odd/verdata.mul"), kind));
         const auto before = Snapshot(patch.Folder());
 
-        const Run run = Cli(InFolder(arguments, "odd.muo"), patch.Folder(), -1, kRefusalMs);
+        const ProcessRun run = Cli(InFolder(arguments, "odd.muo"), patch.Folder(), -1, kRefusalMs);
         QVERIFY2(run.finished, "the command hangs");
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
@@ -791,7 +714,8 @@ class CliFaultsTest : public QObject
         huge.close();
         const auto before = Snapshot(patch.Path("work"));
 
-        const Run run = Cli({"import-dat", "work/p.muo", "--kind", "Art", "--dir", "in"}, patch.Folder());
+        const ProcessRun run =
+            Cli({"import-dat", "work/p.muo", "--kind", "Art", "--dir", "in"}, patch.Folder());
         QCOMPARE(run.code, 1);
         QVERIFY2(
             run.err.startsWith("mendkit-cli: cannot import from in (mMenu.ListView_Import: cannot read "),

@@ -34,15 +34,6 @@ QByteArray Zeros(qint64 size)
     return QByteArray(size, '\0');
 }
 
-QByteArray IndexRecord(qint32 offset, qint32 length, qint32 extra)
-{
-    QByteArray record;
-    le::AppendI32(record, offset);
-    le::AppendI32(record, length);
-    le::AppendI32(record, extra);
-    return record;
-}
-
 // What the file holds from `from` for `count` bytes, then zeros up to size.
 QByteArray HeldThenZeros(const QByteArray& file, qint64 from, qint64 count, qint64 size)
 {

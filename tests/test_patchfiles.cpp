@@ -14,14 +14,8 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
-#endif
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #endif
 
 using namespace mPatch;
@@ -167,11 +161,15 @@ class WriteProtection
     {
         QFile::setPermissions(path, m_permissions & ~(QFile::WriteOwner | QFile::WriteUser |
                                                       QFile::WriteGroup | QFile::WriteOther));
-        if (!Holds()) m_immutable = SetImmutable(true);
+#ifdef Q_OS_LINUX
+        if (!Holds()) m_immutable.emplace(path);
+#endif
     }
     ~WriteProtection()
     {
-        if (m_immutable) SetImmutable(false);
+#ifdef Q_OS_LINUX
+        m_immutable.reset(); // an immutable file takes no new permissions
+#endif
         QFile::setPermissions(m_path, m_permissions);
     }
     bool Holds() const
@@ -184,47 +182,12 @@ class WriteProtection
     }
 
   private:
-    bool SetImmutable(bool on) const
-    {
-#ifdef Q_OS_LINUX
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done && on;
-#else
-        (void)on;
-        return false;
-#endif
-    }
-
     QString m_path;
     QFile::Permissions m_permissions;
-    bool m_immutable = false;
-};
-
-#ifdef Q_OS_UNIX
-// Makes files stop growing at limit bytes: the next write fails as on a full disk.
-class FileSizeLimit
-{
-  public:
-    explicit FileSizeLimit(qint64 limit)
-    {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit small = m_old;
-        small.rlim_cur = rlim_t(limit);
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-  private:
-    rlimit m_old{};
-};
+#ifdef Q_OS_LINUX
+    std::optional<Immutable> m_immutable;
 #endif
+};
 
 #if defined(Q_OS_LINUX) && !defined(__SANITIZE_ADDRESS__)
 // Leaves the process headroom bytes of address space beyond what it uses, so

@@ -1,8 +1,8 @@
+#include "TestSupport.h"
 #include "ui/HexDumpModel.h"
 #include "ui/frmHexView.h"
 
 #include <QAbstractItemModelTester>
-#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,10 +43,7 @@ class HexViewTest : public QObject
     }
 
   private slots:
-    void initTestCase()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    }
+    void initTestCase() { IsolateSettings(m_settings); }
 
     void dumpLines_data()
     {

@@ -16,8 +16,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -125,11 +123,7 @@ class MainWindowTest : public QObject
     QTemporaryDir m_settings;
 
   private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    }
+    void initTestCase() { IsolateSettings(m_settings); }
 
     void treeShowsEveryKindWithItsCount()
     {

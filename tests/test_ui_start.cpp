@@ -10,8 +10,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,11 +21,7 @@ class StartTest : public QObject
 
   private slots:
     // Closing the window saves its placement: never into the user's settings.
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    }
+    void initTestCase() { IsolateSettings(m_settings); }
 
     void startShowsNewPatchAndClosingDeletesTheDataFile()
     {

@@ -42,11 +42,20 @@ class WindowTest : public QObject
         window.resize(300, 200);
     }
 
-  private slots:
-    void initTestCase()
+    // frmStart closed at (110, 120) in 420 x 330 pixels.
+    static void SaveClosed(bool maximised)
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        QWidget closing;
+        Design(closing, QStringLiteral("frmStart"));
+        closing.show();
+        closing.move(110, 120);
+        closing.resize(420, 330);
+        if (maximised) closing.showMaximized();
+        Window().wSave(&closing);
     }
+
+  private slots:
+    void initTestCase() { IsolateSettings(m_settings); }
 
     void init() { QSettings(AppTitle(), QString()).clear(); }
 
@@ -73,14 +82,7 @@ class WindowTest : public QObject
     {
         QFETCH(bool, restoreSize);
         TestPatch patch;
-        {
-            QWidget closing;
-            Design(closing, QStringLiteral("frmStart"));
-            closing.show();
-            closing.move(110, 120);
-            closing.resize(420, 330);
-            Window().wSave(&closing);
-        }
+        SaveClosed(false);
         QCOMPARE(Stored("frmStart", "Windowstatus"), QStringLiteral("0"));
         QCOMPARE(Stored("frmStart", "Left"), Twips(110));
         QCOMPARE(Stored("frmStart", "Top"), Twips(120));
@@ -98,15 +100,7 @@ class WindowTest : public QObject
     void closedMaximisedOpensMaximised()
     {
         TestPatch patch;
-        {
-            QWidget closing;
-            Design(closing, QStringLiteral("frmStart"));
-            closing.show();
-            closing.move(110, 120);
-            closing.resize(420, 330);
-            closing.showMaximized();
-            Window().wSave(&closing);
-        }
+        SaveClosed(true);
         QCOMPARE(Stored("frmStart", "Windowstatus"), QStringLiteral("2"));
         QCOMPARE(Stored("frmStart", "Width"), Twips(420));
 

@@ -12,11 +12,6 @@
 #include <QMap>
 #include <QtTest>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
-
 namespace
 {
 
@@ -134,32 +129,6 @@ void MakeFolder(const TestPatch& patch, const QString& name)
     QDir(patch.Folder()).mkdir(name);
     patch.WriteFile(name + QStringLiteral("/keep"), "x");
 }
-
-#ifdef Q_OS_UNIX
-// Files of this process cannot grow beyond limit bytes while it lives: a
-// full disk, also for root.
-class FileSizeLimit
-{
-  public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-  private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
-#endif
 
 const QString kUnchangedStart = QStringLiteral("Unable to install the new verdata.mul: ");
 
