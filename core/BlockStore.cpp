@@ -33,10 +33,8 @@ template <class Operation> auto GuardDataFile(Operation operation)
 
 BlockEntry& Slot(int fileId, qint32 block)
 {
-    if (IsStorable(fileId, block))
-        return Patches[fileId].Blocks[block];
-    if (!HasBlockTable(fileId))
-        Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
+    if (IsStorable(fileId, block)) return Patches[fileId].Blocks[block];
+    if (!HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
     Fail(QStringLiteral("block %1 lies outside 0..%2 of FileID %3")
              .arg(block)
              .arg(Patches[fileId].Blocks.size() - 1)
@@ -57,16 +55,6 @@ void CreatePatchStructures()
             Patches[fileId].Count = 0;
         }
     });
-}
-
-bool HasBlockTable(int fileId)
-{
-    return fileId >= 0 && fileId < kFileIdCount && !Patches[fileId].Blocks.empty();
-}
-
-bool IsStorable(int fileId, qint32 block)
-{
-    return fileId >= 0 && fileId < kFileIdCount && block >= 0 && size_t(block) < Patches[fileId].Blocks.size();
 }
 
 void StoreBlock(int fileId, qint32 block, qint32 extra, const char* data, qint32 size)

@@ -32,9 +32,16 @@ namespace mPatch
 // Empties the store: fresh tables, every Offset -1, every Count 0.
 void CreatePatchStructures();
 
-bool HasBlockTable(int fileId);
+inline bool HasBlockTable(int fileId)
+{
+    return fileId >= 0 && fileId < kFileIdCount && !Patches[fileId].Blocks.empty();
+}
 // fileId has a table and block lies in 0..MaxBlock.
-bool IsStorable(int fileId, qint32 block);
+inline bool IsStorable(int fileId, qint32 block)
+{
+    return fileId >= 0 && fileId < kFileIdCount && block >= 0 &&
+           size_t(block) < Patches[fileId].Blocks.size();
+}
 
 // The four conventions every loader, saver and command follows. Storing and
 // reading fail (throw Failure) for a key without a slot and when the data

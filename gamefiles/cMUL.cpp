@@ -105,19 +105,36 @@ void cMUL::Reset()
 
 qint32 cMUL::cLoad(qint32 IndexNumber, qint32& Extra, QByteArray& ByteArray)
 {
+    qint32 length = 0;
+    const char* bytes = cLoadView(IndexNumber, Extra, length, ByteArray);
+    if (bytes && bytes != ByteArray.constData()) {
+        if (ByteArray.size() != length) ByteArray.resize(length);
+        std::memcpy(ByteArray.data(), bytes, size_t(length));
+    }
+    return length;
+}
+
+const char* cMUL::cLoadView(qint32 IndexNumber, qint32& Extra, qint32& Length, QByteArray& ByteArray)
+{
     if (!m_ready)
         Fail(m_notReadyReason.isEmpty() ? QStringLiteral("the MUL file is not open") : m_notReadyReason);
     if (IndexNumber < 0) Fail(QStringLiteral("block number %1 is below 0").arg(IndexNumber));
     const Record record = IsIndexed() ? IndexRecord(IndexNumber) : FixedRecord(IndexNumber);
     Extra = record.extra;
-    if (record.length <= 0) return record.length;
     // The fixed sizes are the program's own; only an index length is hostile.
-    const qint32 length =
-        IsIndexed() ? static_cast<qint32>(qMin<qint64>(record.length, m_mulSize)) : record.length;
-    if (length <= 0) return length;
-    ByteArray.resize(length);
-    ReadData(record.offset, ByteArray.data(), length);
-    return length;
+    Length = IsIndexed() && record.length > 0 ? static_cast<qint32>(qMin<qint64>(record.length, m_mulSize))
+                                              : record.length;
+    if (Length <= 0) return nullptr;
+    const bool wholeInFile = record.offset >= 0 && record.offset + Length <= m_mulSize;
+    if (wholeInFile && !InWindow(record.offset, Length) && WindowCanServe(record.offset, Length))
+        FillWindow(record.offset);
+    if (InWindow(record.offset, Length)) {
+        m_lastEnd = record.offset + Length;
+        return m_window.constData() + (record.offset - m_windowStart);
+    }
+    if (ByteArray.size() != Length) ByteArray.resize(Length);
+    ReadData(record.offset, ByteArray.data(), Length);
+    return ByteArray.constData();
 }
 
 // A record wholly or partly past the end of the index reads its missing
@@ -140,13 +157,6 @@ cMUL::Record cMUL::FixedRecord(qint32 IndexNumber) const
 // rest and for any negative position.
 void cMUL::ReadData(qint64 position, char* out, qint32 length)
 {
-    // The common case of an import, once per block: the window holds only
-    // bytes of the file, so there is nothing to zero.
-    if (InWindow(position, length)) {
-        std::memcpy(out, m_window.constData() + (position - m_windowStart), size_t(length));
-        m_lastEnd = position + length;
-        return;
-    }
     qint64 held = 0;
     if (position >= 0 && position < m_mulSize) held = qMin<qint64>(length, m_mulSize - position);
     if (held > 0) ReadMul(position, out, held);
@@ -158,9 +168,8 @@ void cMUL::ReadData(qint64 position, char* out, qint32 length)
 // own.
 void cMUL::ReadMul(qint64 position, char* out, qint64 count)
 {
-    const bool inOrder = position >= m_lastEnd && position - m_lastEnd <= kSequentialGap;
     if (!InWindow(position, count)) {
-        if (!inOrder || count >= kReadAheadSize) {
+        if (!WindowCanServe(position, count)) {
             ReadAt(position, out, count);
             m_lastEnd = position + count;
             return;

@@ -58,6 +58,12 @@ class cMUL
     // and when the MUL cannot be read.
     qint32 cLoad(qint32 IndexNumber, qint32& Extra, QByteArray& ByteArray);
 
+    // cLoad without the copy an import does not need: Length gets what
+    // cLoad returns, and for a length above 0 the result points at the
+    // block's bytes, in the read-ahead window (valid until the next read)
+    // or, where the window cannot serve, in ByteArray.
+    const char* cLoadView(qint32 IndexNumber, qint32& Extra, qint32& Length, QByteArray& ByteArray);
+
     // Indexed: the index file's length / 12, rounded half to even.
     qint32 BlockCount() const { return m_blockCount; }
 
@@ -76,6 +82,11 @@ class cMUL
     Record FixedRecord(qint32 IndexNumber) const;
     void ReadData(qint64 position, char* out, qint32 length);
     void ReadMul(qint64 position, char* out, qint64 count);
+    // A read of count bytes in file order that a (re)filled window can hold.
+    bool WindowCanServe(qint64 position, qint64 count) const
+    {
+        return position >= m_lastEnd && position - m_lastEnd <= kSequentialGap && count < kReadAheadSize;
+    }
     bool InWindow(qint64 position, qint64 count) const
     {
         return position >= m_windowStart && position + count <= m_windowStart + m_window.size();

@@ -28,24 +28,25 @@ class BlockImport
     {
         for (qint32 block = first; block <= last; ++block) {
             qint32 extra = 0;
-            const qint32 length = mul.cLoad(block - firstRecordBlock, extra, m_data);
+            qint32 length = 0;
+            const char* bytes = mul.cLoadView(block - firstRecordBlock, extra, length, m_data);
             if (length == kEndOfBlocks) return;
-            Store(block, extra, length);
+            Store(block, extra, bytes, length);
             if (ProgressDue(++m_counted)) ReportProgress(block, m_progressTotal);
         }
     }
 
   private:
-    void Store(qint32 block, qint32 extra, qint32 length)
+    void Store(qint32 block, qint32 extra, const char* bytes, qint32 length)
     {
         if (length <= 0) {
             mPatch::StoreBlock(m_fileId, block, extra, nullptr, -1);
         } else if (m_fileId == FileId::Hues) {
-            if (!mHues::ToVerdataHues(m_data, m_hues))
+            if (!mHues::ToVerdataHues(QByteArray::fromRawData(bytes, length), m_hues))
                 Fail(QStringLiteral("hues block %1 cannot be converted").arg(block));
             mPatch::StoreBlock(m_fileId, block, extra, m_hues.constData(), m_hues.size());
         } else {
-            mPatch::StoreBlock(m_fileId, block, extra, m_data.constData(), length);
+            mPatch::StoreBlock(m_fileId, block, extra, bytes, length);
         }
     }
 
