@@ -21,18 +21,18 @@ template <class Visit> void ForEachPresent(int fileId, qint32 first, qint32 last
         if (Patches[fileId].Blocks[block].Offset != -1) visit(block);
 }
 
-void CreateDatFolders()
-{
-    FileIO().CreateDir(ExportFolder());
-    FileIO().CreateDir(ImportFolder());
-}
-
 } // namespace
 
 QString DatFileName(int fileId, qint32 block)
 {
     return QString::number(fileId, 16).toUpper() + QLatin1Char('_') +
            QString::number(quint32(block), 16).toUpper() + QStringLiteral(".dat");
+}
+
+void CreateDatFolders()
+{
+    FileIO().CreateDir(ExportFolder());
+    FileIO().CreateDir(ImportFolder());
 }
 
 QString ExportFolder()

@@ -15,6 +15,8 @@ namespace mBlocks
 QString DatFileName(int fileId, qint32 block);
 QString ExportFolder(); // FileIO().exepath + "export"
 QString ImportFolder(); // FileIO().exepath + "import"
+// Both folders, each left alone when it exists or cannot be made.
+void CreateDatFolders();
 
 // Results count the blocks the command acted on.
 struct Outcome {

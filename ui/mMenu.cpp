@@ -69,12 +69,6 @@ std::pair<qint32, qint32> BlocksOfRun(const BlockListModel* model, const std::pa
     return {model->BlockAt(run.first), model->BlockAt(run.second)};
 }
 
-void CreateDatFolders()
-{
-    FileIO().CreateDir(mBlocks::ExportFolder());
-    FileIO().CreateDir(mBlocks::ImportFolder());
-}
-
 void UpdateTreeOfMainWindow()
 {
     if (frmStart* window = MainWindow()) TreeView_Update(window->twMenu, window->imMuls);
@@ -279,7 +273,7 @@ void ListView_Delete(QTableView* list, quint8 FileID)
 void ListView_Export(QTableView* list, quint8 FileID)
 {
     FailurePath(QStringLiteral("mMenu.ListView_Export"), [&] {
-        CreateDatFolders();
+        mBlocks::CreateDatFolders();
         const BlockListModel* model = ListModel(list);
         const std::vector<std::pair<int, int>> runs = SelectedRowRuns(list);
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
@@ -296,7 +290,7 @@ void ListView_Import(QTableView* list, quint8 FileID)
 {
     bool imported = false;
     FailurePath(QStringLiteral("mMenu.ListView_Import"), [&] {
-        CreateDatFolders();
+        mBlocks::CreateDatFolders();
         const BlockListModel* model = ListModel(list);
         const std::vector<std::pair<int, int>> runs = SelectedRowRuns(list);
         imported = true;
