@@ -52,8 +52,10 @@ class BenchInterface : public UserInterface
     int messages = 0;
 };
 
+// The folders of the run and the patch the operations work on.
 struct Folders {
     QString root;
+    Patch* patch;
 
     QString File(const QString& name) const { return QDir(root).filePath(name); }
     QString Program() const { return File(QStringLiteral("program")) + QLatin1Char('/'); }
@@ -69,19 +71,20 @@ qint64 SizeOf(const QString& path)
 
 bool LoadMap(const Folders& folders)
 {
-    return mMuls::LoadMUL(folders.File(QStringLiteral("map0.mul")), QString(), FileId::Map, 0, 400000);
+    return bool(mMuls::LoadMUL(*folders.patch, folders.File(QStringLiteral("map0.mul")), QString(),
+                               FileId::Map, 0, 400000));
 }
 
 bool LoadArt(const Folders& folders)
 {
-    return mMuls::LoadMUL(folders.File(QStringLiteral("art.mul")), folders.File(QStringLiteral("artidx.mul")),
-                          FileId::Art, 0, 400000);
+    return bool(mMuls::LoadMUL(*folders.patch, folders.File(QStringLiteral("art.mul")),
+                               folders.File(QStringLiteral("artidx.mul")), FileId::Art, 0, 400000));
 }
 
 bool LoadAnim(const Folders& folders)
 {
-    return mMuls::LoadMUL(folders.File(QStringLiteral("anim.mul")), folders.File(QStringLiteral("anim.idx")),
-                          FileId::Anim, 0, 400000);
+    return bool(mMuls::LoadMUL(*folders.patch, folders.File(QStringLiteral("anim.mul")),
+                               folders.File(QStringLiteral("anim.idx")), FileId::Anim, 0, 400000));
 }
 
 bool LoadMapAndArt(const Folders& folders)
@@ -133,21 +136,23 @@ const Operation kOperations[] = {
      [](const Folders& f) {
          return SizeOf(f.File(QStringLiteral("anim.mul"))) + SizeOf(f.File(QStringLiteral("anim.idx")));
      }},
-    {"savemuo", "written", PrepareSave, [](const Folders& f) { return mPatch::SaveMUO(f.Muo()); },
+    {"savemuo", "written", PrepareSave,
+     [](const Folders& f) { return bool(mPatch::SaveMUO(*f.patch, f.Muo())); },
      [](const Folders& f) { return SizeOf(f.Muo()); }},
     {"loadmuo", "read",
      [](const Folders& f) {
          return QFileInfo::exists(f.Muo()) || SaidFalse("no patch.muo: run savemuo first");
      },
-     [](const Folders& f) { return mPatch::LoadMUO(f.Muo(), 0, 255, 0, 400000); },
+     [](const Folders& f) { return bool(mPatch::LoadMUO(*f.patch, f.Muo(), 0, 255, 0, 400000)); },
      [](const Folders& f) { return SizeOf(f.Muo()); }},
     {"loadverdata", "read", nullptr,
      [](const Folders& f) {
-         return mVerdata::LoadVerdata(f.File(QStringLiteral("verdata.mul")), 0, 255, 0, 400000);
+         return bool(
+             mVerdata::LoadVerdata(*f.patch, f.File(QStringLiteral("verdata.mul")), 0, 255, 0, 400000));
      },
      [](const Folders& f) { return SizeOf(f.File(QStringLiteral("verdata.mul"))); }},
     {"exportverdata", "written", [](const Folders& f) { return LoadMapAndArt(f) && PrepareExportFolder(f); },
-     [](const Folders& f) { return mVerdata::ExportVerdata(f.Export()); },
+     [](const Folders& f) { return bool(mVerdata::ExportVerdata(*f.patch, f.Export())); },
      [](const Folders& f) { return SizeOf(QDir(f.Export()).filePath(QStringLiteral("verdata.mul"))); }},
 };
 
@@ -182,16 +187,13 @@ int Usage()
     return 2;
 }
 
-void StartPatch(const Folders& folders, BenchInterface& ui)
+void StartServices(const Folders& folders, BenchInterface& ui)
 {
     qputenv("WINEPREFIX", QFile::encodeName(folders.File(QStringLiteral("no-wine"))));
     QDir().mkpath(folders.Program());
     QDir().mkpath(folders.Data());
     InstallUserInterface(&ui);
     CreateServices(folders.Program());
-    RegisterStandardFileTypes();
-    mPatch::SetDataFileFolder(folders.Data());
-    mPatch::InitPatch();
 }
 
 int Run(const Operation& operation, const Folders& folders, const BenchInterface& ui)
@@ -222,11 +224,14 @@ int main(int argc, char* argv[])
     if (argc != 3) return Usage();
     const Operation* operation = FindOperation(QString::fromLocal8Bit(argv[2]));
     if (!operation) return Usage();
-    const Folders folders{QDir(QString::fromLocal8Bit(argv[1])).absolutePath()};
+    const QString root = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     BenchInterface ui;
-    StartPatch(folders, ui);
+    Patch patch(QDir(root).filePath(QStringLiteral("data")));
+    const Folders folders{root, &patch};
+    StartServices(folders, ui);
+    if (!patch.InitPatch()) return 1;
     const int result = Run(*operation, folders, ui);
-    mPatch::ReleasePatch();
+    patch.ReleasePatch();
     InstallUserInterface(nullptr);
     return result;
 }

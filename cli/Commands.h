@@ -1,6 +1,20 @@
 #pragma once
-#include <QStringList>
+// The commands of mendkit-cli: the window's library operations from scripts.
 
-// mendkit-cli: the window's library operations from scripts. arguments[0] is
-// the program's name, arguments[1] the command. Returns the exit code.
-int RunCli(const QStringList& arguments);
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+
+struct Command {
+    QString synopsis;
+    QString description;
+    std::function<void(QCommandLineParser&)> addOptions;
+    int minArguments;
+    int maxArguments;
+    std::function<void(const QCommandLineParser&, const QStringList&)> run;
+};
+
+// By name, in the order the usage lists them.
+const std::map<QString, Command>& Commands();

@@ -1,6 +1,5 @@
 #include "cli/CliInterface.h"
-#include "cli/Commands.h"
-#include "core/FileTypes.h"
+#include "cli/Usage.h"
 #include "core/Patch.h"
 #include "support/AppTitle.h"
 #include "support/Services.h"
@@ -14,10 +13,6 @@ int main(int argc, char* argv[])
     CliInterface ui;
     InstallUserInterface(&ui);
     CreateServices(WorkingFolder());
-    RegisterStandardFileTypes();
     mPatch::RemoveDataFileOnTermination();
-    mPatch::InitPatch();
-    const int code = RunCli(QCoreApplication::arguments());
-    mPatch::ReleasePatch();
-    return code;
+    return RunCli(QCoreApplication::arguments());
 }

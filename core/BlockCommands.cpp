@@ -1,5 +1,5 @@
 #include "core/BlockCommands.h"
-#include "core/BlockStore.h"
+#include "core/Patch.h"
 #include "support/Failure.h"
 #include "support/Services.h"
 
@@ -12,13 +12,13 @@ namespace mBlocks
 namespace
 {
 
-// The present blocks of first..last that the kind's table has.
-template <class Visit> void ForEachPresent(int fileId, qint32 first, qint32 last, Visit visit)
+// The present blocks of the ranges that the kind's table has.
+template <class Visit>
+void ForEachPresent(const Patch& patch, int fileId, const BlockRanges& ranges, Visit visit)
 {
-    if (!mPatch::HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
-    const qint32 maxBlock = qint32(Patches[fileId].Blocks.size()) - 1;
-    for (qint32 block = qMax(first, 0); block <= qMin(last, maxBlock); ++block)
-        if (Patches[fileId].Blocks[block].Offset != -1) visit(block);
+    if (!patch.HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
+    for (const auto& [first, last] : ranges)
+        patch.ForEachPresent(fileId, first, last, [&](qint32 block, const BlockEntry&) { visit(block); });
 }
 
 } // namespace
@@ -44,27 +44,28 @@ QString ImportFolder()
     return FileIO().exepath + QStringLiteral("import");
 }
 
-Outcome DeleteBlocks(int fileId, qint32 first, qint32 last)
+Outcome DeleteBlocks(Patch& patch, int fileId, const BlockRanges& ranges)
 {
     Outcome outcome;
-    outcome.ok = FailurePath(QStringLiteral("mMenu.ListView_Delete"), [&] {
-        ForEachPresent(fileId, first, last, [&](qint32 block) {
-            mPatch::DeleteBlock(fileId, block);
+    outcome.status = FailurePath(QStringLiteral("mMenu.ListView_Delete"), [&] {
+        ForEachPresent(patch, fileId, ranges, [&](qint32 block) {
+            patch.DeleteBlock(fileId, block);
             ++outcome.done;
         });
     });
+    patch.AnnounceChanges();
     return outcome;
 }
 
-Outcome ExportDat(int fileId, qint32 first, qint32 last, const QString& folder)
+Outcome ExportDat(Patch& patch, int fileId, const BlockRanges& ranges, const QString& folder)
 {
     Outcome outcome;
-    outcome.ok = FailurePath(QStringLiteral("mMenu.ListView_Export"), [&] {
+    outcome.status = FailurePath(QStringLiteral("mMenu.ListView_Export"), [&] {
         CreateDatFolders();
         QDir().mkpath(folder);
         QByteArray data;
-        ForEachPresent(fileId, first, last, [&](qint32 block) {
-            if (Patches[fileId].Blocks[block].Size <= 0 || !mPatch::ReadBlock(fileId, block, data)) return;
+        ForEachPresent(patch, fileId, ranges, [&](qint32 block) {
+            if (patch.Entry(fileId, block).Size <= 0 || !patch.ReadBlock(fileId, block, data)) return;
             if (!FileIO().ByteArrayToFile(data, QDir(folder).filePath(DatFileName(fileId, block))))
                 Fail(QStringLiteral("cannot write %1").arg(DatFileName(fileId, block)));
             ++outcome.done;
@@ -73,13 +74,13 @@ Outcome ExportDat(int fileId, qint32 first, qint32 last, const QString& folder)
     return outcome;
 }
 
-Outcome ImportDat(int fileId, qint32 first, qint32 last, const QString& folder)
+Outcome ImportDat(Patch& patch, int fileId, const BlockRanges& ranges, const QString& folder)
 {
     Outcome outcome;
-    outcome.ok = FailurePath(QStringLiteral("mMenu.ListView_Import"), [&] {
+    outcome.status = FailurePath(QStringLiteral("mMenu.ListView_Import"), [&] {
         CreateDatFolders();
         QByteArray data;
-        ForEachPresent(fileId, first, last, [&](qint32 block) {
+        ForEachPresent(patch, fileId, ranges, [&](qint32 block) {
             const QString fileName = QDir(folder).filePath(DatFileName(fileId, block));
             if (!FileIO().FileExist(fileName)) return;
             const qint32 size = FileIO().FileToByteArray(fileName, data);
@@ -87,18 +88,16 @@ Outcome ImportDat(int fileId, qint32 first, qint32 last, const QString& folder)
             // not be read must not cost the user the block.
             if (size < 1 && QFileInfo(fileName).size() != 0)
                 Fail(QStringLiteral("cannot read %1").arg(QDir::toNativeSeparators(fileName)));
-            if (size >= 1) {
-                mPatch::StoreBlock(fileId, block, -1, data.constData(), size);
-            } else {
-                BlockEntry& entry = Patches[fileId].Blocks[block];
-                entry = BlockEntry{-1, -1, -1};
-            }
+            if (size >= 1)
+                patch.StoreBlock(fileId, block, -1, data.constData(), size);
+            else
+                patch.DeleteBlock(fileId, block);
             ++outcome.done;
         });
-        mPatch::FlushStore();
+        patch.FlushStore();
     });
     // An emptied block has left the patch: the tree's count follows it.
-    mPatch::Recount(fileId, fileId);
+    patch.Recount(fileId, fileId);
     return outcome;
 }
 

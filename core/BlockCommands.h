@@ -7,7 +7,13 @@
 // by "_": block 500 of the gumps is C_1F4.dat. Exports go to export/ of the
 // program's folder, imports come from import/.
 
+#include "support/Status.h"
+
 #include <QString>
+#include <utility>
+#include <vector>
+
+class Patch;
 
 namespace mBlocks
 {
@@ -18,20 +24,26 @@ QString ImportFolder(); // FileIO().exepath + "import"
 // Both folders, each left alone when it exists or cannot be made.
 void CreateDatFolders();
 
-// Results count the blocks the command acted on.
+// Results count the blocks the command acted on; status says whether a step
+// failed (logged) and why.
 struct Outcome {
     int done = 0;
-    bool ok = true; // false when a step failed (logged)
+    Status status;
 };
 
-// Takes the present blocks of first..last out of the patch.
-Outcome DeleteBlocks(int fileId, qint32 first, qint32 last);
+// Ranges (first, last) of block numbers, both included; a command walks
+// them in turn and stops at the first failure. The patch announces the
+// change once, at the end.
+using BlockRanges = std::vector<std::pair<qint32, qint32>>;
+
+// Takes the present blocks of the ranges out of the patch.
+Outcome DeleteBlocks(Patch& patch, int fileId, const BlockRanges& ranges);
 // Writes each present block with data to folder/<name>.dat, replacing a file
 // of that name; blocks without data are passed over.
-Outcome ExportDat(int fileId, qint32 first, qint32 last, const QString& folder);
+Outcome ExportDat(Patch& patch, int fileId, const BlockRanges& ranges, const QString& folder);
 // For each present block whose folder/<name>.dat exists, the file's bytes
 // become the block's data (Extra -1); a 0-byte file takes the block out, and
 // one that cannot be read in full (over 2 GB, say) stops the command there.
-Outcome ImportDat(int fileId, qint32 first, qint32 last, const QString& folder);
+Outcome ImportDat(Patch& patch, int fileId, const BlockRanges& ranges, const QString& folder);
 
 } // namespace mBlocks

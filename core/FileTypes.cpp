@@ -1,37 +1,44 @@
 #include "core/FileTypes.h"
 
-#include <QVariant>
-
-std::array<FileType, kFileIdCount> FileTypes;
-
-void RegisterFileType(quint8 fileId, const QString& name, qint32 blockSize, qint32 maxBlock,
-                      quint8 imageIndex, QObject* page, quint8 inVerdata)
+namespace
 {
-    FileType& type = FileTypes[fileId];
-    type.Name = name;
-    type.BlockSize = blockSize;
-    type.MaxBlock = maxBlock;
-    type.ImageIndex = imageIndex;
-    type.Page = page;
-    type.InVerdata = inVerdata;
-    if (page) page->setProperty("visible", QVariant(false));
+
+struct KindRow {
+    quint8 fileId;
+    const char* name;
+    qint32 blockSize;
+    qint32 maxBlock;
+    quint8 imageIndex;
+    int page;
+    quint8 inVerdata;
+};
+
+constexpr KindRow kKinds[] = {
+    {FileId::Map, "Map", 196, 0x5FFFF, 10, -2, 0},     {FileId::Statics, "Statics", 0, 0x5FFFF, 11, -1, 0},
+    {FileId::Art, "Art", 0, 0x10000, 12, 0, 1},        {FileId::Anim, "Anim", 0, 148809, 13, 1, 1},
+    {FileId::Sound, "Sound", 0, 255, 14, 2, 1},        {FileId::Texmaps, "Texmaps", 0, 4095, 15, 3, 1},
+    {FileId::Gumps, "Gumps", 0, 65535, 16, 4, 1},      {FileId::Multis, "Multis", 0, 8182, 17, 5, 1},
+    {FileId::Skills, "Skills", 0, 255, 18, 6, 1},      {FileId::Tiledata, "Tiledata", 836, 1023, 19, 7, 1},
+    {FileId::Animdata, "Animdata", 0, 2000, 20, 8, 1}, {FileId::Hues, "Hues", 708, 374, 21, 9, 1},
+    {FileId::Light, "Light", 0, 99, 21, 10, 0},        {FileId::Radarcol, "Radarcol", 2, 65535, 21, 11, 0},
+};
+
+std::array<FileType, kFileIdCount> RegisterFileTypes()
+{
+    std::array<FileType, kFileIdCount> table;
+    for (const KindRow& row : kKinds)
+        table[row.fileId] = {QString::fromLatin1(row.name), row.blockSize, row.maxBlock, row.imageIndex,
+                             row.inVerdata};
+    return table;
 }
 
-void RegisterStandardFileTypes(const PageLookup& pageFor)
+} // namespace
+
+const std::array<FileType, kFileIdCount> FileTypes = RegisterFileTypes();
+
+int PageOfKind(int fileId)
 {
-    auto page = [&](int which) { return pageFor ? pageFor(which) : nullptr; };
-    RegisterFileType(FileId::Map, QStringLiteral("Map"), 196, 0x5FFFF, 10, page(-2), 0);
-    RegisterFileType(FileId::Statics, QStringLiteral("Statics"), 0, 0x5FFFF, 11, page(-1), 0);
-    RegisterFileType(FileId::Art, QStringLiteral("Art"), 0, 0x10000, 12, page(0), 1);
-    RegisterFileType(FileId::Anim, QStringLiteral("Anim"), 0, 148809, 13, page(1), 1);
-    RegisterFileType(FileId::Sound, QStringLiteral("Sound"), 0, 255, 14, page(2), 1);
-    RegisterFileType(FileId::Texmaps, QStringLiteral("Texmaps"), 0, 4095, 15, page(3), 1);
-    RegisterFileType(FileId::Gumps, QStringLiteral("Gumps"), 0, 65535, 16, page(4), 1);
-    RegisterFileType(FileId::Multis, QStringLiteral("Multis"), 0, 8182, 17, page(5), 1);
-    RegisterFileType(FileId::Skills, QStringLiteral("Skills"), 0, 255, 18, page(6), 1);
-    RegisterFileType(FileId::Tiledata, QStringLiteral("Tiledata"), 836, 1023, 19, page(7), 1);
-    RegisterFileType(FileId::Animdata, QStringLiteral("Animdata"), 0, 2000, 20, page(8), 1);
-    RegisterFileType(FileId::Hues, QStringLiteral("Hues"), 708, 374, 21, page(9), 1);
-    RegisterFileType(FileId::Light, QStringLiteral("Light"), 0, 99, 21, page(10), 0);
-    RegisterFileType(FileId::Radarcol, QStringLiteral("Radarcol"), 2, 65535, 21, page(11), 0);
+    for (const KindRow& row : kKinds)
+        if (row.fileId == fileId) return row.page;
+    return -3;
 }

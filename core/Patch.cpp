@@ -1,10 +1,6 @@
 #include "core/Patch.h"
-#include "core/BlockStore.h"
-#include "core/Progress.h"
-#include "pictures/mRadarCol.h"
-#include "support/AppTitle.h"
+#include "support/Failure.h"
 #include "support/Services.h"
-#include "support/UserInterface.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,60 +12,243 @@
 #include <unistd.h>
 #endif
 
-QString DataFileName;
-std::unique_ptr<DataFile> DataFileHandle;
-
-namespace mPatch
-{
-
 namespace
 {
-QString g_dataFileFolder;
 
 #ifdef Q_OS_UNIX
-// The data file's name as the signal handler can use it: unlink is safe
-// inside a handler, QFile is not.
-char g_dataFilePath[4096];
+// The data files' names as the signal handler can use them: unlink is safe
+// inside a handler, QFile is not. Two patches live at once while a file is
+// opened into a new one; a few slots leave room for tests.
+constexpr int kDataFileSlots = 8;
+char g_dataFilePaths[kDataFileSlots][4096];
 
-void RemoveDataFileAndEnd(int signalNumber)
+void RemoveDataFilesAndEnd(int signalNumber)
 {
-    if (g_dataFilePath[0] != '\0')
-        unlink(g_dataFilePath);
+    for (const char* path : g_dataFilePaths)
+        if (path[0] != '\0') unlink(path);
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
 #endif
 
-void RememberForTermination(const QString& fileName)
+void RememberForTermination(const QString& previous, const QString& fileName)
 {
 #ifdef Q_OS_UNIX
+    const QByteArray old = QFile::encodeName(previous);
     const QByteArray encoded = QFile::encodeName(fileName);
-    const size_t length = qMin(size_t(encoded.size()), sizeof(g_dataFilePath) - 1);
-    memcpy(g_dataFilePath, encoded.constData(), length);
-    g_dataFilePath[length] = '\0';
+    for (char* slot : g_dataFilePaths) {
+        const bool isPrevious = !old.isEmpty() && old == slot;
+        if (!isPrevious && !(slot[0] == '\0' && previous.isEmpty())) continue;
+        const size_t length = qMin(size_t(encoded.size()), sizeof(g_dataFilePaths[0]) - 1);
+        memcpy(slot, encoded.constData(), length);
+        slot[length] = '\0';
+        return;
+    }
 #else
-    (void)fileName;
+    (void)previous, (void)fileName;
 #endif
 }
+
 } // namespace
 
-void RemoveDataFileOnTermination()
+Patch::Patch(const QString& dataFileFolder, QObject* parent)
+    : QObject(parent), m_dataFileFolder(dataFileFolder)
 {
-#ifdef Q_OS_UNIX
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signalNumber, RemoveDataFileAndEnd);
-#endif
 }
 
-void SetDataFileFolder(const QString& folder)
+Patch::~Patch()
 {
-    g_dataFileFolder = folder;
+    ReleasePatch();
 }
 
-QString DataFileFolder()
+Status Patch::InitPatch()
 {
-    return g_dataFileFolder.isEmpty() ? QDir::tempPath() : g_dataFileFolder;
+    ReleasePatch();
+    CreatePatchStructures();
+    for (int fileId = 0; fileId < kFileIdCount; ++fileId)
+        InVerdata[size_t(fileId)] = FileTypes[size_t(fileId)].InVerdata;
+    RadarColors.fill(0);
+    const QString folder = m_dataFileFolder.isEmpty() ? QDir::tempPath() : m_dataFileFolder;
+    DataFileName = QDir(folder).filePath(mPatch::NewDataFileName());
+    QString reason;
+    DataFileHandle = Datafile_Create(DataFileName, &reason);
+    emit reset();
+    if (DataFileHandle) {
+        RememberForTermination(QString(), DataFileName);
+        return Status::Ok();
+    }
+    const QString proc = QStringLiteral("mPatch.InitPatch");
+    Error().Log(proc, QStringLiteral("cannot create %1: %2").arg(DataFileName, reason));
+    return Status::Failed(proc,
+                          QStringLiteral("The data file %1 cannot be created (%2). The patch cannot hold any "
+                                         "blocks.")
+                              .arg(QDir::toNativeSeparators(DataFileName), reason),
+                          true);
 }
+
+void Patch::ReleasePatch()
+{
+    if (!DataFileHandle) return;
+    Datafile_Close(DataFileHandle.get());
+    DataFileHandle.reset();
+    RememberForTermination(DataFileName, QString());
+    QFile::remove(DataFileName);
+}
+
+void Patch::Adopt(Patch& other)
+{
+    ReleasePatch();
+    Patches.swap(other.Patches);
+    DataFileName.swap(other.DataFileName);
+    DataFileHandle.swap(other.DataFileHandle);
+    InVerdata.swap(other.InVerdata);
+    RadarColors.swap(other.RadarColors);
+    other.DataFileName.clear();
+    other.CreatePatchStructures();
+    NewGeneration();
+    emit reset();
+}
+
+void Patch::NewGeneration()
+{
+    m_changed.reset();
+    for (quint64& generation : m_generation)
+        ++generation;
+}
+
+void Patch::CreatePatchStructures()
+{
+    FailurePath(QStringLiteral("mPatch.CreatePatchStructures"), [this] {
+        for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
+            const qint32 maxBlock = FileTypes[size_t(fileId)].MaxBlock;
+            if (maxBlock <= 0) continue;
+            std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
+            blocks.assign(size_t(maxBlock) + 1, BlockEntry{});
+            blocks.shrink_to_fit();
+            Patches[size_t(fileId)].Count = 0;
+        }
+    });
+    NewGeneration();
+}
+
+// After a failed write the data file was cut back to what is on disk; the
+// entries that pointed behind it lost their bytes and leave the patch.
+void Patch::DropUnwrittenEntries()
+{
+    const qint64 committed = DataFileHandle ? DataFileHandle->CommittedSize() : 0;
+    for (int fileId = 0; fileId < kFileIdCount; ++fileId)
+        for (BlockEntry& entry : Patches[size_t(fileId)].Blocks)
+            if (entry.HasData() && entry.Offset - 1 + qint64(entry.Size) > committed) {
+                entry.Offset = -1;
+                MarkChanged(fileId);
+            }
+    Recount();
+}
+
+template <class Operation> auto Patch::GuardDataFile(Operation operation)
+{
+    try {
+        return operation();
+    } catch (const Failure&) {
+        DropUnwrittenEntries();
+        throw;
+    }
+}
+
+BlockEntry& Patch::Slot(int fileId, qint32 block)
+{
+    if (IsStorable(fileId, block)) return Patches[size_t(fileId)].Blocks[size_t(block)];
+    if (!HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
+    Fail(QStringLiteral("block %1 lies outside 0..%2 of FileID %3")
+             .arg(block)
+             .arg(Patches[size_t(fileId)].Blocks.size() - 1)
+             .arg(fileId));
+}
+
+const BlockEntry& Patch::Entry(int fileId, qint32 block) const
+{
+    return const_cast<Patch*>(this)->Slot(fileId, block);
+}
+
+void Patch::StoreBlock(int fileId, qint32 block, qint32 extra, const char* data, qint32 size)
+{
+    BlockEntry& entry = Slot(fileId, block);
+    const qint32 offset =
+        size < 1 ? 0 : GuardDataFile([&] { return Datafile_Put(DataFileHandle.get(), data, size); });
+    entry.Size = size;
+    entry.Extra = extra;
+    entry.Offset = offset;
+    MarkChanged(fileId);
+}
+
+bool Patch::ReadBlock(int fileId, qint32 block, QByteArray& buffer)
+{
+    const BlockEntry& entry = Slot(fileId, block);
+    if (!entry.HasData()) return false;
+    GuardDataFile([&] { Datafile_Get(DataFileHandle.get(), entry.Offset, entry.Size, buffer); });
+    return true;
+}
+
+bool Patch::ReadBlockHead(int fileId, qint32 block, qint32 size, QByteArray& buffer)
+{
+    const BlockEntry& entry = Slot(fileId, block);
+    if (!entry.HasData()) return false;
+    GuardDataFile([&] { Datafile_Get(DataFileHandle.get(), entry.Offset, qMin(size, entry.Size), buffer); });
+    return true;
+}
+
+void Patch::DeleteBlock(int fileId, qint32 block)
+{
+    BlockEntry& entry = Slot(fileId, block);
+    if (!entry.IsPresent()) return;
+    entry.Offset = -1;
+    --Patches[size_t(fileId)].Count;
+    MarkChanged(fileId);
+}
+
+void Patch::Recount(int fromId, int toId)
+{
+    for (int fileId = fromId; fileId <= toId; ++fileId) {
+        if (FileTypes[size_t(fileId)].Name.isEmpty()) continue;
+        qint32 count = 0;
+        for (const BlockEntry& entry : Patches[size_t(fileId)].Blocks)
+            count += entry.IsPresent();
+        Patches[size_t(fileId)].Count = count;
+    }
+    for (int fileId = fromId; fileId <= toId; ++fileId)
+        if (m_changed.test(size_t(fileId))) {
+            m_changed.reset(size_t(fileId));
+            emit kindChanged(fileId);
+        }
+}
+
+void Patch::AnnounceChanges()
+{
+    for (int fileId = 0; fileId < kFileIdCount; ++fileId)
+        if (m_changed.test(size_t(fileId))) {
+            m_changed.reset(size_t(fileId));
+            emit kindChanged(fileId);
+        }
+}
+
+void Patch::FlushStore()
+{
+    if (DataFileHandle) GuardDataFile([this] { DataFileHandle->Flush(); });
+}
+
+qint64 Patch::PresentBlocks(int fromId, int toId) const
+{
+    qint64 total = 0;
+    for (int fileId = fromId; fileId <= toId; ++fileId) {
+        if (FileTypes[size_t(fileId)].Name.isEmpty()) continue;
+        for (const BlockEntry& entry : Patches[size_t(fileId)].Blocks)
+            total += entry.IsPresent();
+    }
+    return total;
+}
+
+namespace mPatch
+{
 
 QString NewDataFileName()
 {
@@ -79,34 +258,23 @@ QString NewDataFileName()
     return name + QStringLiteral(".dat");
 }
 
-void InitPatch()
+// A signal the program was started with ignored (nohup's SIGHUP) stays
+// ignored: the caller chose so.
+void RemoveDataFileOnTermination()
 {
-    CreatePatchStructures();
-    DataFileName = QDir(DataFileFolder()).filePath(NewDataFileName());
-    QString reason;
-    DataFileHandle = Datafile_Create(DataFileName, &reason);
-    if (DataFileHandle)
-        RememberForTermination(DataFileName);
-    if (!DataFileHandle) {
-        Error().Log(QStringLiteral("mPatch.InitPatch"),
-                    QStringLiteral("cannot create %1: %2").arg(DataFileName, reason));
-        ShowMessage(
-            QStringLiteral("The data file %1 cannot be created (%2). The patch cannot hold any blocks.")
-                .arg(QDir::toNativeSeparators(DataFileName), reason));
-    }
-    mWait::Wait_Start(QStringLiteral("Loading radar colors"));
-    mRadarCol::LoadRadarCol();
-    mWait::Wait_Stop();
+#ifdef Q_OS_UNIX
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        if (std::signal(signalNumber, RemoveDataFilesAndEnd) == SIG_IGN) std::signal(signalNumber, SIG_IGN);
+#endif
 }
 
-void ReleasePatch()
+QString IllegalBlockMessage(int fileId, qint32 block)
 {
-    if (DataFileHandle) {
-        Datafile_Close(DataFileHandle.get());
-        DataFileHandle.reset();
-        RememberForTermination(QString());
-        QFile::remove(DataFileName);
-    }
+    return QStringLiteral(
+               "An block with an illegal sized blocknumber where detected and ignored:\r\nFileID: %1\r\n"
+               "Blocknumber:%2")
+        .arg(fileId)
+        .arg(block);
 }
 
 } // namespace mPatch

@@ -1,32 +1,145 @@
 #pragma once
-// The one patch open at a time: its block store and its data file, from
-// InitPatch to ReleasePatch.
+// One patch: the block tables of the 256 FileIDs, the data file that holds
+// the blocks' bytes, the kinds' put-in-verdata flags and the radar colours
+// its pictures are drawn in. The window program keeps one current patch and
+// the command line one per command; loaders, savers, pictures, models and
+// commands are handed the patch they work on.
+//
+// Bulk changes announce themselves: every kind a store or delete touched is
+// named once by kindChanged when the change is announced (Recount does so
+// for its kinds, AnnounceChanges for all), and reset() follows a patch that
+// was emptied or replaced as a whole.
 
+#include "core/BlockStore.h"
 #include "core/DataFile.h"
+#include "support/Status.h"
 
+#include <QObject>
 #include <QString>
+#include <array>
+#include <bitset>
 #include <memory>
 
-extern QString DataFileName; // full path of the current data file
-extern std::unique_ptr<DataFile> DataFileHandle;
+// radarcol.mul: 16-bit game colours, entry i at byte 2 * i; entries
+// 0x0000..0x3FFF colour land tiles, 0x4000 + n static item n. Held as
+// display colours 0x00BBGGRR.
+constexpr int kRadarColorCount = 65536;
+using RadarColorTable = std::array<quint32, kRadarColorCount>;
+
+class Patch : public QObject
+{
+    Q_OBJECT
+  public:
+    // Where data files are made: the system's temporary folder unless a
+    // folder is given.
+    explicit Patch(const QString& dataFileFolder = QString(), QObject* parent = nullptr);
+    ~Patch() override;
+    Patch(const Patch&) = delete;
+    Patch& operator=(const Patch&) = delete;
+
+    // A new, empty patch: fresh tables, the flags of the kind table, black
+    // radar colours and a new data file under a new name. Not ok when the
+    // data file cannot be made; the patch can then hold no block with data.
+    Status InitPatch();
+    // Closes and deletes the data file.
+    void ReleasePatch();
+    // Takes over everything other holds (other is left empty) and announces
+    // reset: the window loads a file into a second patch and switches to it
+    // only when it loaded.
+    void Adopt(Patch& other);
+
+    // Empties the store: fresh tables, every Offset -1, every Count 0.
+    void CreatePatchStructures();
+
+    bool HasBlockTable(int fileId) const
+    {
+        return fileId >= 0 && fileId < kFileIdCount && !Patches[size_t(fileId)].Blocks.empty();
+    }
+    // fileId has a table and block lies in 0..MaxBlock.
+    bool IsStorable(int fileId, qint32 block) const
+    {
+        return fileId >= 0 && fileId < kFileIdCount && block >= 0 &&
+               size_t(block) < Patches[size_t(fileId)].Blocks.size();
+    }
+    // The entry of a storable key; throws Failure for any other.
+    const BlockEntry& Entry(int fileId, qint32 block) const;
+
+    // The four conventions every loader, saver and command follows. Storing
+    // and reading fail (throw Failure) for a key without a slot and when the
+    // data file cannot be written or read; then no entry points at
+    // unwritten bytes.
+
+    // Size < 1 stores a present block without data; otherwise size bytes of
+    // data are appended to the data file. A stored key is simply overwritten.
+    void StoreBlock(int fileId, qint32 block, qint32 extra, const char* data, qint32 size);
+    // True with the block's bytes in buffer when it has data; false otherwise.
+    bool ReadBlock(int fileId, qint32 block, QByteArray& buffer);
+    // As ReadBlock, only the first qMin(size, Size) bytes: the pictures need
+    // two bytes of each block.
+    bool ReadBlockHead(int fileId, qint32 block, qint32 size, QByteArray& buffer);
+    // Takes the block out and keeps Count in step.
+    void DeleteBlock(int fileId, qint32 block);
+    // Count of every named kind in fromId..toId = its present entries; the
+    // changed kinds among them are announced.
+    void Recount(int fromId = 0, int toId = kFileIdCount - 1);
+    // Names every kind changed since the last announcement, once.
+    void AnnounceChanges();
+    // Grows with every change of the kind (and every reset), so that a view
+    // can tell whether its listing is still current.
+    quint64 Generation(int fileId) const { return m_generation[size_t(fileId)]; }
+
+    // Puts buffered block bytes on disk; a bulk load calls it before it ends
+    // so that a late write failure still fails that load.
+    void FlushStore();
+
+    // The number of present entries in the named kinds fromId..toId.
+    qint64 PresentBlocks(int fromId = 0, int toId = kFileIdCount - 1) const;
+
+    // Calls visit(block, entry) for each present block of first..last that
+    // the kind's table has, in ascending order.
+    template <class Visit> void ForEachPresent(int fileId, qint32 first, qint32 last, Visit visit) const
+    {
+        if (!HasBlockTable(fileId)) return;
+        const std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
+        const qint32 end = qMin(last, qint32(blocks.size()) - 1);
+        for (qint32 block = qMax(first, 0); block <= end; ++block)
+            if (blocks[size_t(block)].IsPresent()) visit(block, blocks[size_t(block)]);
+    }
+
+    std::array<PatchBlocks, kFileIdCount> Patches;
+    QString DataFileName; // full path of the data file
+    std::unique_ptr<DataFile> DataFileHandle;
+    std::array<quint8, kFileIdCount> InVerdata{};
+    RadarColorTable RadarColors{};
+
+  signals:
+    void kindChanged(int fileId);
+    void reset();
+
+  private:
+    void MarkChanged(int fileId)
+    {
+        m_changed.set(size_t(fileId));
+        ++m_generation[size_t(fileId)];
+    }
+    void NewGeneration();
+    void DropUnwrittenEntries();
+    template <class Operation> auto GuardDataFile(Operation operation);
+    BlockEntry& Slot(int fileId, qint32 block);
+
+    QString m_dataFileFolder;
+    std::bitset<kFileIdCount> m_changed;
+    std::array<quint64, kFileIdCount> m_generation{};
+};
 
 namespace mPatch
 {
 
-// Where data files are made: the system's temporary folder unless set.
-void SetDataFileFolder(const QString& folder);
-QString DataFileFolder();
-
 // Eight letters "a" to "y" and ".dat".
 QString NewDataFileName();
 
-// A new, empty patch: store, data file, radar colours.
-void InitPatch();
-// Closes and deletes the data file.
-void ReleasePatch();
-
 // Interrupted (Ctrl+C, a terminal closed, the session ending), the program
-// still deletes its data file before it ends.
+// still deletes the data files of its patches before it ends.
 void RemoveDataFileOnTermination();
 
 } // namespace mPatch

@@ -1,5 +1,5 @@
 #include "core/PatchFiles.h"
-#include "core/BlockStore.h"
+#include "core/Patch.h"
 #include "core/Progress.h"
 #include "core/cMUO.h"
 #include "core/cUOP.h"
@@ -22,70 +22,69 @@ constexpr quint8 kNotInVerdataBit = 0x40;
 
 // fieldValue is the FileID as the file holds it: the reserved values 252..255
 // never reach the store, whatever the MUO flag bit makes of them.
-void TakeRecord(const ImportLimits& limits, int fieldValue, int fileId, qint32 block, qint32 extra,
-                const QByteArray& data, qint32 size)
+void TakeRecord(Patch& patch, const ImportLimits& limits, int fieldValue, int fileId, qint32 block,
+                qint32 extra, const QByteArray& data, qint32 size)
 {
     if (block > FileTypes[fileId].MaxBlock) {
         ShowMessage(IllegalBlockMessage(fileId, block));
         return;
     }
     if (fieldValue >= kFirstReservedFileId || !limits.Contain(fileId, block)) return;
-    StoreBlock(fileId, block, extra, data.constData(), size);
+    patch.StoreBlock(fileId, block, extra, data.constData(), size);
 }
 
-int TakeVerdataFlag(quint8 field)
+int TakeVerdataFlag(Patch& patch, quint8 field)
 {
     const int fileId = field & ~kNotInVerdataBit;
-    FileTypes[fileId].InVerdata = (field & kNotInVerdataBit) ? 0 : 1;
+    patch.InVerdata[fileId] = (field & kNotInVerdataBit) ? 0 : 1;
     return fileId;
 }
 
 // Opens the file, hands its cCount records one by one to takeNextRecord and
 // closes it again; the kinds are recounted however the load ended.
 template <class PatchFile, class TakeNextRecord>
-bool LoadPatchFile(const QString& proc, const QString& patchFileName, TakeNextRecord takeNextRecord)
+Status LoadPatchFile(Patch& patch, const QString& proc, const QString& patchFileName,
+                     TakeNextRecord takeNextRecord)
 {
-    if (patchFileName.isEmpty() || !FileIO().FileExist(patchFileName)) return false;
+    if (patchFileName.isEmpty() || !FileIO().FileExist(patchFileName))
+        return Status::Failed(proc, QStringLiteral("no such file"));
     PatchFile file;
-    bool complete = false;
-    if (file.cOpen(patchFileName) == PatchFileResult::Success) {
-        complete = FailurePath(proc, [&] {
-            const qint32 count = file.cCount();
-            QByteArray data;
-            for (qint32 done = 0; done < count; ++done) {
-                takeNextRecord(file, data);
-                if (ProgressDue(done + 1)) ReportProgress(done, count);
-            }
-            FlushStore();
-        });
-    }
+    const qint32 opened = file.cOpen(patchFileName);
+    if (opened != PatchFileResult::Success) return Status::Failed(proc, file.ErrorString());
+    const Status loaded = FailurePath(proc, [&] {
+        const qint32 count = file.cCount();
+        QByteArray data;
+        for (qint32 done = 0; done < count; ++done) {
+            takeNextRecord(file, data);
+            if (ProgressDue(done + 1)) ReportProgress(done, count);
+        }
+        patch.FlushStore();
+    });
     file.cClose();
-    Recount(0, kLastCountedFileId);
-    return complete;
+    patch.Recount(0, kLastCountedFileId);
+    return loaded;
 }
 
-qint32 MuoFileIdField(int fileId)
+qint32 MuoFileIdField(const Patch& patch, int fileId)
 {
-    return FileTypes[fileId].InVerdata != 0 ? fileId : fileId + kNotInVerdataBit;
+    return patch.InVerdata[fileId] != 0 ? fileId : fileId + kNotInVerdataBit;
 }
 
 // Every present block in ascending FileID and block number, its bytes going
 // from the data file to the MUO file through one buffer.
-void WriteBlocks(cMUO& file, qint64 total)
+void WriteBlocks(Patch& patch, cMUO& file, qint64 total)
 {
     static const QByteArray noData;
     QByteArray data;
     qint64 written = 0;
     for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
-        if (Patches[fileId].Count <= 0) continue;
-        const std::vector<BlockEntry>& blocks = Patches[fileId].Blocks;
-        for (qint32 block = 0; block < qint32(blocks.size()); ++block) {
-            const BlockEntry& entry = blocks[block];
-            if (entry.Offset == -1) continue;
-            const bool hasData = ReadBlock(fileId, block, data);
-            file.cSave(MuoFileIdField(fileId), block, entry.Extra, hasData ? data : noData, entry.Size);
+        if (patch.Patches[fileId].Count <= 0) continue;
+        patch.ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry& entry) {
+            const bool hasData = patch.ReadBlock(fileId, block, data);
+            file.cSave(MuoFileIdField(patch, fileId), block, entry.Extra, hasData ? data : noData,
+                       entry.Size);
             if (ProgressDue(++written)) ReportProgress(written - 1, total);
-        }
+        });
     }
 }
 
@@ -97,41 +96,41 @@ void Check(qint32 code, const QString& step, const cMUO& file)
 
 } // namespace
 
-bool LoadMUO(const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
-             qint32 blockTo)
+Status LoadMUO(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
+               qint32 blockFrom, qint32 blockTo)
 {
     const ImportLimits limits{fileIdFrom, fileIdTo, blockFrom, blockTo};
     return LoadPatchFile<cMUO>(
-        QStringLiteral("mPatch.LoadMUO"), patchFileName, [&](cMUO& file, QByteArray& data) {
+        patch, QStringLiteral("mPatch.LoadMUO"), patchFileName, [&](cMUO& file, QByteArray& data) {
             quint8 field = 0;
             qint32 block = 0, extra = 0, size = 0;
             file.cLoad(field, block, extra, data, size);
-            TakeRecord(limits, field, TakeVerdataFlag(field), block, extra, data, size);
+            TakeRecord(patch, limits, field, TakeVerdataFlag(patch, field), block, extra, data, size);
         });
 }
 
-bool LoadUOP(const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
-             qint32 blockTo)
+Status LoadUOP(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
+               qint32 blockFrom, qint32 blockTo)
 {
     const ImportLimits limits{fileIdFrom, fileIdTo, blockFrom, blockTo};
-    return LoadPatchFile<cUOP>(QStringLiteral("mPatch.LoadUOP"), patchFileName,
+    return LoadPatchFile<cUOP>(patch, QStringLiteral("mPatch.LoadUOP"), patchFileName,
                                [&](cUOP& file, QByteArray& data) {
                                    quint8 fileId = 0;
                                    qint32 block = 0, extra = 0, size = 0;
                                    file.cLoad(fileId, block, extra, data, size);
-                                   TakeRecord(limits, fileId, fileId, block, extra, data, size);
+                                   TakeRecord(patch, limits, fileId, fileId, block, extra, data, size);
                                });
 }
 
-bool SaveMUO(const QString& patchFileName)
+Status SaveMUO(Patch& patch, const QString& patchFileName)
 {
     return FailurePath(QStringLiteral("mPatch.SaveMUO"), [&] {
-        Recount(0, kLastCountedFileId);
-        const qint64 total = PresentBlocks(0, kLastCountedFileId);
+        patch.Recount(0, kLastCountedFileId);
+        const qint64 total = patch.PresentBlocks(0, kLastCountedFileId);
         cMUO file;
         const QString shownName = QDir::toNativeSeparators(patchFileName);
         Check(file.cCreate(patchFileName), QStringLiteral("cannot create %1").arg(shownName), file);
-        WriteBlocks(file, total);
+        WriteBlocks(patch, file, total);
         Check(file.cClose(), QStringLiteral("cannot complete %1").arg(shownName), file);
     });
 }

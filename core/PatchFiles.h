@@ -8,25 +8,29 @@
 // take (cut short, FileID without a block table, ...) and logs it; the
 // blocks before it stay. Every load ends with a recount of the kinds.
 
+#include "support/Status.h"
+
 #include <QString>
+
+class Patch;
 
 namespace mPatch
 {
 
 // Every record also sets its kind's InVerdata flag from bit 6 of its FileID
-// field, inside the limits or not. True when every record was read; false
-// for a missing or refused file and for a load that stopped early.
-bool LoadMUO(const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
-             qint32 blockTo);
+// field, inside the limits or not. Ok when every record was read; not for a
+// missing or refused file (nothing logged) and for a load that stopped early
+// (logged).
+Status LoadMUO(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
+               qint32 blockFrom, qint32 blockTo);
 
 // Writes every block of the store, in ascending FileID and block number. An
 // existing file of that name is replaced only by the complete new file; when
-// anything fails it stays as it was, the failure is logged and the result is
-// false.
-bool SaveMUO(const QString& patchFileName);
+// anything fails it stays as it was and the failure is logged.
+Status SaveMUO(Patch& patch, const QString& patchFileName);
 
 // As LoadMUO, for a UOP file of version 4 or 5; InVerdata is never touched.
-bool LoadUOP(const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
-             qint32 blockTo);
+Status LoadUOP(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
+               qint32 blockFrom, qint32 blockTo);
 
 } // namespace mPatch

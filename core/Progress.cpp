@@ -1,8 +1,6 @@
 #include "core/Progress.h"
 #include "support/UserInterface.h"
 
-qint32 WaitProgress = 0;
-
 void LetInterfaceBreathe()
 {
     UI().Breathe();
@@ -10,7 +8,7 @@ void LetInterfaceBreathe()
 
 void ReportProgress(qint64 done, qint64 total)
 {
-    WaitProgress = total > 0 ? static_cast<qint32>(done * 100 / total) : 0;
+    UI().WaitProgress = total > 0 ? static_cast<qint32>(done * 100 / total) : 0;
     LetInterfaceBreathe();
 }
 
@@ -19,14 +17,14 @@ namespace mWait
 
 void Wait_Start(const QString& text)
 {
-    WaitProgress = 0;
+    UI().WaitProgress = 0;
     UI().WaitStart(text);
 }
 
 void Wait_Stop()
 {
     UI().WaitStop();
-    WaitProgress = 0;
+    UI().WaitProgress = 0;
 }
 
 } // namespace mWait

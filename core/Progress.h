@@ -1,10 +1,9 @@
 #pragma once
 #include <QString>
 
-// Long operations report a percentage 0..100 here and let the interface
-// breathe once every kProgressStep items; the wait display reads it.
-extern qint32 WaitProgress;
-
+// Long operations report a percentage 0..100 to the user interface's
+// WaitProgress and let it breathe once every kProgressStep items; the wait
+// display reads it.
 constexpr qint64 kProgressStep = 20000;
 
 // True for every kProgressStep-th item counted (count starting at 1).

@@ -38,7 +38,7 @@ qint32 cMUO::ReadHeader()
     m_header.Magic = QByteArray(head, 4);
     m_header.Version = le::GetI32(head + 4);
     if (m_header.Version != kFileVersion)
-        return Refuse(UnsupportedVersion, QStringLiteral("version %1").arg(m_header.Version));
+        return Refuse(UnsupportedVersion, QStringLiteral("unsupported version %1").arg(m_header.Version));
     m_header.Name = ReadString();
     m_header.Description = ReadString();
     m_header.Author = ReadString();

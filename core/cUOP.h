@@ -38,6 +38,8 @@ class cUOP
     qint32 cClose();
     qint32 cCount() const { return m_header.Count; }
     const FileHeader& Header() const { return m_header; }
+    // Why the last cOpen failed.
+    QString ErrorString() const { return m_error; }
 
     // Reads the next record. data is resized and filled only when size > 0.
     // Throws Failure on a record the file does not hold in full. Returns size.
@@ -45,7 +47,9 @@ class cUOP
 
   private:
     qint32 ReadHeader();
+    qint32 Refuse(qint32 code, const QString& reason);
 
     PatchFileInput m_input;
     FileHeader m_header;
+    QString m_error;
 };

@@ -1,7 +1,4 @@
 #include "fuzz/FuzzPatch.h"
-#include "core/BlockStore.h"
-#include "core/FileTypes.h"
-#include "core/Patch.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
 
@@ -32,19 +29,20 @@ QString FolderTemplate()
 // Every loader recounts the kinds it touched, so the counts tell which
 // kinds the last input left blocks in. Only those are emptied: refilling
 // every table (CreatePatchStructures) would cost more than most loads.
-void EmptyStore()
+void EmptyStore(Patch& store)
 {
     for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
-        if (Patches[fileId].Count == 0) continue;
-        const std::vector<BlockEntry>& blocks = Patches[fileId].Blocks;
-        for (qint32 block = 0; block < static_cast<qint32>(blocks.size()); ++block)
-            if (blocks[block].Offset != -1) mPatch::DeleteBlock(fileId, block);
+        if (store.Patches[fileId].Count == 0) continue;
+        store.ForEachPresent(fileId, 0, INT32_MAX,
+                             [&](qint32 block, const BlockEntry&) { store.DeleteBlock(fileId, block); });
     }
+    for (int fileId = 0; fileId < kFileIdCount; ++fileId)
+        store.InVerdata[fileId] = FileTypes[fileId].InVerdata;
 }
 
 } // namespace
 
-FuzzPatch::FuzzPatch() : m_dir(FolderTemplate())
+FuzzPatch::FuzzPatch() : m_dir(FolderTemplate()), m_store(m_dir.path())
 {
     if (!m_dir.isValid()) {
         std::fprintf(stderr, "cannot make a folder for the fuzz patch: %s\n",
@@ -56,14 +54,12 @@ FuzzPatch::FuzzPatch() : m_dir(FolderTemplate())
     qputenv("WINEPREFIX", QFile::encodeName(m_dir.filePath(QStringLiteral("no-wine"))));
     InstallUserInterface(&g_silent);
     CreateServices(QDir::toNativeSeparators(m_dir.path()) + QDir::separator());
-    RegisterStandardFileTypes();
-    mPatch::SetDataFileFolder(m_dir.path());
-    mPatch::InitPatch();
+    m_store.InitPatch();
 }
 
 FuzzPatch::~FuzzPatch()
 {
-    mPatch::ReleasePatch();
+    m_store.ReleasePatch();
     InstallUserInterface(nullptr);
 }
 
@@ -77,13 +73,10 @@ FuzzPatch& FuzzPatch::ForInput()
 void FuzzPatch::Reset()
 {
     QFile::remove(Error().LogFileName());
-    RegisterStandardFileTypes();
-    if (DataFileHandle && DataFileHandle->Size() > kLargestDataFile) {
-        mPatch::ReleasePatch();
-        mPatch::InitPatch();
-    } else {
-        EmptyStore();
-    }
+    if (m_store.DataFileHandle && m_store.DataFileHandle->Size() > kLargestDataFile)
+        m_store.InitPatch();
+    else
+        EmptyStore(m_store);
 }
 
 QString FuzzPatch::WriteInput(const QString& name, const std::uint8_t* data, std::size_t size) const

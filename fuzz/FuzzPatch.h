@@ -5,6 +5,8 @@
 // that shows nothing. The readers take file names, so every input is written
 // to a file of that folder first.
 
+#include "core/Patch.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -20,6 +22,8 @@ class FuzzPatch
     // Writes the bytes to name in the patch's folder; returns the full path.
     QString WriteInput(const QString& name, const std::uint8_t* data, std::size_t size) const;
 
+    Patch& Store() { return m_store; }
+
     ~FuzzPatch();
 
   private:
@@ -31,4 +35,5 @@ class FuzzPatch
     void Reset();
 
     QTemporaryDir m_dir;
+    Patch m_store;
 };

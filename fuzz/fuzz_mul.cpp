@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const MulInput::Parts parts = MulInput::Split(data, size);
     const QString index = patch.WriteInput(QStringLiteral("input.idx"), parts.index, parts.indexSize);
     const QString mul = patch.WriteInput(QStringLiteral("input.mul"), parts.mul, parts.mulSize);
-    mMuls::LoadMUL(mul, index, parts.fileId, 0, LastBlock(parts));
+    mMuls::LoadMUL(patch.Store(), mul, index, parts.fileId, 0, LastBlock(parts));
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "gamefiles/mMuls.h"
-#include "core/BlockStore.h"
-#include "core/FileTypes.h"
+#include "core/Patch.h"
 #include "core/Progress.h"
 #include "gamefiles/cMUL.h"
 #include "gamefiles/mHues.h"
@@ -21,7 +20,10 @@ constexpr qint32 kEndOfBlocks = -2;
 class BlockImport
 {
   public:
-    BlockImport(quint8 fileId, qint32 progressTotal) : m_fileId(fileId), m_progressTotal(progressTotal) {}
+    BlockImport(Patch& patch, quint8 fileId, qint32 progressTotal)
+        : m_patch(patch), m_fileId(fileId), m_progressTotal(progressTotal)
+    {
+    }
 
     // Blocks first..last, block b read as record b - firstRecordBlock.
     void Walk(cMUL& mul, qint32 first, qint32 last, qint32 firstRecordBlock)
@@ -40,16 +42,17 @@ class BlockImport
     void Store(qint32 block, qint32 extra, const char* bytes, qint32 length)
     {
         if (length <= 0) {
-            mPatch::StoreBlock(m_fileId, block, extra, nullptr, -1);
+            m_patch.StoreBlock(m_fileId, block, extra, nullptr, -1);
         } else if (m_fileId == FileId::Hues) {
             if (!mHues::ToVerdataHues(QByteArray::fromRawData(bytes, length), m_hues))
                 Fail(QStringLiteral("hues block %1 cannot be converted").arg(block));
-            mPatch::StoreBlock(m_fileId, block, extra, m_hues.constData(), m_hues.size());
+            m_patch.StoreBlock(m_fileId, block, extra, m_hues.constData(), m_hues.size());
         } else {
-            mPatch::StoreBlock(m_fileId, block, extra, bytes, length);
+            m_patch.StoreBlock(m_fileId, block, extra, bytes, length);
         }
     }
 
+    Patch& m_patch;
     quint8 m_fileId;
     qint32 m_progressTotal;
     qint64 m_counted = 0;
@@ -57,35 +60,42 @@ class BlockImport
     QByteArray m_hues;
 };
 
+Status MissingMul(const QString& proc)
+{
+    return Status::Failed(proc, QStringLiteral("no such file"));
+}
+
 } // namespace
 
-bool LoadMUL(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, qint32 BlockFrom,
-             qint32 BlockTo)
+Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilename, quint8 FileID,
+               qint32 BlockFrom, qint32 BlockTo)
 {
-    if (!FileIO().FileExist(MULFilename)) return false;
+    const QString proc = QStringLiteral("mMuls.LoadMUL");
+    if (!FileIO().FileExist(MULFilename)) return MissingMul(proc);
     const FileType& type = FileTypes[FileID];
     cMUL mul;
     // A cOpen that failed makes the first cLoad fail with its reason.
-    const bool done = FailurePath(QStringLiteral("mMuls.LoadMUL"), [&] {
+    const Status done = FailurePath(proc, [&] {
         mul.cOpen(IDXFilename, MULFilename, type.BlockSize, type.MaxBlock, 0);
-        BlockImport import(FileID, type.MaxBlock);
+        BlockImport import(patch, FileID, type.MaxBlock);
         import.Walk(mul, BlockFrom, qMin(BlockTo, type.MaxBlock), 0);
-        mPatch::FlushStore();
+        patch.FlushStore();
     });
     mul.cClose();
-    mPatch::Recount(FileID, FileID);
+    patch.Recount(FileID, FileID);
     return done;
 }
 
-bool LoadTiledata(const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo)
+Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo)
 {
-    if (!FileIO().FileExist(MULFilename)) return false;
+    const QString proc = QStringLiteral("mMuls.LoadTiledata");
+    if (!FileIO().FileExist(MULFilename)) return MissingMul(proc);
     constexpr qint32 lastLand = kTiledataGroupsPerPart - 1;
     constexpr qint32 firstStatic = kTiledataGroupsPerPart;
     constexpr qint32 lastStatic = 2 * kTiledataGroupsPerPart - 1;
     cMUL mul;
-    const bool done = FailurePath(QStringLiteral("mMuls.LoadTiledata"), [&] {
-        BlockImport import(FileId::Tiledata, FileTypes[FileId::Tiledata].MaxBlock);
+    const Status done = FailurePath(proc, [&] {
+        BlockImport import(patch, FileId::Tiledata, FileTypes[FileId::Tiledata].MaxBlock);
         if (BlockFrom < firstStatic) {
             mul.cOpen(QString(), MULFilename, kLandGroupSize, lastLand, 0);
             import.Walk(mul, BlockFrom, qMin(BlockTo, lastLand), 0);
@@ -96,10 +106,10 @@ bool LoadTiledata(const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo)
             import.Walk(mul, qMax(BlockFrom, firstStatic), qMin(BlockTo, lastStatic), firstStatic);
             mul.cClose();
         }
-        mPatch::FlushStore();
+        patch.FlushStore();
     });
     mul.cClose();
-    mPatch::Recount(FileId::Tiledata, FileId::Tiledata);
+    patch.Recount(FileId::Tiledata, FileId::Tiledata);
     return done;
 }
 

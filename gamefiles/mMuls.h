@@ -4,7 +4,11 @@
 // is stored with Size -1 and no data. Hues groups are stored in the form
 // verdata.mul uses (mHues).
 
+#include "support/Status.h"
+
 #include <QString>
+
+class Patch;
 
 namespace mMuls
 {
@@ -19,15 +23,15 @@ constexpr qint32 kStaticPartStart = kTiledataGroupsPerPart * kLandGroupSize; // 
 
 // Blocks BlockFrom..BlockTo (both inclusive, cut at the kind's MaxBlock) of
 // the kind FileID, read with the kind's block size and index file. An index
-// length of -2 ends the walk. Returns false without touching the patch when
-// the MUL file does not exist, and false after a failure, which is logged
-// under "mMuls.LoadMUL" and keeps the blocks stored before it. The kind is
+// length of -2 ends the walk. Not ok without touching the patch when the MUL
+// file does not exist, and not ok after a failure, which is logged under
+// "mMuls.LoadMUL" and keeps the blocks stored before it. The kind is
 // recounted either way.
-bool LoadMUL(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, qint32 BlockFrom,
-             qint32 BlockTo);
+Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilename, quint8 FileID,
+               qint32 BlockFrom, qint32 BlockTo);
 
 // The same for tiledata.mul (FileID 30, blocks 0..1023); failures are logged
 // under "mMuls.LoadTiledata".
-bool LoadTiledata(const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo);
+Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo);
 
 } // namespace mMuls

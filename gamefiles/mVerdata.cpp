@@ -1,6 +1,5 @@
 #include "gamefiles/mVerdata.h"
-#include "core/BlockStore.h"
-#include "core/FileTypes.h"
+#include "core/Patch.h"
 #include "core/Progress.h"
 #include "gamefiles/cVerdata.h"
 #include "support/Failure.h"
@@ -28,6 +27,14 @@ QString ExportProc()
     return QStringLiteral("mVerdata.ExportVerdata");
 }
 
+// A refusal the user is shown at once; logged tells whether its reason went
+// to the log as well.
+Status Shown(const QString& message, bool logged = false)
+{
+    ShowMessage(message);
+    return Status::Failed(ExportProc(), message, logged);
+}
+
 // FileIDs 251..255 never take part in an installation.
 constexpr int kLastInstalledFileID = 250;
 // FileID 255 has no blocks, so an import recounts the kinds below it.
@@ -35,7 +42,7 @@ constexpr int kLastRecountedFileID = 254;
 
 // The illegal block numbers are reported whatever the range, so that the
 // user learns that the file holds them.
-void ImportEntries(cVerdata& verdata, const mPatch::ImportLimits& range)
+void ImportEntries(Patch& patch, cVerdata& verdata, const mPatch::ImportLimits& range)
 {
     QByteArray data;
     quint8 FileID = 0;
@@ -47,7 +54,7 @@ void ImportEntries(cVerdata& verdata, const mPatch::ImportLimits& range)
         if (Block > FileTypes[FileID].MaxBlock)
             ShowMessage(mPatch::IllegalBlockMessage(FileID, Block));
         else if (range.Contain(FileID, Block))
-            mPatch::StoreBlock(FileID, Block, Extra, data.constData(), ByteArraySize);
+            patch.StoreBlock(FileID, Block, Extra, data.constData(), ByteArraySize);
         if (ProgressDue(qint64(Index) + 1)) LetInterfaceBreathe();
     }
 }
@@ -102,52 +109,49 @@ void CopyEntries(cVerdata& previous, cVerdata& fresh, qint64 total)
 }
 
 // True when the block is in the patch and so was written.
-bool InstallBlock(cVerdata& fresh, int FileID, qint32 Block, QByteArray& data)
+bool InstallBlock(Patch& patch, cVerdata& fresh, int FileID, qint32 Block, QByteArray& data)
 {
-    const BlockEntry entry = Patches[FileID].Blocks[Block];
-    if (entry.Offset == -1) return false;
-    const bool hasData = mPatch::ReadBlock(FileID, Block, data);
+    const BlockEntry entry = patch.Patches[FileID].Blocks[Block];
+    if (!entry.IsPresent()) return false;
+    const bool hasData = patch.ReadBlock(FileID, Block, data);
     fresh.cSave(static_cast<quint8>(FileID), Block, entry.Extra, data, hasData ? entry.Size : -1);
     return true;
 }
 
-void AppendPatch(cVerdata& fresh, qint64 written, qint64 total)
+void AppendPatch(Patch& patch, cVerdata& fresh, qint64 written, qint64 total)
 {
     QByteArray data;
     qint64 visited = 0;
     for (int FileID = 0; FileID <= kLastInstalledFileID; ++FileID) {
         if (FileTypes[FileID].Name.isEmpty()) continue;
-        const qint32 blocks = static_cast<qint32>(Patches[FileID].Blocks.size());
+        const qint32 blocks = static_cast<qint32>(patch.Patches[FileID].Blocks.size());
         for (qint32 Block = 0; Block < blocks; ++Block) {
-            written += InstallBlock(fresh, FileID, Block, data);
+            written += InstallBlock(patch, fresh, FileID, Block, data);
             if (ProgressDue(++visited)) ReportProgress(written, total);
         }
     }
 }
 
-// Writes verdata.tmp: the old entries as they were, then the patch. False
-// after a failure that has its own message, which has been shown.
-bool WriteNewVerdata(const InstallFiles& files, qint64 patchBlocks)
+// Writes verdata.tmp: the old entries as they were, then the patch. Not ok
+// for a failure that has its own message, which has been shown.
+Status WriteNewVerdata(Patch& patch, const InstallFiles& files, qint64 patchBlocks)
 {
     cVerdata previous;
-    if (previous.cOpen(files.mul) != cVerdata::kSuccess) {
-        ShowMessage(QStringLiteral("Unable to open the verdata.mul. It is maybe in use or read only."));
-        return false;
-    }
+    if (previous.cOpen(files.mul) != cVerdata::kSuccess)
+        return Shown(QStringLiteral("Unable to open the verdata.mul. It is maybe in use or read only."));
     RequireEveryEntry(previous, files.mul);
     const qint64 oldEntries = previous.cCount();
     const qint64 total = oldEntries + patchBlocks;
     cVerdata fresh;
     if (fresh.cCreate(files.tmp, static_cast<qint32>(total)) != cVerdata::kSuccess) {
         Error().Log(ExportProc(), QStringLiteral("cannot create %1: %2").arg(files.tmp, fresh.ErrorString()));
-        ShowMessage(QStringLiteral("Unable to create the new verdata.mul"));
-        return false;
+        return Shown(QStringLiteral("Unable to create the new verdata.mul"), true);
     }
     CopyEntries(previous, fresh, total);
     previous.cClose();
-    AppendPatch(fresh, oldEntries, total);
+    AppendPatch(patch, fresh, oldEntries, total);
     if (fresh.cClose() != cVerdata::kSuccess) Fail(fresh.ErrorString());
-    return true;
+    return Status::Ok();
 }
 
 // Empty when the file now has the new name, which it replaced in one step.
@@ -216,39 +220,39 @@ QString InstallFailedMessage(QString reason, bool newInPlace)
         .arg(reason);
 }
 
-bool Refused(const QString& message)
+Status Refused(const QString& message)
 {
     ShowMessage(message);
-    return false;
+    return Status::Failed(ExportProc(), message);
 }
 
 } // namespace
 
-bool LoadVerdata(const QString& Filename, quint8 FileIDFrom, quint8 FileIDTo, qint32 BlockFrom,
-                 qint32 BlockTo)
+Status LoadVerdata(Patch& patch, const QString& Filename, quint8 FileIDFrom, quint8 FileIDTo,
+                   qint32 BlockFrom, qint32 BlockTo)
 {
-    if (!FileIO().FileExist(Filename)) return false;
+    if (!FileIO().FileExist(Filename)) return Status::Failed(LoadProc(), QStringLiteral("no such file"));
     cVerdata verdata;
-    // A file that cannot be opened counts no entries: nothing is imported.
-    const bool opened = verdata.cOpen(Filename) == cVerdata::kSuccess;
-    const bool loaded = FailurePath(LoadProc(), [&] {
-        ImportEntries(verdata, {FileIDFrom, FileIDTo, BlockFrom, BlockTo});
-        mPatch::FlushStore();
+    if (verdata.cOpen(Filename) != cVerdata::kSuccess)
+        return Status::Failed(LoadProc(), verdata.ErrorString());
+    const Status loaded = FailurePath(LoadProc(), [&] {
+        ImportEntries(patch, verdata, {FileIDFrom, FileIDTo, BlockFrom, BlockTo});
+        patch.FlushStore();
         RequireEveryEntry(verdata, Filename);
     });
     verdata.cClose();
-    mPatch::Recount(0, kLastRecountedFileID);
-    return opened && loaded;
+    patch.Recount(0, kLastRecountedFileID);
+    return loaded;
 }
 
-bool ExportVerdata()
+Status ExportVerdata(Patch& patch)
 {
-    return ExportVerdata(FileIO().exepath);
+    return ExportVerdata(patch, FileIO().exepath);
 }
 
-bool ExportVerdata(const QString& folder)
+Status ExportVerdata(Patch& patch, const QString& folder)
 {
-    const qint64 patchBlocks = mPatch::PresentBlocks(0, kLastInstalledFileID);
+    const qint64 patchBlocks = patch.PresentBlocks(0, kLastInstalledFileID);
     if (patchBlocks == 0) return Refused(QStringLiteral("There are no blocks in the patch to save."));
     const InstallFiles files = InstallFilesIn(folder);
     if (!FileIO().FileExist(files.mul))
@@ -257,21 +261,24 @@ bool ExportVerdata(const QString& folder)
     bool installed = false;
     bool newInPlace = false;
     QString reason;
-    const bool noFailure = FailurePath(ExportProc(), [&] {
+    Status refusal;
+    Status status = FailurePath(ExportProc(), [&] {
         KeepingReason(reason, [&] {
-            if (WriteNewVerdata(files, patchBlocks)) {
-                PutInPlace(files, newInPlace);
-                installed = true;
-            }
+            refusal = WriteNewVerdata(patch, files, patchBlocks);
+            if (!refusal) return;
+            PutInPlace(files, newInPlace);
+            installed = true;
         });
     });
-    if (installed) return true;
+    if (installed) return Status::Ok();
     if (!newInPlace) {
         FileIO().KillFile(files.tmp);
         FileIO().KillFile(files.bakNew);
     }
-    if (!noFailure) ShowMessage(InstallFailedMessage(reason, newInPlace));
-    return false;
+    if (status) return refusal;
+    status.reason = InstallFailedMessage(reason, newInPlace);
+    ShowMessage(status.reason);
+    return status;
 }
 
 } // namespace mVerdata

@@ -1,4 +1,5 @@
 #include "pictures/BlockPicture.h"
+#include "core/Patch.h"
 #include "core/Progress.h"
 #include "support/Failure.h"
 
@@ -16,14 +17,14 @@ QRgb DisplayColorToPixel(quint32 displayColor)
     return qRgb(displayColor & 0xFF, (displayColor >> 8) & 0xFF, (displayColor >> 16) & 0xFF);
 }
 
-void PaintBlocks(QImage& picture, int fileId, const BlockColor& colorOf)
+void PaintBlocks(QImage& picture, Patch& patch, int fileId, const BlockColor& colorOf)
 {
-    if (!mPatch::HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
-    const std::vector<BlockEntry>& blocks = Patches[fileId].Blocks;
+    if (!patch.HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
+    const std::vector<BlockEntry>& blocks = patch.Patches[fileId].Blocks;
     const qint32 last = qMin<qint64>(FileTypes[fileId].MaxBlock, qint64(kPictureWidth) * kPictureHeight - 1);
     // Block bytes are read in small pieces; nothing of them may wait in the
     // append buffer, where a read would have to write it first.
-    mPatch::FlushStore();
+    patch.FlushStore();
     for (qint32 block = 0; block <= last; ++block) {
         if (size_t(block) < blocks.size()) {
             if (const std::optional<QRgb> color = colorOf(block, blocks[block])) {
@@ -36,7 +37,7 @@ void PaintBlocks(QImage& picture, int fileId, const BlockColor& colorOf)
     }
 }
 
-void ClearBlockRectangle(int fileId, const QString& proc, int X1, int Y1, int X2, int Y2)
+void ClearBlockRectangle(Patch& patch, int fileId, const QString& proc, int X1, int Y1, int X2, int Y2)
 {
     if (X2 < X1) std::swap(X1, X2);
     if (Y2 < Y1) std::swap(Y1, Y2);
@@ -52,7 +53,7 @@ void ClearBlockRectangle(int fileId, const QString& proc, int X1, int Y1, int X2
         if (reachesPicture)
             for (int x = X1; x <= X2; ++x)
                 for (int y = Y1; y <= Y2; ++y)
-                    mPatch::DeleteBlock(fileId, x * kPictureHeight + y);
-        mPatch::Recount(fileId, fileId);
+                    patch.DeleteBlock(fileId, x * kPictureHeight + y);
+        patch.Recount(fileId, fileId);
     });
 }

@@ -4,6 +4,8 @@
 
 #include "core/BlockStore.h"
 
+class Patch;
+
 #include <QImage>
 #include <functional>
 #include <optional>
@@ -26,9 +28,9 @@ using BlockColor = std::function<std::optional<QRgb>(qint32 block, const BlockEn
 // block that colorOf gives a colour; every 20000 blocks it reports progress
 // and lets the interface breathe. A failure travels on as Failure; the
 // picture keeps what was drawn until then.
-void PaintBlocks(QImage& picture, int fileId, const BlockColor& colorOf);
+void PaintBlocks(QImage& picture, Patch& patch, int fileId, const BlockColor& colorOf);
 
 // The rectangle between two picture corners, both included, in any order;
 // proc is the failure path's name, completed by the ordered and clamped
 // corners. Empties the slots inside the picture, then recounts fileId.
-void ClearBlockRectangle(int fileId, const QString& proc, int X1, int Y1, int X2, int Y2);
+void ClearBlockRectangle(Patch& patch, int fileId, const QString& proc, int X1, int Y1, int X2, int Y2);

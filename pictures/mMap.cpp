@@ -2,7 +2,6 @@
 #include "core/Patch.h"
 #include "pictures/BlockPicture.h"
 #include "pictures/mConvert.h"
-#include "pictures/mRadarCol.h"
 #include "support/Failure.h"
 
 namespace mMap
@@ -16,34 +15,35 @@ namespace
 constexpr int kFirstTileOffset = 4;
 constexpr int kFirstTileEnd = kFirstTileOffset + 2;
 
-std::optional<QRgb> MapBlockColor(qint32 block, const BlockEntry& entry, QByteArray& head)
+std::optional<QRgb> MapBlockColor(Patch& patch, qint32 block, const BlockEntry& entry, QByteArray& head)
 {
-    if (entry.Offset <= 0) return std::nullopt;
+    if (!entry.HasData()) return std::nullopt;
     if (entry.Size < kFirstTileEnd)
         Fail(QStringLiteral("map block %1 holds %2 bytes, too few for its first cell")
                  .arg(block)
                  .arg(entry.Size));
-    Datafile_Get(DataFileHandle.get(), entry.Offset, kFirstTileEnd, head);
+    patch.ReadBlockHead(FileId::Map, block, kFirstTileEnd, head);
     const qint32 tile = mConvert::BytesToLong(head.constData(), kFirstTileOffset, 2);
-    return DisplayColorToPixel(RadarColors[tile]);
+    return DisplayColorToPixel(patch.RadarColors[size_t(tile)]);
 }
 
 } // namespace
 
-QImage MapPicture()
+QImage MapPicture(Patch& patch)
 {
     QImage picture = BlankBlockPicture();
     QByteArray head;
     FailurePath(QStringLiteral("mMap.DrawMap"), [&] {
-        PaintBlocks(picture, FileId::Map,
-                    [&](qint32 block, const BlockEntry& entry) { return MapBlockColor(block, entry, head); });
+        PaintBlocks(picture, patch, FileId::Map, [&](qint32 block, const BlockEntry& entry) {
+            return MapBlockColor(patch, block, entry, head);
+        });
     });
     return picture;
 }
 
-void Map_ClearBlocks(int X1, int Y1, int X2, int Y2)
+void Map_ClearBlocks(Patch& patch, int X1, int Y1, int X2, int Y2)
 {
-    ClearBlockRectangle(FileId::Map, QStringLiteral("mMap.Map_ClearBlocks"), X1, Y1, X2, Y2);
+    ClearBlockRectangle(patch, FileId::Map, QStringLiteral("mMap.Map_ClearBlocks"), X1, Y1, X2, Y2);
 }
 
 } // namespace mMap

@@ -1,4 +1,5 @@
 #include "pictures/mRadarCol.h"
+#include "core/Patch.h"
 #include "pictures/mConvert.h"
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
@@ -8,15 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-std::array<quint32, kRadarColorCount> RadarColors{};
-
 namespace mRadarCol
 {
 
-void LoadRadarCol()
+Status LoadRadarCol(Patch& patch)
 {
-    RadarColors.fill(0);
-    FailurePath(QStringLiteral("mRadarCol.LoadRadarCol"), [] {
+    patch.RadarColors.fill(0);
+    return FailurePath(QStringLiteral("mRadarCol.LoadRadarCol"), [&] {
         const QString folder = UO().UO2DPath;
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
             Fail(QStringLiteral("the game's folder %1 does not exist").arg(folder));
@@ -26,7 +25,7 @@ void LoadRadarCol()
         QByteArray colors(2 * kRadarColorCount, '\0');
         if (file.read(colors.data(), colors.size()) < 0) Fail(file.errorString());
         for (int i = 0; i < kRadarColorCount; ++i)
-            RadarColors[i] = mConvert::Color16ToRGB(le::GetU16(colors.constData() + 2 * i));
+            patch.RadarColors[size_t(i)] = mConvert::Color16ToRGB(le::GetU16(colors.constData() + 2 * i));
     });
 }
 

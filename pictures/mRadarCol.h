@@ -1,15 +1,12 @@
 #pragma once
-#include <QtGlobal>
-#include <array>
+#include "support/Status.h"
 
-// radarcol.mul: 16-bit game colours without header, entry i at byte 2 * i.
-// Entries 0x0000..0x3FFF colour land tiles, 0x4000 + n static item n.
-constexpr int kRadarColorCount = 65536;
-extern std::array<quint32, kRadarColorCount> RadarColors; // display colours 0x00BBGGRR
+class Patch;
 
 namespace mRadarCol
 {
-// Fills RadarColors from radarcol.mul in the game's folder. Entries the file
-// does not hold (or all of them, without the file) are black.
-void LoadRadarCol();
+// Fills the patch's RadarColors from radarcol.mul in the game's folder.
+// Entries the file does not hold (or all of them, without the file) are
+// black. A failure is logged as "mRadarCol.LoadRadarCol".
+Status LoadRadarCol(Patch& patch);
 } // namespace mRadarCol

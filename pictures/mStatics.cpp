@@ -2,7 +2,6 @@
 #include "core/Patch.h"
 #include "pictures/BlockPicture.h"
 #include "pictures/mConvert.h"
-#include "pictures/mRadarCol.h"
 #include "support/Failure.h"
 
 namespace mStatics
@@ -17,40 +16,41 @@ constexpr int kFirstItemEnd = 2;
 // Static item n has its radar colour after the land tiles' colours.
 constexpr qint32 kStaticColorsStart = 0x4000;
 
-std::optional<QRgb> StaticsBlockColor(qint32 block, const BlockEntry& entry, QByteArray& head)
+std::optional<QRgb> StaticsBlockColor(Patch& patch, qint32 block, const BlockEntry& entry, QByteArray& head)
 {
-    if (entry.Offset < 0) return std::nullopt;
-    if (entry.Offset == 0) return qRgb(0, 0, 0); // held without items
+    if (!entry.IsPresent()) return std::nullopt;
+    if (!entry.HasData()) return qRgb(0, 0, 0); // held without items
     if (entry.Size < kFirstItemEnd)
         Fail(QStringLiteral("statics block %1 holds %2 bytes, too few for its first item")
                  .arg(block)
                  .arg(entry.Size));
-    Datafile_Get(DataFileHandle.get(), entry.Offset, kFirstItemEnd, head);
+    patch.ReadBlockHead(FileId::Statics, block, kFirstItemEnd, head);
     const qint32 colorIndex = kStaticColorsStart + mConvert::BytesToLong(head.constData(), 0, 2);
     if (colorIndex >= kRadarColorCount)
         Fail(QStringLiteral("the first item of statics block %1 has no radar colour (index %2)")
                  .arg(block)
                  .arg(colorIndex));
-    return DisplayColorToPixel(RadarColors[colorIndex]);
+    return DisplayColorToPixel(patch.RadarColors[size_t(colorIndex)]);
 }
 
 } // namespace
 
-QImage StaticsPicture()
+QImage StaticsPicture(Patch& patch)
 {
     QImage picture = BlankBlockPicture();
     QByteArray head;
     FailurePath(QStringLiteral("mStatics.DrawStatics"), [&] {
-        PaintBlocks(picture, FileId::Statics, [&](qint32 block, const BlockEntry& entry) {
-            return StaticsBlockColor(block, entry, head);
+        PaintBlocks(picture, patch, FileId::Statics, [&](qint32 block, const BlockEntry& entry) {
+            return StaticsBlockColor(patch, block, entry, head);
         });
     });
     return picture;
 }
 
-void Statics_ClearBlocks(int X1, int Y1, int X2, int Y2)
+void Statics_ClearBlocks(Patch& patch, int X1, int Y1, int X2, int Y2)
 {
-    ClearBlockRectangle(FileId::Statics, QStringLiteral("mStatics.Statics_ClearBlocks"), X1, Y1, X2, Y2);
+    ClearBlockRectangle(patch, FileId::Statics, QStringLiteral("mStatics.Statics_ClearBlocks"), X1, Y1, X2,
+                        Y2);
 }
 
 } // namespace mStatics

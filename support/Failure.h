@@ -4,6 +4,8 @@
 // normally. Inside an operation a failure travels as a Failure exception;
 // FailurePath is the operation's boundary that turns it into the log line.
 
+#include "support/Status.h"
+
 #include <QString>
 #include <new>
 #include <stdexcept>
@@ -26,21 +28,23 @@ bool ErrorTrappingOn();
 void LogFailure(const QString& proc, const QString& description);
 
 // Runs body; a failure inside it is logged as "Proc: description" and the
-// call returns false. With the error-trapping switch off the failure travels
-// on to the caller instead. Returns true when body finished.
-template <class Body> bool FailurePath(const QString& proc, Body&& body)
+// result carries proc and the description. With the error-trapping switch
+// off the failure travels on to the caller instead.
+template <class Body> Status FailurePath(const QString& proc, Body&& body)
 {
     if (!ErrorTrappingOn()) {
         body();
-        return true;
+        return Status::Ok();
     }
+    QString reason;
     try {
         body();
-        return true;
+        return Status::Ok();
     } catch (const Failure& failure) {
-        LogFailure(proc, failure.Description());
+        reason = failure.Description();
     } catch (const std::bad_alloc&) {
-        LogFailure(proc, QStringLiteral("out of memory"));
+        reason = QStringLiteral("out of memory");
     }
-    return false;
+    LogFailure(proc, reason);
+    return Status::Failed(proc, reason, true);
 }

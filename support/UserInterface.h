@@ -9,6 +9,9 @@ class UserInterface
 {
   public:
     virtual ~UserInterface() = default;
+    // The percentage 0..100 of the long operation under way, which the wait
+    // display shows.
+    qint32 WaitProgress = 0;
     // A message box: information icon, one OK button, the program's title.
     virtual void ShowMessage(const QString& text) = 0;
     virtual void WaitStart(const QString& text) { (void)text; }

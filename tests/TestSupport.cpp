@@ -1,6 +1,4 @@
 #include "TestSupport.h"
-#include "core/FileTypes.h"
-#include "core/Patch.h"
 #include "support/AppTitle.h"
 #include "support/LittleEndian.h"
 #include "support/Services.h"
@@ -17,22 +15,24 @@
 #include <unistd.h>
 #endif
 
-TestPatch::TestPatch()
+TestPatch::TestPatch() : store(m_dir.filePath(QStringLiteral("data")))
 {
     qputenv("WINEPREFIX", QFile::encodeName(m_dir.filePath(QStringLiteral("no-wine"))));
     InstallUserInterface(&ui);
     CreateServices(Folder());
-    RegisterStandardFileTypes();
     QDir(m_dir.path()).mkdir(QStringLiteral("data"));
-    mPatch::SetDataFileFolder(m_dir.filePath(QStringLiteral("data")));
-    mPatch::InitPatch();
+    store.InitPatch();
 }
 
 TestPatch::~TestPatch()
 {
-    mPatch::ReleasePatch();
-    mPatch::SetDataFileFolder(QString());
+    store.ReleasePatch();
     InstallUserInterface(nullptr);
+}
+
+QString TestPatch::DataFolder() const
+{
+    return m_dir.filePath(QStringLiteral("data"));
 }
 
 QString TestPatch::Folder() const

@@ -2,6 +2,7 @@
 // A patch in a temporary folder for tests: the program folder, the data
 // file folder and the Wine prefix all live there, messages are recorded.
 
+#include "core/Patch.h"
 #include "support/UserInterface.h"
 
 #include <QProcess>
@@ -44,11 +45,15 @@ class RecordingInterface : public UserInterface
     }
 };
 
+// A fresh patch per test: the services point at the folder, the data file
+// lives in its data/ and store is initialised.
 class TestPatch
 {
   public:
     TestPatch();
     ~TestPatch();
+    TestPatch(const TestPatch&) = delete;
+    TestPatch& operator=(const TestPatch&) = delete;
 
     QString Folder() const; // ends in a separator, like the program's folder
     QString Path(const QString& name) const { return Folder() + name; }
@@ -56,10 +61,15 @@ class TestPatch
     void WriteFile(const QString& name, const QByteArray& bytes) const;
     QByteArray ReadFile(const QString& name) const;
 
+    QString DataFolder() const;
+
     RecordingInterface ui;
 
   private:
     QTemporaryDir m_dir;
+
+  public:
+    Patch store; // after m_dir, which holds its data file
 };
 
 // Points the user's settings at folder and the standard paths at their test

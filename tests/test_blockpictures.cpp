@@ -1,11 +1,13 @@
 #include "TestSupport.h"
 #include "core/BlockStore.h"
+#include "core/Patch.h"
 #include "core/Progress.h"
 #include "pictures/BlockPicture.h"
 #include "pictures/mMap.h"
 #include "pictures/mRadarCol.h"
 #include "pictures/mStatics.h"
 #include "support/LittleEndian.h"
+#include "support/UserInterface.h"
 
 #include <QtTest>
 
@@ -49,14 +51,14 @@ class BlockPicturesTest : public QObject
         return block;
     }
 
-    static QImage PictureOf(int fileId)
+    static QImage PictureOf(Patch& patch, int fileId)
     {
-        return fileId == FileId::Map ? mMap::MapPicture() : mStatics::StaticsPicture();
+        return fileId == FileId::Map ? mMap::MapPicture(patch) : mStatics::StaticsPicture(patch);
     }
 
-    static void Store(int fileId, qint32 block, const QByteArray& data)
+    static void Store(Patch& patch, int fileId, qint32 block, const QByteArray& data)
     {
-        mPatch::StoreBlock(fileId, block, 0, data.constData(), data.size());
+        patch.StoreBlock(fileId, block, 0, data.constData(), data.size());
     }
 
     static int PixelsOtherThanBackground(const QImage& picture)
@@ -99,12 +101,13 @@ class BlockPicturesTest : public QObject
         QFETCH(QPoint, pixel);
         QFETCH(int, colorIndex);
         TestPatch patch;
-        RadarColors.fill(0x00FFFFFF);
-        if (colorIndex >= 0) RadarColors[colorIndex] = kMarkedColor;
-        Store(fileId, block, data);
-        Store(fileId == FileId::Map ? FileId::Statics : FileId::Map, block, QByteArray(16, '\0'));
+        patch.store.RadarColors.fill(0x00FFFFFF);
+        if (colorIndex >= 0) patch.store.RadarColors[colorIndex] = kMarkedColor;
+        Store(patch.store, fileId, block, data);
+        Store(patch.store, fileId == FileId::Map ? FileId::Statics : FileId::Map, block,
+              QByteArray(16, '\0'));
 
-        const QImage picture = PictureOf(fileId);
+        const QImage picture = PictureOf(patch.store, fileId);
         QCOMPARE(picture.size(), QSize(768, 512));
         const QRgb expected = colorIndex == kUntouched ? kPictureBackground
                               : colorIndex == kBlack   ? qRgb(0, 0, 0)
@@ -117,10 +120,10 @@ class BlockPicturesTest : public QObject
     void drawingReportsProgressOverEveryBlock()
     {
         TestPatch patch;
-        mMap::MapPicture();
+        mMap::MapPicture(patch.store);
         QCOMPARE(patch.ui.breaths, int(kBlocks / kProgressStep));
         // the last report comes at block 379999 of 0..393215
-        QCOMPARE(WaitProgress, 96);
+        QCOMPARE(UI().WaitProgress, 96);
     }
 
     void failureEndsTheDrawing_data()
@@ -146,11 +149,11 @@ class BlockPicturesTest : public QObject
         QFETCH(QByteArray, badBlock);
         QFETCH(QString, proc);
         TestPatch patch;
-        Store(fileId, 0, goodBlock);
-        Store(fileId, 1, badBlock);
-        Store(fileId, 2, goodBlock);
+        Store(patch.store, fileId, 0, goodBlock);
+        Store(patch.store, fileId, 1, badBlock);
+        Store(patch.store, fileId, 2, goodBlock);
 
-        const QImage picture = PictureOf(fileId);
+        const QImage picture = PictureOf(patch.store, fileId);
         QVERIFY(picture.pixel(0, 0) != kPictureBackground);
         QCOMPARE(picture.pixel(0, 1), kPictureBackground);
         QCOMPARE(picture.pixel(0, 2), kPictureBackground);
@@ -193,32 +196,32 @@ class BlockPicturesTest : public QObject
         TestPatch patch;
         for (int kind : {int(FileId::Map), int(FileId::Statics)})
             for (qint32 block = 0; block < kBlocks; ++block)
-                mPatch::StoreBlock(kind, block, 0, nullptr, 0);
-        Patches[fileId].Count = 0;
+                patch.store.StoreBlock(kind, block, 0, nullptr, 0);
+        patch.store.Patches[fileId].Count = 0;
 
         const int x1 = corners.left(), y1 = corners.top(), x2 = corners.right(), y2 = corners.bottom();
         if (fileId == FileId::Map)
-            mMap::Map_ClearBlocks(x1, y1, x2, y2);
+            mMap::Map_ClearBlocks(patch.store, x1, y1, x2, y2);
         else
-            mStatics::Statics_ClearBlocks(x1, y1, x2, y2);
+            mStatics::Statics_ClearBlocks(patch.store, x1, y1, x2, y2);
 
         for (int kind : {int(FileId::Map), int(FileId::Statics)}) {
             for (qint32 block = 0; block < kBlocks; ++block) {
                 const bool inside = kind == fileId && cleared.contains(block / 512, block % 512);
-                if ((Patches[kind].Blocks[block].Offset == -1) != inside)
+                if ((patch.store.Patches[kind].Blocks[block].Offset == -1) != inside)
                     QFAIL(qPrintable(QStringLiteral("FileID %1 block %2").arg(kind).arg(block)));
             }
         }
         const int clearedCount = cleared.isNull() ? 0 : cleared.width() * cleared.height();
-        QCOMPARE(Patches[fileId].Count, kBlocks - clearedCount);
+        QCOMPARE(patch.store.Patches[fileId].Count, kBlocks - clearedCount);
         QVERIFY(patch.LogLines().isEmpty());
     }
 
     void clearFailureNamesTheOrderedCorners()
     {
         TestPatch patch;
-        Patches[FileId::Statics].Blocks.clear();
-        mStatics::Statics_ClearBlocks(5, 10, 2, 3);
+        patch.store.Patches[FileId::Statics].Blocks.clear();
+        mStatics::Statics_ClearBlocks(patch.store, 5, 10, 2, 3);
         QCOMPARE(patch.LogLines().size(), 1);
         QVERIFY(
             patch.LogLines().first().contains(QStringLiteral("mStatics.Statics_ClearBlocks(2,3,5,10): ")));

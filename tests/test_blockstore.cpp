@@ -1,14 +1,16 @@
 #include "TestSupport.h"
+#include "core/BlockCommands.h"
 #include "core/BlockStore.h"
 #include "core/Patch.h"
+#include "core/PatchFiles.h"
 #include "support/Failure.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
-
-using namespace mPatch;
+#include <algorithm>
 
 class BlockStoreTest : public QObject
 {
@@ -19,21 +21,21 @@ class BlockStoreTest : public QObject
     {
         TestPatch patch;
         for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
-            QCOMPARE(Patches[fileId].Count, 0);
-            for (const BlockEntry& entry : Patches[fileId].Blocks)
+            QCOMPARE(patch.store.Patches[fileId].Count, 0);
+            for (const BlockEntry& entry : patch.store.Patches[fileId].Blocks)
                 QCOMPARE(entry.Offset, -1);
-            QCOMPARE(HasBlockTable(fileId), FileTypes[fileId].MaxBlock > 0);
+            QCOMPARE(patch.store.HasBlockTable(fileId), FileTypes[fileId].MaxBlock > 0);
         }
-        QCOMPARE(PresentBlocks(), 0);
-        QVERIFY(QFileInfo(DataFileName).isFile());
-        QCOMPARE(QFileInfo(DataFileName).size(), 0);
+        QCOMPARE(patch.store.PresentBlocks(), 0);
+        QVERIFY(QFileInfo(patch.store.DataFileName).isFile());
+        QCOMPARE(QFileInfo(patch.store.DataFileName).size(), 0);
     }
 
     void storeTableHasOneEntryPerBlockNumber()
     {
         TestPatch patch;
         qint64 entries = 0;
-        for (const PatchBlocks& table : Patches)
+        for (const PatchBlocks& table : patch.store.Patches)
             entries += qint64(table.Blocks.size());
         QCOMPARE(entries, 1148142);
     }
@@ -59,10 +61,10 @@ class BlockStoreTest : public QObject
         QFETCH(qint32, block);
         QFETCH(bool, storable);
         TestPatch patch;
-        QCOMPARE(IsStorable(fileId, block), storable);
+        QCOMPARE(patch.store.IsStorable(fileId, block), storable);
         bool threw = false;
         try {
-            StoreBlock(fileId, block, 7, "abc", 3);
+            patch.store.StoreBlock(fileId, block, 7, "abc", 3);
         } catch (const Failure&) {
             threw = true;
         }
@@ -72,48 +74,48 @@ class BlockStoreTest : public QObject
     void blockWithoutDataIsPresentAndWritesNothing()
     {
         TestPatch patch;
-        StoreBlock(4, 10, 0x1234, nullptr, 0);
-        Recount();
-        const BlockEntry& entry = Patches[4].Blocks[10];
+        patch.store.StoreBlock(4, 10, 0x1234, nullptr, 0);
+        patch.store.Recount();
+        const BlockEntry& entry = patch.store.Patches[4].Blocks[10];
         QCOMPARE(entry.Offset, 0);
         QCOMPARE(entry.Size, 0);
         QCOMPARE(entry.Extra, 0x1234);
-        QCOMPARE(Patches[4].Count, 1);
+        QCOMPARE(patch.store.Patches[4].Count, 1);
         QByteArray buffer("untouched");
-        QVERIFY(!ReadBlock(4, 10, buffer));
+        QVERIFY(!patch.store.ReadBlock(4, 10, buffer));
         QCOMPARE(buffer, QByteArray("untouched"));
-        FlushStore();
-        QCOMPARE(QFileInfo(DataFileName).size(), 0);
+        patch.store.FlushStore();
+        QCOMPARE(QFileInfo(patch.store.DataFileName).size(), 0);
     }
 
     void storingAKeyTwiceKeepsTheLastAndBothCopies()
     {
         TestPatch patch;
-        StoreBlock(8, 3, 1, "first", 5);
-        StoreBlock(8, 3, 2, "second", 6);
-        Recount();
-        QCOMPARE(Patches[8].Count, 1);
+        patch.store.StoreBlock(8, 3, 1, "first", 5);
+        patch.store.StoreBlock(8, 3, 2, "second", 6);
+        patch.store.Recount();
+        QCOMPARE(patch.store.Patches[8].Count, 1);
         QByteArray buffer;
-        QVERIFY(ReadBlock(8, 3, buffer));
+        QVERIFY(patch.store.ReadBlock(8, 3, buffer));
         QCOMPARE(buffer, QByteArray("second"));
-        QCOMPARE(Patches[8].Blocks[3].Extra, 2);
-        FlushStore();
-        QCOMPARE(QFileInfo(DataFileName).size(), 11);
+        QCOMPARE(patch.store.Patches[8].Blocks[3].Extra, 2);
+        patch.store.FlushStore();
+        QCOMPARE(QFileInfo(patch.store.DataFileName).size(), 11);
     }
 
     void deleteThenStoreAgainComesBackAfterRecount()
     {
         TestPatch patch;
-        StoreBlock(12, 1, 0, "a", 1);
-        StoreBlock(12, 2, 0, "b", 1);
-        Recount();
-        DeleteBlock(12, 1);
-        QCOMPARE(Patches[12].Count, 1);
-        DeleteBlock(12, 1);
-        QCOMPARE(Patches[12].Count, 1);
-        StoreBlock(12, 1, 0, "c", 1);
-        Recount();
-        QCOMPARE(Patches[12].Count, 2);
+        patch.store.StoreBlock(12, 1, 0, "a", 1);
+        patch.store.StoreBlock(12, 2, 0, "b", 1);
+        patch.store.Recount();
+        patch.store.DeleteBlock(12, 1);
+        QCOMPARE(patch.store.Patches[12].Count, 1);
+        patch.store.DeleteBlock(12, 1);
+        QCOMPARE(patch.store.Patches[12].Count, 1);
+        patch.store.StoreBlock(12, 1, 0, "c", 1);
+        patch.store.Recount();
+        QCOMPARE(patch.store.Patches[12].Count, 2);
     }
 
     void readsBackManyBlocksAcrossTheBuffer()
@@ -123,15 +125,15 @@ class BlockStoreTest : public QObject
         big[5] = 'y';
         for (qint32 block = 0; block < 3000; ++block) {
             const QByteArray data = QByteArray::number(block).repeated(block % 50 + 1);
-            StoreBlock(6, block, block, data.constData(), qint32(data.size()));
-            if (block == 1500) StoreBlock(6, 148809, 0, big.constData(), qint32(big.size()));
+            patch.store.StoreBlock(6, block, block, data.constData(), qint32(data.size()));
+            if (block == 1500) patch.store.StoreBlock(6, 148809, 0, big.constData(), qint32(big.size()));
         }
         QByteArray buffer;
         for (qint32 block = 2999; block >= 0; block -= 7) {
-            QVERIFY(ReadBlock(6, block, buffer));
+            QVERIFY(patch.store.ReadBlock(6, block, buffer));
             QCOMPARE(buffer, QByteArray::number(block).repeated(block % 50 + 1));
         }
-        QVERIFY(ReadBlock(6, 148809, buffer));
+        QVERIFY(patch.store.ReadBlock(6, 148809, buffer));
         QCOMPARE(buffer, big);
     }
 
@@ -139,14 +141,84 @@ class BlockStoreTest : public QObject
     {
         TestPatch patch;
         const QRegularExpression form(QStringLiteral("^[a-y]{8}\\.dat$"));
-        const QString first = DataFileName;
+        const QString first = patch.store.DataFileName;
         QVERIFY(form.match(QFileInfo(first).fileName()).hasMatch());
-        ReleasePatch();
+        patch.store.ReleasePatch();
         QVERIFY(!QFileInfo::exists(first));
-        InitPatch();
-        QVERIFY(form.match(QFileInfo(DataFileName).fileName()).hasMatch());
-        QVERIFY(DataFileName != first);
-        QCOMPARE(QDir(DataFileFolder()).entryList(QDir::Files).size(), 1);
+        QVERIFY(bool(patch.store.InitPatch()));
+        QVERIFY(form.match(QFileInfo(patch.store.DataFileName).fileName()).hasMatch());
+        QVERIFY(patch.store.DataFileName != first);
+        QCOMPARE(QDir(patch.DataFolder()).entryList(QDir::Files).size(), 1);
+    }
+
+    // Each patch makes its data file in the folder it was given, the
+    // system's temporary folder without one; two patches live side by side.
+    void dataFileLiesInThePatchsFolder()
+    {
+        TestPatch patch;
+        QTemporaryDir elsewhere;
+        Patch other(elsewhere.path());
+        QVERIFY(bool(other.InitPatch()));
+        Patch inTemp;
+        QVERIFY(bool(inTemp.InitPatch()));
+        const QList<QPair<const Patch*, QString>> patches{
+            {&patch.store, patch.DataFolder()}, {&other, elsewhere.path()}, {&inTemp, QDir::tempPath()}};
+        for (const auto& [owner, folder] : patches) {
+            QVERIFY(QFileInfo(owner->DataFileName).isFile());
+            QCOMPARE(QFileInfo(owner->DataFileName).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        }
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files),
+                 QStringList{QFileInfo(other.DataFileName).fileName()});
+        QCOMPARE(QDir(patch.DataFolder()).entryList(QDir::Files).size(), 1);
+
+        other.StoreBlock(4, 1, 0, "other", 5);
+        QCOMPARE(patch.store.PresentBlocks(), 0);
+        QByteArray buffer;
+        QVERIFY(other.ReadBlock(4, 1, buffer));
+        QCOMPARE(buffer, QByteArray("other"));
+        const QString otherFile = other.DataFileName;
+        other.ReleasePatch();
+        QVERIFY(!QFileInfo::exists(otherFile));
+        QVERIFY(QFileInfo(patch.store.DataFileName).isFile());
+    }
+
+    // A patch starts from the kind table, whatever the one before held, and
+    // takes over a patch loaded beside it as a whole; both say reset once.
+    void initPatchAndAdoptReplaceThePatchAsAWhole()
+    {
+        TestPatch patch;
+        patch.store.StoreBlock(FileId::Art, 1, 0, "old", 3);
+        patch.store.InVerdata.fill(7);
+        patch.store.RadarColors.fill(0x00FFFFFF);
+        QSignalSpy reset(&patch.store, &Patch::reset);
+        QVERIFY(bool(patch.store.InitPatch()));
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(patch.store.PresentBlocks(), 0);
+        for (int fileId = 0; fileId < kFileIdCount; ++fileId)
+            QCOMPARE(patch.store.InVerdata[fileId], FileTypes[fileId].InVerdata);
+        QVERIFY(std::all_of(patch.store.RadarColors.begin(), patch.store.RadarColors.end(),
+                            [](quint32 color) { return color == 0; }));
+
+        Patch loaded(patch.DataFolder());
+        QVERIFY(bool(loaded.InitPatch()));
+        loaded.StoreBlock(FileId::Gumps, 3, 9, "loaded", 6);
+        loaded.Recount();
+        loaded.InVerdata[FileId::Gumps] = 0;
+        loaded.RadarColors[5] = 0x00123456;
+        const QString previousFile = patch.store.DataFileName;
+        const QString loadedFile = loaded.DataFileName;
+        patch.store.Adopt(loaded);
+        QCOMPARE(reset.size(), 2);
+        QVERIFY(!QFileInfo::exists(previousFile));
+        QCOMPARE(patch.store.DataFileName, loadedFile);
+        QByteArray buffer;
+        QVERIFY(patch.store.ReadBlock(FileId::Gumps, 3, buffer));
+        QCOMPARE(buffer, QByteArray("loaded"));
+        QCOMPARE(patch.store.Patches[FileId::Gumps].Count, 1);
+        QCOMPARE(patch.store.InVerdata[FileId::Gumps], 0);
+        QCOMPARE(patch.store.RadarColors[5], 0x00123456u);
+        QCOMPARE(loaded.PresentBlocks(), 0);
+        QVERIFY(!loaded.DataFileHandle);
     }
 
     void fullDataFileRefusesAppends()
@@ -172,44 +244,89 @@ class BlockStoreTest : public QObject
         bool finished = true;
         {
             const FileSizeLimit full(limit);
-            finished = FailurePath(QStringLiteral("test.Load"), [&] {
+            finished = bool(FailurePath(QStringLiteral("test.Load"), [&] {
                 for (; stored < 1000; ++stored)
-                    StoreBlock(12, stored, stored, block.constData(), qint32(block.size()));
-                FlushStore();
-            });
+                    patch.store.StoreBlock(12, stored, stored, block.constData(), qint32(block.size()));
+                patch.store.FlushStore();
+            }));
         }
 
         QVERIFY(!finished);
         QVERIFY(stored < 1000);
         QVERIFY(patch.LogLines().last().contains(QStringLiteral("test.Load: cannot write the data file")));
-        QVERIFY(Patches[12].Count > 0);
-        QVERIFY(qint64(Patches[12].Count) * block.size() <= limit);
+        QVERIFY(patch.store.Patches[12].Count > 0);
+        QVERIFY(qint64(patch.store.Patches[12].Count) * block.size() <= limit);
         QByteArray buffer;
         for (qint32 b = 0; b < 1000; ++b) {
-            if (Patches[12].Blocks[b].Offset == -1) continue;
-            QVERIFY(ReadBlock(12, b, buffer));
+            if (patch.store.Patches[12].Blocks[b].Offset == -1) continue;
+            QVERIFY(patch.store.ReadBlock(12, b, buffer));
             QCOMPARE(buffer, block);
         }
         // The store goes on working once the disk has room again.
-        StoreBlock(12, 5000, 0, "after", 5);
-        QVERIFY(ReadBlock(12, 5000, buffer));
+        patch.store.StoreBlock(12, 5000, 0, "after", 5);
+        QVERIFY(patch.store.ReadBlock(12, 5000, buffer));
         QCOMPARE(buffer, QByteArray("after"));
     }
 #endif
 
+    // The failure is logged once and handed to the caller, who tells the
+    // user; the library shows nothing itself.
     void dataFileThatCannotBeCreatedIsToldOnceAndNothingCrashes()
     {
         TestPatch patch;
-        ReleasePatch();
-        SetDataFileFolder(patch.Path(QStringLiteral("no/such/folder")));
-        patch.ui.messages.clear();
-        InitPatch();
-        QCOMPARE(patch.ui.messages.size(), 1);
-        QVERIFY(patch.ui.messages.first().contains(QStringLiteral("cannot hold any blocks")));
-        QVERIFY(!FailurePath(QStringLiteral("test.Load"), [] { StoreBlock(4, 1, 0, "abc", 3); }));
-        QCOMPARE(Patches[4].Blocks[1].Offset, -1);
-        StoreBlock(4, 2, 0, nullptr, 0);
-        QCOMPARE(Patches[4].Blocks[2].Offset, 0);
+        Patch broken(patch.Path(QStringLiteral("no/such/folder")));
+        const Status status = broken.InitPatch();
+        QVERIFY(!status);
+        QCOMPARE(status.operation, QStringLiteral("mPatch.InitPatch"));
+        QVERIFY(status.reason.contains(QStringLiteral("cannot hold any blocks")));
+        QVERIFY(status.logged);
+        QCOMPARE(patch.LogLines().size(), 1);
+        QVERIFY(patch.LogLines().first().contains(QStringLiteral("mPatch.InitPatch: cannot create ")));
+        QVERIFY(patch.ui.messages.isEmpty());
+        QVERIFY(!FailurePath(QStringLiteral("test.Load"), [&] { broken.StoreBlock(4, 1, 0, "abc", 3); }));
+        QCOMPARE(broken.Patches[4].Blocks[1].Offset, -1);
+        broken.StoreBlock(4, 2, 0, nullptr, 0);
+        QCOMPARE(broken.Patches[4].Blocks[2].Offset, 0);
+    }
+
+    // A bulk change names each kind it changed once, when it ends, and no
+    // other kind: a load of two kinds, then a delete through the block
+    // commands.
+    void changesAreAnnouncedOncePerChangedKind()
+    {
+        TestPatch patch;
+        Patch source(patch.DataFolder());
+        QVERIFY(bool(source.InitPatch()));
+        for (qint32 block = 0; block < 5; ++block)
+            source.StoreBlock(FileId::Art, block, 0, "art", 3);
+        source.StoreBlock(FileId::Gumps, 9, 0, "gump", 4);
+        QVERIFY(bool(mPatch::SaveMUO(source, patch.Path(QStringLiteral("two-kinds.muo")))));
+        patch.store.StoreBlock(FileId::Sound, 1, 0, "sound", 5);
+        patch.store.Recount();
+
+        QSignalSpy changed(&patch.store, &Patch::kindChanged);
+        QSignalSpy reset(&patch.store, &Patch::reset);
+        auto named = [&changed] {
+            QList<int> fileIds;
+            for (const QList<QVariant>& emitted : changed)
+                fileIds << emitted.at(0).toInt();
+            changed.clear();
+            return fileIds;
+        };
+        QVERIFY(bool(
+            mPatch::LoadMUO(patch.store, patch.Path(QStringLiteral("two-kinds.muo")), 0, 255, 0, 400000)));
+        QCOMPARE(named(), (QList<int>{FileId::Art, FileId::Gumps}));
+
+        const mBlocks::Outcome deleted = mBlocks::DeleteBlocks(patch.store, FileId::Art, {{0, 1}, {3, 100}});
+        QVERIFY(deleted.status.ok);
+        QCOMPARE(deleted.done, 4);
+        QCOMPARE(named(), QList<int>{FileId::Art});
+
+        QCOMPARE(mBlocks::DeleteBlocks(patch.store, FileId::Gumps, {{0, 8}}).done, 0);
+        QCOMPARE(named(), QList<int>());
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(patch.store.Patches[FileId::Art].Count, 1);
+        QCOMPARE(patch.store.Patches[FileId::Sound].Count, 1);
     }
 };
 

@@ -84,9 +84,9 @@ class CliTest : public QObject
         QDir().mkpath(patch.Path("cli"));
         patch.WriteFile("cli/verdata.mul", EmptyVerdata());
 
-        QVERIFY(mMuls::LoadMUL(patch.Path("art.mul"), patch.Path("artidx.mul"), 4, 0, 400000));
-        QVERIFY(mPatch::SaveMUO(patch.Path("library.muo")));
-        QVERIFY(mVerdata::ExportVerdata(patch.Folder()));
+        QVERIFY(mMuls::LoadMUL(patch.store, patch.Path("art.mul"), patch.Path("artidx.mul"), 4, 0, 400000));
+        QVERIFY(mPatch::SaveMUO(patch.store, patch.Path("library.muo")));
+        QVERIFY(mVerdata::ExportVerdata(patch.store, patch.Folder()));
 
         QCOMPARE(Cli({"import", "cli.muo", "Art", "art.mul", "artidx.mul"}, patch.Folder()).code, 0);
         QCOMPARE(Cli({"install", "cli.muo", "--dir", "cli"}, patch.Folder()).code, 0);
@@ -131,6 +131,42 @@ class CliTest : public QObject
         QVERIFY2(run.code != 0, qPrintable(run.err));
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(patch.ReadFile("p.muo"), before);
+    }
+
+    // A file the readers refuse writes nothing to the log: the reason
+    // reaches the user directly, and nothing points at a log to read.
+    void refusedFilesTellTheirReason_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QByteArray muoVersion2("MUOP\x02\0\0\0", 8);
+        QTest::newRow("MUO of version 2")
+            << QStringList{"list", "v2.muo"} << "v2.muo" << muoVersion2
+            << "mendkit-cli: v2.muo: cannot be read completely (unsupported version 2)\n";
+        QTest::newRow("UOP of version 3")
+            << QStringList{"import", "p.muo", "uop", "v3.uop"} << "v3.uop"
+            << QByteArray("UOP\x03", 4) + QByteArray(8, 0)
+            << "mendkit-cli: v3.uop: cannot be imported completely (unsupported version 3); the patch is not "
+               "saved\n";
+        QTest::newRow("UOP cut in its header")
+            << QStringList{"info", "cut.uop"} << "cut.uop" << QByteArray("UOP\x04\x01", 5)
+            << "mendkit-cli: cut.uop: cannot be opened as a UOP patch (the header is cut short)\n";
+    }
+
+    void refusedFilesTellTheirReason()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        TestPatch patch;
+        patch.WriteFile(file, bytes);
+        const ProcessRun run = Cli(arguments, patch.Folder());
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, message);
+        QCOMPARE(patch.LogLines(), QStringList());
     }
 
     void helpNamesTheWorkingFolder()

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "core/BlockStore.h"
 #include "core/FileTypes.h"
+#include "core/Patch.h"
 #include "gamefiles/cMUL.h"
 #include "gamefiles/mHues.h"
 #include "gamefiles/mMuls.h"
@@ -40,15 +41,15 @@ QByteArray HeldThenZeros(const QByteArray& file, qint64 from, qint64 count, qint
     return file.mid(from, count) + Zeros(size - count);
 }
 
-const BlockEntry& Entry(int fileId, qint32 block)
+const BlockEntry& Entry(const Patch& patch, int fileId, qint32 block)
 {
-    return Patches[fileId].Blocks[block];
+    return patch.Patches[fileId].Blocks[block];
 }
 
-QByteArray StoredBytes(int fileId, qint32 block)
+QByteArray StoredBytes(Patch& patch, int fileId, qint32 block)
 {
     QByteArray bytes;
-    mPatch::ReadBlock(fileId, block, bytes);
+    patch.ReadBlock(fileId, block, bytes);
     return bytes;
 }
 
@@ -209,9 +210,9 @@ void TestMuls::hostileRecords()
     QCOMPARE(buffer, expected);
     mul.cClose();
 
-    QVERIFY(mMuls::LoadMUL(patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 0));
-    QCOMPARE(Entry(FileId::Art, 0).Size, expectedLength);
-    QCOMPARE(StoredBytes(FileId::Art, 0), expected);
+    QVERIFY(mMuls::LoadMUL(patch.store, patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 0));
+    QCOMPARE(Entry(patch.store, FileId::Art, 0).Size, expectedLength);
+    QCOMPARE(StoredBytes(patch.store, FileId::Art, 0), expected);
 }
 
 // In order, backwards, across the read-ahead window, larger than it, and
@@ -355,20 +356,21 @@ void TestMuls::wholeArtRange()
     patch.WriteFile("art.mul", file);
     patch.WriteFile("art.idx", IndexRecord(0, 4, 7) + IndexRecord(-1, -1, 9) + IndexRecord(4, 3, 0x1234));
 
-    QVERIFY(mMuls::LoadMUL(patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 400000));
+    QVERIFY(
+        mMuls::LoadMUL(patch.store, patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 400000));
 
     const qint32 maxBlock = FileTypes[FileId::Art].MaxBlock;
-    QCOMPARE(Patches[FileId::Art].Count, maxBlock + 1);
-    QCOMPARE(StoredBytes(FileId::Art, 0), file.left(4));
-    QCOMPARE(Entry(FileId::Art, 0).Extra, 7);
-    QCOMPARE(StoredBytes(FileId::Art, 2), file.mid(4, 3));
-    QCOMPARE(Entry(FileId::Art, 2).Extra, 0x1234);
+    QCOMPARE(patch.store.Patches[FileId::Art].Count, maxBlock + 1);
+    QCOMPARE(StoredBytes(patch.store, FileId::Art, 0), file.left(4));
+    QCOMPARE(Entry(patch.store, FileId::Art, 0).Extra, 7);
+    QCOMPARE(StoredBytes(patch.store, FileId::Art, 2), file.mid(4, 3));
+    QCOMPARE(Entry(patch.store, FileId::Art, 2).Extra, 0x1234);
     for (qint32 block : {1, 3, maxBlock}) {
-        QCOMPARE(Entry(FileId::Art, block).Size, -1);
-        QCOMPARE(Entry(FileId::Art, block).Offset, 0);
+        QCOMPARE(Entry(patch.store, FileId::Art, block).Size, -1);
+        QCOMPARE(Entry(patch.store, FileId::Art, block).Offset, 0);
     }
-    QCOMPARE(Entry(FileId::Art, 1).Extra, 9);
-    QCOMPARE(Entry(FileId::Art, maxBlock).Extra, 0);
+    QCOMPARE(Entry(patch.store, FileId::Art, 1).Extra, 9);
+    QCOMPARE(Entry(patch.store, FileId::Art, maxBlock).Extra, 0);
     QCOMPARE(patch.ui.breaths, int((maxBlock + 1) / 20000));
 }
 
@@ -377,12 +379,13 @@ void TestMuls::rangeAboveMaxBlock()
     TestPatch patch;
     patch.WriteFile("art.mul", Pattern(20));
     patch.WriteFile("art.idx", IndexRecord(0, 4, 7));
-    mPatch::StoreBlock(FileId::Art, 7, 0, "abc", 3);
-    QCOMPARE(Patches[FileId::Art].Count, 0);
+    patch.store.StoreBlock(FileId::Art, 7, 0, "abc", 3);
+    QCOMPARE(patch.store.Patches[FileId::Art].Count, 0);
 
-    QVERIFY(mMuls::LoadMUL(patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 70000, 80000));
-    QCOMPARE(Patches[FileId::Art].Count, 1);
-    QCOMPARE(mPatch::PresentBlocks(FileId::Art, FileId::Art), 1);
+    QVERIFY(
+        mMuls::LoadMUL(patch.store, patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 70000, 80000));
+    QCOMPARE(patch.store.Patches[FileId::Art].Count, 1);
+    QCOMPARE(patch.store.PresentBlocks(FileId::Art, FileId::Art), 1);
 }
 
 void TestMuls::lengthMinusTwoEndsImport()
@@ -392,11 +395,11 @@ void TestMuls::lengthMinusTwoEndsImport()
     patch.WriteFile("art.idx", IndexRecord(0, 4, 1) + IndexRecord(4, 4, 2) + IndexRecord(8, -2, 3) +
                                    IndexRecord(8, 4, 4));
 
-    QVERIFY(mMuls::LoadMUL(patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 10));
-    QCOMPARE(Patches[FileId::Art].Count, 2);
-    QCOMPARE(Entry(FileId::Art, 1).Extra, 2);
-    QCOMPARE(Entry(FileId::Art, 2).Offset, kNoBlock);
-    QCOMPARE(Entry(FileId::Art, 3).Offset, kNoBlock);
+    QVERIFY(mMuls::LoadMUL(patch.store, patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 10));
+    QCOMPARE(patch.store.Patches[FileId::Art].Count, 2);
+    QCOMPARE(Entry(patch.store, FileId::Art, 1).Extra, 2);
+    QCOMPARE(Entry(patch.store, FileId::Art, 2).Offset, kNoBlock);
+    QCOMPARE(Entry(patch.store, FileId::Art, 3).Offset, kNoBlock);
 }
 
 void TestMuls::importFailures_data()
@@ -427,9 +430,12 @@ void TestMuls::importFailures()
     patch.WriteFile("art.mul", Pattern(20));
     patch.WriteFile("art.idx", IndexRecord(0, 4, 7));
 
-    QVERIFY(!mMuls::LoadMUL(patch.Path(mulName), patch.Path(idx), FileId::Art, blockFrom, 400000));
-    QCOMPARE(mPatch::PresentBlocks(FileId::Art, FileId::Art), 0);
-    QCOMPARE(Patches[FileId::Art].Count, 0);
+    const Status status =
+        mMuls::LoadMUL(patch.store, patch.Path(mulName), patch.Path(idx), FileId::Art, blockFrom, 400000);
+    QVERIFY(!status);
+    QCOMPARE(status.logged, logged);
+    QCOMPARE(patch.store.PresentBlocks(FileId::Art, FileId::Art), 0);
+    QCOMPARE(patch.store.Patches[FileId::Art].Count, 0);
     if (logged)
         QVERIFY(LoggedUnder(patch, QStringLiteral("mMuls.LoadMUL")));
     else
@@ -465,17 +471,17 @@ void TestMuls::tiledataRanges()
     const QByteArray file = Pattern(fileSize);
     patch.WriteFile("tiledata.mul", file);
 
-    QVERIFY(mMuls::LoadTiledata(patch.Path("tiledata.mul"), blockFrom, blockTo));
+    QVERIFY(mMuls::LoadTiledata(patch.store, patch.Path("tiledata.mul"), blockFrom, blockTo));
 
-    QCOMPARE(Patches[FileId::Tiledata].Count, lastBlock - firstBlock + 1);
+    QCOMPARE(patch.store.Patches[FileId::Tiledata].Count, lastBlock - firstBlock + 1);
     for (qint32 block = firstBlock; block <= lastBlock; ++block) {
         const bool land = block < 512;
         const qint32 size = land ? mMuls::kLandGroupSize : mMuls::kStaticGroupSize;
         const qint64 start =
             land ? qint64(block) * size : mMuls::kStaticPartStart + qint64(block - 512) * size;
         const qint64 held = qBound(qint64(0), fileSize - start, qint64(size));
-        QCOMPARE(Entry(FileId::Tiledata, block).Extra, -1);
-        QVERIFY2(StoredBytes(FileId::Tiledata, block) == HeldThenZeros(file, start, held, size),
+        QCOMPARE(Entry(patch.store, FileId::Tiledata, block).Extra, -1);
+        QVERIFY2(StoredBytes(patch.store, FileId::Tiledata, block) == HeldThenZeros(file, start, held, size),
                  qPrintable(QString::number(block)));
     }
 }
@@ -515,18 +521,18 @@ void TestMuls::huesImport()
     const QByteArray file = Pattern(2 * mHues::kGroupSize + 100);
     patch.WriteFile("hues.mul", file);
 
-    QVERIFY(mMuls::LoadMUL(patch.Path("hues.mul"), QString(), FileId::Hues, 0, 400000));
+    QVERIFY(mMuls::LoadMUL(patch.store, patch.Path("hues.mul"), QString(), FileId::Hues, 0, 400000));
 
     const qint32 maxBlock = FileTypes[FileId::Hues].MaxBlock;
-    QCOMPARE(Patches[FileId::Hues].Count, maxBlock + 1);
+    QCOMPARE(patch.store.Patches[FileId::Hues].Count, maxBlock + 1);
     for (qint32 block : {0, 2, maxBlock}) {
         const qint64 start = qint64(block) * mHues::kGroupSize;
         const qint64 held = qBound(qint64(0), file.size() - start, qint64(mHues::kGroupSize));
         QByteArray converted;
         QVERIFY(mHues::ToVerdataHues(HeldThenZeros(file, start, held, mHues::kGroupSize), converted));
-        QCOMPARE(Entry(FileId::Hues, block).Size, mHues::kBlockSize);
-        QCOMPARE(Entry(FileId::Hues, block).Extra, -1);
-        QCOMPARE(StoredBytes(FileId::Hues, block), converted);
+        QCOMPARE(Entry(patch.store, FileId::Hues, block).Size, mHues::kBlockSize);
+        QCOMPARE(Entry(patch.store, FileId::Hues, block).Extra, -1);
+        QCOMPARE(StoredBytes(patch.store, FileId::Hues, block), converted);
     }
 }
 

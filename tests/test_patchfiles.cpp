@@ -1,10 +1,12 @@
 #include "TestSupport.h"
 #include "core/BlockStore.h"
+#include "core/Patch.h"
 #include "core/PatchFiles.h"
 #include "core/Progress.h"
 #include "core/cMUO.h"
 #include "core/cUOP.h"
 #include "support/LittleEndian.h"
+#include "support/UserInterface.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -88,11 +90,11 @@ QByteArray PatchFile(Format format, const QList<Record>& records, std::optional<
     return format == Muo ? MuoFile(records, count) : UopFile(format == Uop4 ? 4 : 5, records, count);
 }
 
-bool Load(Format format, const QString& path, quint8 fileIdFrom = 0, quint8 fileIdTo = 255,
-          qint32 blockFrom = 0, qint32 blockTo = 400000)
+Status Load(Format format, Patch& patch, const QString& path, quint8 fileIdFrom = 0, quint8 fileIdTo = 255,
+            qint32 blockFrom = 0, qint32 blockTo = 400000)
 {
-    return format == Muo ? LoadMUO(path, fileIdFrom, fileIdTo, blockFrom, blockTo)
-                         : LoadUOP(path, fileIdFrom, fileIdTo, blockFrom, blockTo);
+    return format == Muo ? LoadMUO(patch, path, fileIdFrom, fileIdTo, blockFrom, blockTo)
+                         : LoadUOP(patch, path, fileIdFrom, fileIdTo, blockFrom, blockTo);
 }
 
 QString LoadProc(Format format)
@@ -110,16 +112,16 @@ QString Block(int fileId, qint32 block, qint32 extra, const QByteArray& data, st
         .arg(QString::fromLatin1(data.toHex()));
 }
 
-// Every present block of the store, in FileID and block order.
-QStringList StoreContent()
+// Every present block of the patch, in FileID and block order.
+QStringList StoreContent(Patch& patch)
 {
     QStringList blocks;
     QByteArray data;
     for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
-        for (qint32 block = 0; block < qint32(Patches[fileId].Blocks.size()); ++block) {
-            const BlockEntry& entry = Patches[fileId].Blocks[block];
+        for (qint32 block = 0; block < qint32(patch.Patches[fileId].Blocks.size()); ++block) {
+            const BlockEntry& entry = patch.Patches[fileId].Blocks[block];
             if (entry.Offset == -1) continue;
-            const bool hasData = ReadBlock(fileId, block, data);
+            const bool hasData = patch.ReadBlock(fileId, block, data);
             blocks << Block(fileId, block, entry.Extra, hasData ? data : QByteArray(), entry.Size);
         }
     }
@@ -226,14 +228,14 @@ class PatchFilesTest : public QObject
     {
         TestPatch patch;
         const QByteArray mapBlock(196, '\x5a');
-        StoreBlock(FileId::Map, 7, 0, mapBlock.constData(), 196);
-        StoreBlock(FileId::Art, 100, 0x7FFFFFFF, "art", 3);
-        StoreBlock(FileId::Art, 101, -1, nullptr, 0);
-        StoreBlock(FileId::Light, 5, 3, "light", 5);
-        StoreBlock(FileId::Radarcol, 65535, -7, "\x01\x02", 2);
-        const QStringList stored = StoreContent();
+        patch.store.StoreBlock(FileId::Map, 7, 0, mapBlock.constData(), 196);
+        patch.store.StoreBlock(FileId::Art, 100, 0x7FFFFFFF, "art", 3);
+        patch.store.StoreBlock(FileId::Art, 101, -1, nullptr, 0);
+        patch.store.StoreBlock(FileId::Light, 5, 3, "light", 5);
+        patch.store.StoreBlock(FileId::Radarcol, 65535, -7, "\x01\x02", 2);
+        const QStringList stored = StoreContent(patch.store);
         const QString path = patch.Path("patch.muo");
-        QVERIFY(SaveMUO(path));
+        QVERIFY(SaveMUO(patch.store, path));
 
         cMUO muo;
         QCOMPARE(muo.cOpen(path), Success);
@@ -249,17 +251,18 @@ class PatchFilesTest : public QObject
         const QList<QPair<int, qint32>> written{{64, 7}, {4, 100}, {4, 101}, {192, 5}, {193, 65535}};
         QCOMPARE(fields, written);
 
-        CreatePatchStructures();
+        Patch loaded(patch.DataFolder());
+        QVERIFY(bool(loaded.InitPatch()));
         for (quint8 fileId : {FileId::Map, FileId::Art, FileId::Light, FileId::Radarcol, FileId::Gumps})
-            FileTypes[fileId].InVerdata = FileTypes[fileId].InVerdata ? 0 : 1;
-        QVERIFY(LoadMUO(path, 0, 255, 0, 400000));
-        QCOMPARE(StoreContent(), stored);
-        QCOMPARE(Patches[FileId::Art].Count, 2);
-        QCOMPARE(FileTypes[FileId::Map].InVerdata, 0);
-        QCOMPARE(FileTypes[FileId::Art].InVerdata, 1);
-        QCOMPARE(FileTypes[FileId::Light].InVerdata, 0);
-        QCOMPARE(FileTypes[FileId::Radarcol].InVerdata, 0);
-        QCOMPARE(FileTypes[FileId::Gumps].InVerdata, 0); // no Gumps blocks in the file: keeps its flag
+            loaded.InVerdata[fileId] = loaded.InVerdata[fileId] ? 0 : 1;
+        QVERIFY(LoadMUO(loaded, path, 0, 255, 0, 400000));
+        QCOMPARE(StoreContent(loaded), stored);
+        QCOMPARE(loaded.Patches[FileId::Art].Count, 2);
+        QCOMPARE(loaded.InVerdata[FileId::Map], 0);
+        QCOMPARE(loaded.InVerdata[FileId::Art], 1);
+        QCOMPARE(loaded.InVerdata[FileId::Light], 0);
+        QCOMPARE(loaded.InVerdata[FileId::Radarcol], 0);
+        QCOMPARE(loaded.InVerdata[FileId::Gumps], 0); // no Gumps blocks in the file: keeps its flag
         QVERIFY(patch.ui.messages.isEmpty());
         QVERIFY(patch.LogLines().isEmpty());
     }
@@ -298,16 +301,16 @@ class PatchFilesTest : public QObject
         QFETCH(QByteArray, expectedHex);
         TestPatch patch;
         if (withBlocks) {
-            StoreBlock(FileId::Light, 3, -1, "z", 1);
-            StoreBlock(FileId::Art, 2, 0x11223344, "xy", 2);
-            StoreBlock(FileId::Map, 1, 5, nullptr, 0);
+            patch.store.StoreBlock(FileId::Light, 3, -1, "z", 1);
+            patch.store.StoreBlock(FileId::Art, 2, 0x11223344, "xy", 2);
+            patch.store.StoreBlock(FileId::Map, 1, 5, nullptr, 0);
         }
-        QVERIFY(SaveMUO(patch.Path("small.muo")));
+        QVERIFY(SaveMUO(patch.store, patch.Path("small.muo")));
         QCOMPARE(patch.ReadFile("small.muo").toHex(), expectedHex);
 
-        CreatePatchStructures();
-        QVERIFY(LoadMUO(patch.Path("small.muo"), 0, 255, 0, 400000));
-        QCOMPARE(PresentBlocks(), withBlocks ? 3 : 0);
+        patch.store.CreatePatchStructures();
+        QVERIFY(LoadMUO(patch.store, patch.Path("small.muo"), 0, 255, 0, 400000));
+        QCOMPARE(patch.store.PresentBlocks(), withBlocks ? 3 : 0);
     }
 
     void loadRecords_data()
@@ -370,24 +373,26 @@ class PatchFilesTest : public QObject
         TestPatch patch;
         patch.WriteFile("records.bin", PatchFile(format, records, count));
 
-        bool complete = false;
+        Status status;
         {
 #if defined(Q_OS_LINUX) && !defined(__SANITIZE_ADDRESS__)
             AddressSpaceCap cap(512 << 20);
 #endif
-            complete = Load(format, patch.Path("records.bin"));
+            status = Load(format, patch.store, patch.Path("records.bin"));
         }
 
-        QCOMPARE(StoreContent(), expected);
+        QCOMPARE(StoreContent(patch.store), expected);
         QCOMPARE(patch.ui.messages, messages);
-        QCOMPARE(complete, !logged);
+        QCOMPARE(status.ok, !logged);
+        QCOMPARE(status.logged, logged);
+        if (logged) QCOMPARE(status.operation, LoadProc(format));
         const QStringList log = patch.LogLines();
         QCOMPARE(log.size(), logged ? 1 : 0);
         if (logged) {
             QVERIFY2(log.first().contains(" " + LoadProc(format) + ": "), qPrintable(log.first()));
             QVERIFY2(!log.first().contains("out of memory"), qPrintable(log.first()));
         }
-        QCOMPARE(Patches[FileId::Art].Count, qint32(expected.size()));
+        QCOMPARE(patch.store.Patches[FileId::Art].Count, qint32(expected.size()));
     }
 
     // Limits pick what is stored, not what is looked at: every record still
@@ -395,19 +400,19 @@ class PatchFilesTest : public QObject
     void limitsSelectStoredBlocksOnly()
     {
         TestPatch patch;
-        FileTypes[FileId::Map].InVerdata = 1;
+        patch.store.InVerdata[FileId::Map] = 1;
         const QList<Record> records{
             Record(FileId::Art, 99, 0, "a"),   Record(FileId::Art, 100, 0, "b"),
             Record(FileId::Art, 200, 0, "c"),  Record(FileId::Art, 201, 0, "d"),
             Record(64 + FileId::Map, 150, 0),  Record(64 + FileId::Gumps, 150, 0, "e"),
             Record(FileId::Statics, 400000, 0)};
         patch.WriteFile("limits.muo", MuoFile(records));
-        QVERIFY(LoadMUO(patch.Path("limits.muo"), FileId::Art, FileId::Art, 100, 200));
-        QCOMPARE(StoreContent(), (QStringList{Block(4, 100, 0, "b"), Block(4, 200, 0, "c")}));
+        QVERIFY(LoadMUO(patch.store, patch.Path("limits.muo"), FileId::Art, FileId::Art, 100, 200));
+        QCOMPARE(StoreContent(patch.store), (QStringList{Block(4, 100, 0, "b"), Block(4, 200, 0, "c")}));
         QCOMPARE(patch.ui.messages, QStringList{IllegalBlock(FileId::Statics, 400000)});
-        QCOMPARE(FileTypes[FileId::Map].InVerdata, 0);
-        QCOMPARE(FileTypes[FileId::Gumps].InVerdata, 0);
-        QCOMPARE(FileTypes[FileId::Statics].InVerdata, 1);
+        QCOMPARE(patch.store.InVerdata[FileId::Map], 0);
+        QCOMPARE(patch.store.InVerdata[FileId::Gumps], 0);
+        QCOMPARE(patch.store.InVerdata[FileId::Statics], 1);
     }
 
     void refusedMuoLoadsNothing_data()
@@ -433,15 +438,17 @@ class PatchFilesTest : public QObject
         TestPatch patch;
         if (!bytes.isEmpty()) patch.WriteFile(name, bytes);
         const QString path = name.isEmpty() ? QString() : patch.Path(name);
-        FileTypes[FileId::Art].InVerdata = 0;
+        patch.store.InVerdata[FileId::Art] = 0;
         std::optional<WriteProtection> protection;
         if (readOnly) {
             protection.emplace(path);
             if (!protection->Holds()) QSKIP("this user can write any file");
         }
-        QVERIFY(!LoadMUO(path, 0, 255, 0, 400000));
-        QCOMPARE(PresentBlocks(), 0);
-        QCOMPARE(FileTypes[FileId::Art].InVerdata, 0);
+        const Status status = LoadMUO(patch.store, path, 0, 255, 0, 400000);
+        QVERIFY(!status);
+        QVERIFY(!status.logged);
+        QCOMPARE(patch.store.PresentBlocks(), 0);
+        QCOMPARE(patch.store.InVerdata[FileId::Art], 0);
         QVERIFY(patch.ui.messages.isEmpty());
         QVERIFY(patch.LogLines().isEmpty());
     }
@@ -490,11 +497,11 @@ class PatchFilesTest : public QObject
         }
         uop.cClose();
 
-        FileTypes[FileId::Map].InVerdata = 1;
-        QCOMPARE(LoadUOP(patch.Path("patch.uop"), 0, 255, 0, 400000), loads);
+        patch.store.InVerdata[FileId::Map] = 1;
+        QCOMPARE(bool(LoadUOP(patch.store, patch.Path("patch.uop"), 0, 255, 0, 400000)), loads);
         const QStringList expected{Block(0, 5, qint32(0xdeadbeef), mapBlock), Block(4, 9, 1, {})};
-        QCOMPARE(StoreContent(), loads ? expected : QStringList());
-        QCOMPARE(FileTypes[FileId::Map].InVerdata, 1);
+        QCOMPARE(StoreContent(patch.store), loads ? expected : QStringList());
+        QCOMPARE(patch.store.InVerdata[FileId::Map], 1);
         QVERIFY(patch.LogLines().isEmpty());
     }
 
@@ -525,13 +532,13 @@ class PatchFilesTest : public QObject
         qint64 previous = records.size();
         for (qint64 cut = whole.size(); cut >= 0; --cut) {
             patch.WriteFile("cut.bin", whole.left(cut));
-            CreatePatchStructures();
-            const bool complete = Load(format, patch.Path("cut.bin"));
+            patch.store.CreatePatchStructures();
+            const bool complete = bool(Load(format, patch.store, patch.Path("cut.bin")));
             const qint64 wholeRecords =
                 cut < headerEnd ? 0 : std::count_if(recordEnds.begin(), recordEnds.end(), [&](qint64 end) {
                     return end <= cut;
                 });
-            const qint64 present = PresentBlocks();
+            const qint64 present = patch.store.PresentBlocks();
             QCOMPARE(present, wholeRecords);
             QVERIFY(present <= previous);
             QCOMPARE(complete, cut == whole.size());
@@ -544,18 +551,18 @@ class PatchFilesTest : public QObject
     {
         TestPatch patch;
         for (qint32 block = 0; block < 40000; ++block)
-            StoreBlock(FileId::Art, block, block, nullptr, 0);
-        QVERIFY(SaveMUO(patch.Path("many.muo")));
+            patch.store.StoreBlock(FileId::Art, block, block, nullptr, 0);
+        QVERIFY(SaveMUO(patch.store, patch.Path("many.muo")));
         QCOMPARE(patch.ui.breaths, 2);
-        QCOMPARE(WaitProgress, 99);
+        QCOMPARE(UI().WaitProgress, 99);
 
-        CreatePatchStructures();
-        WaitProgress = 0;
-        QVERIFY(LoadMUO(patch.Path("many.muo"), 0, 255, 0, 400000));
+        patch.store.CreatePatchStructures();
+        UI().WaitProgress = 0;
+        QVERIFY(LoadMUO(patch.store, patch.Path("many.muo"), 0, 255, 0, 400000));
         QCOMPARE(patch.ui.breaths, 4);
-        QCOMPARE(WaitProgress, 99);
-        QCOMPARE(Patches[FileId::Art].Count, 40000);
-        QCOMPARE(Patches[FileId::Art].Blocks[39999].Extra, 39999);
+        QCOMPARE(UI().WaitProgress, 99);
+        QCOMPARE(patch.store.Patches[FileId::Art].Count, 40000);
+        QCOMPARE(patch.store.Patches[FileId::Art].Blocks[39999].Extra, 39999);
     }
 
     void failedSaveKeepsTheOldFile_data()
@@ -578,13 +585,13 @@ class PatchFilesTest : public QObject
             QDir(patch.Folder()).mkdir("patches/patch.muo");
             patch.WriteFile("patches/patch.muo/inside.muo", "keep");
         } else {
-            StoreBlock(FileId::Art, 1, 0, "old", 3);
-            QVERIFY(SaveMUO(target));
+            patch.store.StoreBlock(FileId::Art, 1, 0, "old", 3);
+            QVERIFY(SaveMUO(patch.store, target));
         }
         const QByteArray block(4096, 'n');
         for (qint32 n = 0; n < 50; ++n)
-            StoreBlock(FileId::Gumps, n, n, block.constData(), qint32(block.size()));
-        FlushStore();
+            patch.store.StoreBlock(FileId::Gumps, n, n, block.constData(), qint32(block.size()));
+        patch.store.FlushStore();
         const QMap<QString, QByteArray> before = Snapshot(patch.Path("patches"));
 
         bool saved = true;
@@ -598,7 +605,7 @@ class PatchFilesTest : public QObject
             std::optional<FileSizeLimit> limit;
             if (obstacle == "disk full") limit.emplace(64 * 1024);
 #endif
-            saved = SaveMUO(target);
+            saved = bool(SaveMUO(patch.store, target));
         }
 
         QVERIFY(!saved);

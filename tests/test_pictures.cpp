@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "core/Patch.h"
 #include "pictures/mConvert.h"
 #include "pictures/mRadarCol.h"
 #include "support/Services.h"
@@ -81,10 +82,11 @@ class PicturesTest : public QObject
         TestPatch patch;
         UO().UO2DPath = patch.Folder();
         if (colorsInFile >= 0) patch.WriteFile(QStringLiteral("radarcol.mul"), RadarFile(colorsInFile));
-        mRadarCol::LoadRadarCol();
+        patch.store.RadarColors.fill(0x00FFFFFF);
+        QVERIFY(bool(mRadarCol::LoadRadarCol(patch.store)));
         for (int i = 0; i < kRadarColorCount; ++i) {
             const quint32 expected = i < colorsLoaded ? Color16ToRGB(i & 0x7FFF) : 0u;
-            if (RadarColors[i] != expected) QFAIL(qPrintable(QStringLiteral("entry %1").arg(i)));
+            if (patch.store.RadarColors[i] != expected) QFAIL(qPrintable(QStringLiteral("entry %1").arg(i)));
         }
         QVERIFY(patch.LogLines().isEmpty());
         QCOMPARE(QFileInfo::exists(patch.Path(QStringLiteral("radarcol.mul"))), colorsInFile >= 0);
@@ -94,7 +96,10 @@ class PicturesTest : public QObject
     {
         TestPatch patch;
         UO().UO2DPath = patch.Path(QStringLiteral("no-game/"));
-        mRadarCol::LoadRadarCol();
+        const Status status = mRadarCol::LoadRadarCol(patch.store);
+        QVERIFY(!status);
+        QVERIFY(status.logged);
+        QCOMPARE(status.operation, QStringLiteral("mRadarCol.LoadRadarCol"));
         QVERIFY(patch.LogLines().last().contains(QStringLiteral("mRadarCol.LoadRadarCol: ")));
     }
 };

@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "core/BlockStore.h"
 #include "core/Patch.h"
 #include "core/PatchFiles.h"
 #include "support/Failure.h"
@@ -35,9 +34,9 @@ QByteArray Index(const QList<std::array<qint32, 3>>& records)
     return bytes;
 }
 
-QStringList Rows(int fileId)
+QStringList Rows(const frmStart& window, int fileId)
 {
-    const auto* list = qobject_cast<QTableView*>(FileTypes[fileId].Page.data());
+    const QTableView* list = window.ListOf(fileId);
     QStringList rows;
     for (int row = 0; row < list->model()->rowCount(); ++row)
         rows << QStringList{list->model()->index(row, 1).data().toString(),
@@ -81,8 +80,8 @@ class ImportExportTest : public QObject
     void opensOnTheMuoSourceWithWideLimits()
     {
         TestPatch patch;
-        frmStart window;
-        frmImport dialog(&window);
+        frmStart window(patch.store);
+        frmImport dialog(window);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Import"));
         QCOMPARE(dialog.cboMULType->currentText(), QStringLiteral("MUO Patchfile (*.MUO)"));
         QStringList entries;
@@ -124,7 +123,8 @@ class ImportExportTest : public QObject
         QFETCH(bool, indexRow);
         QFETCH(bool, fileIdRow);
         TestPatch patch;
-        frmImport dialog;
+        frmStart window(patch.store);
+        frmImport dialog(window);
         dialog.txtFileIDTo->setText(QStringLiteral("77"));
         Select(dialog, source);
         for (QWidget* control : std::initializer_list<QWidget*>{dialog.txtIDX, dialog.lblIDX, dialog.cmdIDX})
@@ -168,9 +168,9 @@ class ImportExportTest : public QObject
     void missingFileLeavesTheDialogAsItIs()
     {
         TestPatch patch;
-        frmStart window;
+        frmStart window(patch.store);
         patch.WriteFile(QStringLiteral("art.mul"), "abc");
-        frmImport dialog(&window);
+        frmImport dialog(window);
         dialog.show();
         Select(dialog, QStringLiteral("Art (4)"));
         dialog.txtMUL->setText(patch.Path(QStringLiteral("art.mul")));
@@ -180,28 +180,29 @@ class ImportExportTest : public QObject
         dialog.txtMUL->setText(patch.Path(QStringLiteral("missing.muo")));
         dialog.cmdImport_Click();
         QVERIFY(dialog.isVisible());
-        QCOMPARE(patch.ui.waits, QStringList{QStringLiteral("Loading radar colors")});
+        QCOMPARE(patch.ui.waits, QStringList());
     }
 
     void fileIdOutsideItsRangeIsLoggedBeforeAnything()
     {
         TestPatch patch;
-        frmStart window;
+        frmStart window(patch.store);
         patch.WriteFile(QStringLiteral("some.muo"), QByteArray());
-        frmImport dialog(&window);
+        frmImport dialog(window);
         dialog.show();
         dialog.txtMUL->setText(patch.Path(QStringLiteral("some.muo")));
         dialog.txtFileIDTo->setText(QStringLiteral("300"));
         dialog.cmdImport_Click();
         QVERIFY(dialog.isVisible());
         QVERIFY(patch.LogLines().last().contains(QStringLiteral("frmImport.cmdImport_Click: ")));
-        QCOMPARE(patch.ui.waits, QStringList{QStringLiteral("Loading radar colors")});
+        QCOMPARE(patch.ui.waits, QStringList());
     }
 
     void browsingFillsTheFileFields()
     {
         TestPatch patch;
-        frmImport dialog;
+        frmStart window(patch.store);
+        frmImport dialog(window);
         dialog.cboMULType->setCurrentIndex(2);
         patch.ui.fileAnswers << patch.Path(QStringLiteral("chosen.uop"));
         dialog.cmdMUL_Click();
@@ -243,11 +244,11 @@ class ImportExportTest : public QObject
         QFETCH(QString, to);
         QFETCH(QStringList, rows);
         TestPatch patch;
-        frmStart window;
+        frmStart window(patch.store);
         patch.WriteFile(QStringLiteral("art.mul"), "abcde");
         patch.WriteFile(QStringLiteral("artidx.mul"), Index({{0, 3, 5}, {-1, -1, -1}, {3, 2, 0}}));
-        Patches[FileId::Art].Count = 99; // stale: the import recounts
-        frmImport dialog(&window);
+        patch.store.Patches[FileId::Art].Count = 99; // stale: the import recounts
+        frmImport dialog(window);
         dialog.show();
         Select(dialog, QStringLiteral("Art (4)"));
         dialog.txtMUL->setText(patch.Path(QStringLiteral("art.mul")));
@@ -257,38 +258,37 @@ class ImportExportTest : public QObject
         dialog.cmdImport_Click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(Rows(FileId::Art), rows);
+        QCOMPARE(Rows(window, FileId::Art), rows);
         QCOMPARE(window.twMenu->topLevelItem(0)->child(2)->text(0),
                  QStringLiteral("Art (%1)").arg(rows.size()));
-        QCOMPARE(patch.ui.waits.mid(1, 2),
+        QCOMPARE(patch.ui.waits.mid(0, 2),
                  (QStringList{"Importing MUL data. Please wait", "Drawing map. Please wait."}));
     }
 
     void importsMuoWithinTheFileIdLimits()
     {
         TestPatch patch;
-        frmStart window;
+        frmStart window(patch.store);
         for (int fileId : {FileId::Art, FileId::Gumps, FileId::Light})
-            mPatch::StoreBlock(fileId, 1, 0, "x", 1);
-        QVERIFY(mPatch::SaveMUO(patch.Path(QStringLiteral("three.muo"))));
-        mPatch::ReleasePatch();
-        mPatch::InitPatch();
-        frmImport dialog(&window);
+            patch.store.StoreBlock(fileId, 1, 0, "x", 1);
+        QVERIFY(mPatch::SaveMUO(patch.store, patch.Path(QStringLiteral("three.muo"))));
+        patch.store.InitPatch();
+        frmImport dialog(window);
         dialog.txtMUL->setText(patch.Path(QStringLiteral("three.muo")));
         dialog.txtFileIDFrom->setText(QStringLiteral("5"));
         dialog.txtFileIDTo->setText(QStringLiteral("128abc"));
         dialog.cmdImport_Click();
-        QCOMPARE(mPatch::PresentBlocks(FileId::Art, FileId::Art), 0);
-        QCOMPARE(mPatch::PresentBlocks(FileId::Gumps, FileId::Gumps), 1);
-        QCOMPARE(mPatch::PresentBlocks(FileId::Light, FileId::Light), 1);
+        QCOMPARE(patch.store.PresentBlocks(FileId::Art, FileId::Art), 0);
+        QCOMPARE(patch.store.PresentBlocks(FileId::Gumps, FileId::Gumps), 1);
+        QCOMPARE(patch.store.PresentBlocks(FileId::Light, FileId::Light), 1);
         QVERIFY(patch.ui.waits.contains(QStringLiteral("Importing MUO file. Please wait.")));
     }
 
     void exportOfAnEmptyPatchTellsTheUserAndCloses()
     {
         TestPatch patch;
-        frmStart window;
-        frmExport dialog(&window);
+        frmStart window(patch.store);
+        frmExport dialog(window);
         dialog.show();
         QCOMPARE(dialog.cboMULType->currentText(), QStringLiteral("Verdata (Verdata.mul)"));
         QCOMPARE(dialog.cboMULType->currentData().toInt(), 301);
@@ -301,8 +301,8 @@ class ImportExportTest : public QObject
     void exportNeitherRepeatsNorClosesWhileRunning()
     {
         TestPatch patch;
-        frmStart window;
-        frmExport dialog(&window);
+        frmStart window(patch.store);
+        frmExport dialog(window);
         dialog.show();
         ReactingInterface ui;
         InstallUserInterface(&ui);
@@ -323,10 +323,10 @@ class ImportExportTest : public QObject
     void cancelWritesNothing()
     {
         TestPatch patch;
-        frmStart window;
-        mPatch::StoreBlock(FileId::Art, 1, 0, "x", 1);
+        frmStart window(patch.store);
+        patch.store.StoreBlock(FileId::Art, 1, 0, "x", 1);
         const QStringList before = QDir(patch.Folder()).entryList(QDir::Files);
-        frmExport dialog(&window);
+        frmExport dialog(window);
         dialog.show();
         dialog.cmdCancel->click();
         QVERIFY(!dialog.isVisible());

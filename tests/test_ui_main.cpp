@@ -1,7 +1,10 @@
 #include "TestSupport.h"
-#include "core/BlockStore.h"
+#include "core/BlockCommands.h"
+#include "core/Patch.h"
 #include "core/Progress.h"
+#include "gamefiles/mMuls.h"
 #include "support/Services.h"
+#include "support/UserInterface.h"
 #include "ui/BlockListModel.h"
 #include "ui/frmStart.h"
 #include "ui/mMenu.h"
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -26,20 +30,10 @@
 namespace
 {
 
-void Store(int fileId, qint32 block, qint32 extra, const QByteArray& data)
+void Store(Patch& patch, int fileId, qint32 block, qint32 extra, const QByteArray& data)
 {
-    mPatch::StoreBlock(fileId, block, extra, data.constData(), data.isEmpty() ? -1 : qint32(data.size()));
-    mPatch::Recount(fileId, fileId);
-}
-
-QTableView* ListOf(int fileId)
-{
-    return qobject_cast<QTableView*>(FileTypes[fileId].Page.data());
-}
-
-BlockListModel* ModelOf(int fileId)
-{
-    return qobject_cast<BlockListModel*>(ListOf(fileId)->model());
+    patch.StoreBlock(fileId, block, extra, data.constData(), data.isEmpty() ? -1 : qint32(data.size()));
+    patch.Recount(fileId, fileId);
 }
 
 // Each row as "ID|Size|Flags"; the hidden first column must stay empty.
@@ -65,11 +59,10 @@ void SelectRows(QTableView* list, const QList<int>& rows)
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-QList<qint32> PresentBlocks(int fileId)
+QList<qint32> PresentBlocks(const Patch& patch, int fileId)
 {
     QList<qint32> blocks;
-    for (qint32 block = 0; block < qint32(Patches[fileId].Blocks.size()); ++block)
-        if (Patches[fileId].Blocks[size_t(block)].Offset != -1) blocks << block;
+    patch.ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry&) { blocks << block; });
     return blocks;
 }
 
@@ -128,11 +121,11 @@ class MainWindowTest : public QObject
     void treeShowsEveryKindWithItsCount()
     {
         TestPatch patch;
-        frmStart window;
-        Store(FileId::Art, 1, 0, "a");
-        Store(FileId::Art, 2, 0, "b");
-        Store(FileId::Light, 0, 0, "c");
-        mMenu::Pages_Update();
+        frmStart window(patch.store);
+        Store(patch.store, FileId::Art, 1, 0, "a");
+        Store(patch.store, FileId::Art, 2, 0, "b");
+        Store(patch.store, FileId::Light, 0, 0, "c");
+        mMenu::Pages_Update(window);
         QCOMPARE(TreeTexts(window.twMenu),
                  (QStringList{"Patch", "Map (0)", "Statics (0)", "Art (2)", "Anim (0)", "Sound (0)",
                               "Texmaps (0)", "Gumps (0)", "Multis (0)", "Skills (0)", "Tiledata (0)",
@@ -141,7 +134,7 @@ class MainWindowTest : public QObject
         QCOMPARE(root->data(0, mMenu::KeyRole).toString(), QStringLiteral("PATCHES"));
         QCOMPARE(root->child(12)->data(0, mMenu::KeyRole).toString(), QStringLiteral("P128"));
         QVERIFY(root->isExpanded());
-        QCOMPARE(patch.ui.waits.mid(1, 3),
+        QCOMPARE(patch.ui.waits.mid(0, 3),
                  (QStringList{"Drawing map. Please wait.", "Drawing statics. Please wait.",
                               "Listing Art. Please wait."}));
     }
@@ -149,19 +142,45 @@ class MainWindowTest : public QObject
     void listShowsIdSizeAndFlagsOfPresentBlocks()
     {
         TestPatch patch;
-        frmStart window;
-        Store(FileId::Art, 0x1F4, 0x12, "abc");
-        Store(FileId::Art, 5, -1, QByteArray());
-        Store(FileId::Art, 0x10000, 0x7F00AB, "x");
-        Store(FileId::Art, 9, 0, "gone");
-        mPatch::DeleteBlock(FileId::Art, 9);
-        mMenu::Pages_Update();
-        QTableView* list = ListOf(FileId::Art);
+        frmStart window(patch.store);
+        Store(patch.store, FileId::Art, 0x1F4, 0x12, "abc");
+        Store(patch.store, FileId::Art, 5, -1, QByteArray());
+        Store(patch.store, FileId::Art, 0x10000, 0x7F00AB, "x");
+        Store(patch.store, FileId::Art, 9, 0, "gone");
+        patch.store.DeleteBlock(FileId::Art, 9);
+        mMenu::Pages_Update(window);
+        QTableView* list = window.ListOf(FileId::Art);
         QCOMPARE(Rows(list), (QStringList{"5|0|FFFFFFFF", "1F4|3|12", "10000|1|7F00AB"}));
         QCOMPARE(list->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Size"));
         QVERIFY(list->isColumnHidden(0));
-        QCOMPARE(Rows(ListOf(FileId::Gumps)), QStringList());
-        QCOMPARE(ListOf(FileId::Gumps)->model()->columnCount(), 4);
+        QCOMPARE(Rows(window.ListOf(FileId::Gumps)), QStringList());
+        QCOMPARE(window.ListOf(FileId::Gumps)->model()->columnCount(), 4);
+    }
+
+    // The lists follow the patch's own announcements: an import, a block
+    // command and a new patch show without anyone relisting.
+    void listFollowsThePatch()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        QVERIFY(WriteArt(patch.Folder()));
+        const QTableView* list = window.ListOf(FileId::Art);
+        QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy removed(list->model(), &QAbstractItemModel::rowsRemoved);
+        QVERIFY(
+            mMuls::LoadMUL(patch.store, patch.Path("art.mul"), patch.Path("artidx.mul"), FileId::Art, 0, 3));
+        QCOMPARE(Rows(list), (QStringList{"0|1|0", "1|2|10", "2|0|20", "3|4|30"}));
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(Node(window.twMenu, "P4")->text(0), QStringLiteral("Art (4)"));
+
+        QCOMPARE(mBlocks::DeleteBlocks(patch.store, FileId::Art, {{1, 2}}).done, 2);
+        QCOMPARE(Rows(list), (QStringList{"0|1|0", "3|4|30"}));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(reset.count(), 1);
+
+        patch.store.InitPatch();
+        QCOMPARE(Rows(list), QStringList());
+        QCOMPARE(Node(window.twMenu, "P4")->text(0), QStringLiteral("Art (0)"));
     }
 
     void modelRemovesRowRangesInPlace_data()
@@ -176,8 +195,9 @@ class MainWindowTest : public QObject
         QFETCH(int, step);
         TestPatch patch;
         for (qint32 block = 0; block < 300; ++block)
-            Store(FileId::Gumps, block * 3, 0, "g");
-        BlockListModel model;
+            Store(patch.store, FileId::Gumps, block * 3, 0, "g");
+        BlockListModel model(patch.store);
+        model.SetKind(FileId::Gumps);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.Relist(FileId::Gumps);
         QCOMPARE(model.rowCount(), 300);
@@ -199,12 +219,12 @@ class MainWindowTest : public QObject
     void fullAnimListAppearsAtOnce()
     {
         TestPatch patch;
-        frmStart window;
+        frmStart window(patch.store);
         const qint32 maxBlock = FileTypes[FileId::Anim].MaxBlock;
         for (qint32 block = 0; block <= maxBlock; ++block)
-            mPatch::StoreBlock(FileId::Anim, block, 0, nullptr, -1);
-        mPatch::Recount(FileId::Anim, FileId::Anim);
-        QTableView* list = ListOf(FileId::Anim);
+            patch.store.StoreBlock(FileId::Anim, block, 0, nullptr, -1);
+        patch.store.Recount(FileId::Anim, FileId::Anim);
+        QTableView* list = window.ListOf(FileId::Anim);
         window.show();
         list->show();
         QElapsedTimer clock;
@@ -220,20 +240,20 @@ class MainWindowTest : public QObject
     void deleteKeyDeletesTheSelectedRows()
     {
         TestPatch patch;
-        frmStart window;
+        frmStart window(patch.store);
         for (qint32 block = 1; block <= 6; ++block)
-            Store(FileId::Art, block, 0, "a");
-        mMenu::Pages_Update();
-        QTableView* list = ListOf(FileId::Art);
+            Store(patch.store, FileId::Art, block, 0, "a");
+        mMenu::Pages_Update(window);
+        QTableView* list = window.ListOf(FileId::Art);
         SelectRows(list, {1, 2, 4});
         QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
-        QCOMPARE(PresentBlocks(FileId::Art), (QList<qint32>{1, 4, 6}));
+        QCOMPARE(PresentBlocks(patch.store, FileId::Art), (QList<qint32>{1, 4, 6}));
         QCOMPARE(Rows(list), (QStringList{"1|1|0", "4|1|0", "6|1|0"}));
         QCOMPARE(Node(window.twMenu, "P4")->text(0), QStringLiteral("Art (3)"));
 
         list->clearSelection();
         QTest::keyClick(list, Qt::Key_Delete);
-        QCOMPARE(PresentBlocks(FileId::Art).size(), 3);
+        QCOMPARE(PresentBlocks(patch.store, FileId::Art).size(), 3);
     }
 
     void popupFollowsTheKind_data()
@@ -256,8 +276,8 @@ class MainWindowTest : public QObject
         QFETCH(bool, verdataChecked);
         QFETCH(bool, datEnabled);
         TestPatch patch;
-        frmStart window;
-        mMenu::PopupMenu_Create(quint8(fileId));
+        frmStart window(patch.store);
+        mMenu::PopupMenu_Create(window, quint8(fileId));
         const std::vector<QAction*>& items = window.mnuPop;
         QCOMPARE(int(items.size()), 10);
         QVERIFY(window.mnuPopup->isVisible());
@@ -284,10 +304,10 @@ class MainWindowTest : public QObject
     void rightButtonOpensThePopupOfThePage()
     {
         TestPatch patch;
-        frmStart window;
+        frmStart window(patch.store);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::mousePress(ListOf(FileId::Gumps)->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        QTest::mousePress(window.ListOf(FileId::Gumps)->viewport(), Qt::RightButton, {}, QPoint(5, 5));
         QVERIFY(window.mnuPopup->isVisible());
         QCOMPARE(window.mnuPop[0]->text(), QStringLiteral("Gumps"));
         window.mnuPopup->hide();
@@ -299,48 +319,48 @@ class MainWindowTest : public QObject
     void commandWordsInAnyCase()
     {
         TestPatch patch;
-        frmStart window;
-        Store(FileId::Gumps, 1, 0, "a");
-        Store(FileId::Gumps, 2, 0, "b");
-        mMenu::Pages_Update();
-        SelectRows(ListOf(FileId::Gumps), {0});
-        mMenu::PopupMenu_Run(QStringLiteral("delete 12"));
-        QCOMPARE(PresentBlocks(FileId::Gumps), QList<qint32>{2});
+        frmStart window(patch.store);
+        Store(patch.store, FileId::Gumps, 1, 0, "a");
+        Store(patch.store, FileId::Gumps, 2, 0, "b");
+        mMenu::Pages_Update(window);
+        SelectRows(window.ListOf(FileId::Gumps), {0});
+        mMenu::PopupMenu_Run(window, QStringLiteral("delete 12"));
+        QCOMPARE(PresentBlocks(patch.store, FileId::Gumps), QList<qint32>{2});
 
-        mMenu::PopupMenu_Run(QStringLiteral("Verdata 12"));
-        QCOMPARE(FileTypes[FileId::Gumps].InVerdata, quint8(0));
-        mMenu::PopupMenu_Run(QStringLiteral("VERDATA 12"));
-        QCOMPARE(FileTypes[FileId::Gumps].InVerdata, quint8(1));
-        mMenu::PopupMenu_Create(FileId::Gumps);
+        mMenu::PopupMenu_Run(window, QStringLiteral("Verdata 12"));
+        QCOMPARE(patch.store.InVerdata[FileId::Gumps], quint8(0));
+        mMenu::PopupMenu_Run(window, QStringLiteral("VERDATA 12"));
+        QCOMPARE(patch.store.InVerdata[FileId::Gumps], quint8(1));
+        mMenu::PopupMenu_Create(window, FileId::Gumps);
         QVERIFY(window.mnuPop[2]->isChecked());
         window.mnuPopup->hide();
 
-        mMenu::PopupMenu_Run(QStringLiteral("DELETE 300"));
+        mMenu::PopupMenu_Run(window, QStringLiteral("DELETE 300"));
         QVERIFY(patch.LogLines().last().contains(QStringLiteral("mMenu.PopupMenu_Run(DELETE 300): ")));
-        QCOMPARE(PresentBlocks(FileId::Gumps), QList<qint32>{2});
+        QCOMPARE(PresentBlocks(patch.store, FileId::Gumps), QList<qint32>{2});
     }
 
     void datFilesOutAndBackIn()
     {
         TestPatch patch;
-        frmStart window;
-        Store(FileId::Gumps, 500, 0x33, "gump");
-        Store(FileId::Gumps, 501, 0, QByteArray());
-        Store(FileId::Gumps, 502, 0, "keep");
-        mMenu::Pages_Update();
-        QTableView* list = ListOf(FileId::Gumps);
+        frmStart window(patch.store);
+        Store(patch.store, FileId::Gumps, 500, 0x33, "gump");
+        Store(patch.store, FileId::Gumps, 501, 0, QByteArray());
+        Store(patch.store, FileId::Gumps, 502, 0, "keep");
+        mMenu::Pages_Update(window);
+        QTableView* list = window.ListOf(FileId::Gumps);
         SelectRows(list, {0, 1, 2});
         QDir(patch.Folder()).mkpath(QStringLiteral("export"));
         QDir(patch.Folder()).mkpath(QStringLiteral("import"));
         patch.WriteFile(QStringLiteral("export/C_1F4.dat"), QByteArray(100, 'x'));
-        mMenu::PopupMenu_Run(QStringLiteral("EXPORT 12"));
+        mMenu::PopupMenu_Run(window, QStringLiteral("EXPORT 12"));
         QCOMPARE(patch.ReadFile(QStringLiteral("export/C_1F4.dat")), QByteArray("gump"));
         QVERIFY(!QFileInfo::exists(patch.Path(QStringLiteral("export/C_1F5.dat"))));
 
         patch.WriteFile(QStringLiteral("import/C_1F4.dat"), "new bytes");
         patch.WriteFile(QStringLiteral("import/C_1F6.dat"), QByteArray());
         SelectRows(list, {0, 1, 2});
-        mMenu::PopupMenu_Run(QStringLiteral("import 12"));
+        mMenu::PopupMenu_Run(window, QStringLiteral("import 12"));
         QCOMPARE(Rows(list), (QStringList{"1F4|9|FFFFFFFF", "1F5|0|0"}));
         QCOMPARE(Node(window.twMenu, "P12")->text(0), QStringLiteral("Gumps (2)"));
     }
@@ -348,11 +368,11 @@ class MainWindowTest : public QObject
     void doubleClickShowsTheBlockInHex()
     {
         TestPatch patch;
-        frmStart window;
-        Store(FileId::Gumps, 500, 0, "gump");
-        Store(FileId::Gumps, 501, 0, QByteArray());
-        mMenu::Pages_Update();
-        QTableView* list = ListOf(FileId::Gumps);
+        frmStart window(patch.store);
+        Store(patch.store, FileId::Gumps, 500, 0, "gump");
+        Store(patch.store, FileId::Gumps, 501, 0, QByteArray());
+        mMenu::Pages_Update(window);
+        QTableView* list = window.ListOf(FileId::Gumps);
         const int gumpsPage = 4;
         QString caption;
         list->setCurrentIndex(list->model()->index(0, 1));
@@ -371,8 +391,8 @@ class MainWindowTest : public QObject
     void treeClickShowsOnePage()
     {
         TestPatch patch;
-        frmStart window;
-        mMenu::Pages_Update();
+        frmStart window(patch.store);
+        mMenu::Pages_Update(window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(VisiblePage(window), static_cast<QWidget*>(window.pageLicense));
@@ -383,7 +403,7 @@ class MainWindowTest : public QObject
                               window.twMenu->visualItemRect(node).center());
         };
         click(QStringLiteral("P4"));
-        QCOMPARE(VisiblePage(window), static_cast<QWidget*>(ListOf(FileId::Art)));
+        QCOMPARE(VisiblePage(window), static_cast<QWidget*>(window.ListOf(FileId::Art)));
         QCOMPARE(window.lblTitle->text(), QStringLiteral(" Art"));
         click(QStringLiteral("P0"));
         QCOMPARE(VisiblePage(window), static_cast<QWidget*>(window.pageMap));
@@ -395,7 +415,7 @@ class MainWindowTest : public QObject
     void tinyWindowKeepsTheLastValidSizes()
     {
         TestPatch patch;
-        frmStart window;
+        frmStart window(patch.store);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const int titleWidth = window.lblTitle->width();
@@ -409,18 +429,18 @@ class MainWindowTest : public QObject
     void waitDisplayDisablesTheWindowButNotTheBar()
     {
         TestPatch patch;
-        frmStart window;
+        frmStart window(patch.store);
         window.Wait_Start(QStringLiteral("first"));
         window.Wait_Start(QStringLiteral("Listing Art. Please wait."));
         QCOMPARE(window.sbStart->currentMessage(), QStringLiteral("Listing Art. Please wait."));
         QVERIFY(!window.twMenu->isEnabled());
         QVERIFY(!window.mnuOpen->isEnabled());
-        QVERIFY(!ListOf(FileId::Art)->isEnabled());
+        QVERIFY(!window.ListOf(FileId::Art)->isEnabled());
         QVERIFY(window.pgProgress->isEnabled());
         QVERIFY(!window.pgProgress->isHidden());
         QVERIFY(window.tmrWait->isActive());
         QCOMPARE(window.tmrWait->interval(), 1000);
-        WaitProgress = 40;
+        UI().WaitProgress = 40;
         window.tmrWait_Timer();
         QCOMPARE(window.pgProgress->value(), 40);
 
@@ -430,16 +450,16 @@ class MainWindowTest : public QObject
         QVERIFY(window.pgProgress->isHidden());
         QVERIFY(!window.tmrWait->isActive());
         QCOMPARE(window.pgProgress->value(), 0);
-        QCOMPARE(WaitProgress, 0);
+        QCOMPARE(UI().WaitProgress, 0);
     }
 
     void patchCommandsKeepCaptionAndFile()
     {
         TestPatch patch;
-        frmStart window;
+        frmStart window(patch.store);
         const QString title = QStringLiteral("Tidewater Patching Tool");
         const QString file = QFileInfo(patch.Path(QStringLiteral("one.muo"))).absoluteFilePath();
-        Store(FileId::Art, 7, 0, "abc");
+        Store(patch.store, FileId::Art, 7, 0, "abc");
 
         patch.ui.fileAnswers << file;
         window.mnuSave_Click(); // never saved: Save asks like Save As
@@ -458,7 +478,7 @@ class MainWindowTest : public QObject
         window.mnuNew_Click();
         QCOMPARE(window.windowTitle(), title + " - New patch");
         QCOMPARE(window.CurrentPatchFile, QString());
-        QCOMPARE(mPatch::PresentBlocks(), 0);
+        QCOMPARE(patch.store.PresentBlocks(), 0);
 
         window.mnuOpen_Click(); // cancelled
         QCOMPARE(window.windowTitle(), title + " - New patch");
@@ -469,7 +489,7 @@ class MainWindowTest : public QObject
         patch.ui.fileAnswers << file << file;
         window.mnuOpen_Click();
         window.mnuOpen_Click();
-        QCOMPARE(PresentBlocks(FileId::Art), QList<qint32>{7});
+        QCOMPARE(PresentBlocks(patch.store, FileId::Art), QList<qint32>{7});
         QCOMPARE(Node(window.twMenu, "P4")->text(0), QStringLiteral("Art (1)"));
         QCOMPARE(window.windowTitle(), title + " - " + QDir::toNativeSeparators(file));
         QCOMPARE(patch.ui.fileDialogs.last(),

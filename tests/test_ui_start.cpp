@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "core/BlockStore.h"
 #include "core/Patch.h"
 #include "support/Services.h"
 #include "ui/frmStart.h"
@@ -26,13 +25,14 @@ class StartTest : public QObject
     void startShowsNewPatchAndClosingDeletesTheDataFile()
     {
         TestPatch patch;
-        frmStart window;
+        frmStart window(patch.store);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.StartNewPatch();
         QCOMPARE(window.windowTitle(), QStringLiteral("Tidewater Patching Tool - New patch"));
         QCOMPARE(patch.ui.waits, QStringList{QStringLiteral("Loading radar colors")});
-        QCOMPARE(mPatch::PresentBlocks(), 0);
-        const QString dataFile = DataFileName;
+        QCOMPARE(patch.store.PresentBlocks(), 0);
+        const QString dataFile = patch.store.DataFileName;
         QVERIFY(QFileInfo(dataFile).isFile());
         window.close();
         QVERIFY(!QFileInfo::exists(dataFile));
@@ -41,7 +41,7 @@ class StartTest : public QObject
     void aboutPageNamesVersionAndWorkingFolder()
     {
         TestPatch patch;
-        frmStart window;
+        frmStart window(patch.store);
         auto* page = window.findChild<uLicense*>(QStringLiteral("pageLicense"));
         QVERIFY(page);
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("lblTitle"))->text(),

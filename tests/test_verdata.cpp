@@ -432,14 +432,14 @@ void TestVerdata::illegalBlocksAreReported()
                                  .Add(12, 3, 2, "gump")
                                  .Add(8, 256, 0, "sound")
                                  .Bytes());
-    QVERIFY(mVerdata::LoadVerdata(patch.Path("v.mul"), fileIdFrom, fileIdTo, 0, blockTo));
+    QVERIFY(mVerdata::LoadVerdata(patch.store, patch.Path("v.mul"), fileIdFrom, fileIdTo, 0, blockTo));
     QCOMPARE(patch.ui.messages,
              QStringList({mPatch::IllegalBlockMessage(0, 400000), mPatch::IllegalBlockMessage(4, 65537),
                           mPatch::IllegalBlockMessage(8, 256)}));
-    QCOMPARE(mPatch::PresentBlocks(), imported.size());
+    QCOMPARE(patch.store.PresentBlocks(), imported.size());
     for (const QString& key : imported) {
         const QStringList parts = key.split(':');
-        QVERIFY2(Patches[parts[0].toInt()].Blocks[parts[1].toInt()].Offset > 0, qPrintable(key));
+        QVERIFY2(patch.store.Patches[parts[0].toInt()].Blocks[parts[1].toInt()].Offset > 0, qPrintable(key));
     }
 }
 
@@ -460,9 +460,11 @@ void TestVerdata::fileIdAbove255()
     QFETCH(QStringList, messages);
     TestPatch patch;
     patch.WriteFile("v.mul", Fixture().Add(4, 5, 0, "art").Add(300, block, 0, Bytes('z', 50)).Bytes());
-    QCOMPARE(mVerdata::LoadVerdata(patch.Path("v.mul"), 0, 255, 0, 0x7FFFFFFF), loaded);
+    const Status status = mVerdata::LoadVerdata(patch.store, patch.Path("v.mul"), 0, 255, 0, 0x7FFFFFFF);
+    QCOMPARE(status.ok, loaded);
+    QCOMPARE(status.logged, !loaded);
     QCOMPARE(patch.ui.messages, messages);
-    QCOMPARE(Patches[4].Count, 1);
+    QCOMPARE(patch.store.Patches[4].Count, 1);
     QCOMPARE(patch.LogLines().filter("mVerdata.LoadVerdata: ").size(), loaded ? 0 : 1);
 }
 
@@ -483,11 +485,14 @@ void TestVerdata::damagedFileStopsImport()
     QFETCH(QByteArray, file);
     TestPatch patch;
     patch.WriteFile("v.mul", file);
-    QVERIFY(!mVerdata::LoadVerdata(patch.Path("v.mul"), 0, 255, 0, 0x7FFFFFFF));
-    QCOMPARE(mPatch::PresentBlocks(), 1);
-    QCOMPARE(Patches[4].Count, 1);
+    const Status status = mVerdata::LoadVerdata(patch.store, patch.Path("v.mul"), 0, 255, 0, 0x7FFFFFFF);
+    QVERIFY(!status);
+    QVERIFY(status.logged);
+    QCOMPARE(status.operation, QStringLiteral("mVerdata.LoadVerdata"));
+    QCOMPARE(patch.store.PresentBlocks(), 1);
+    QCOMPARE(patch.store.Patches[4].Count, 1);
     QByteArray data;
-    QVERIFY(mPatch::ReadBlock(4, 1, data));
+    QVERIFY(patch.store.ReadBlock(4, 1, data));
     QCOMPARE(data, QByteArray("abc"));
     QCOMPARE(patch.LogLines().filter("mVerdata.LoadVerdata: ").size(), 1);
     QVERIFY(patch.ui.messages.isEmpty());
@@ -506,23 +511,23 @@ void TestVerdata::installThenImportGivesPatchData()
     const QList<Block> blocks{{0, 0, Bytes('m', 196)},    {4, 5, "art-new"}, {4, 9, {}},
                               {32, 374, Bytes('h', 708)}, {128, 3, "light"}, {129, 65535, "rc"}};
     for (const Block& b : blocks)
-        mPatch::StoreBlock(b.fileId, b.block, 40 + b.block, b.data.constData(),
-                           b.data.isEmpty() ? -1 : b.data.size());
-    QVERIFY(mVerdata::ExportVerdata());
+        patch.store.StoreBlock(b.fileId, b.block, 40 + b.block, b.data.constData(),
+                               b.data.isEmpty() ? -1 : b.data.size());
+    QVERIFY(mVerdata::ExportVerdata(patch.store));
 
-    mPatch::ReleasePatch();
-    mPatch::InitPatch();
-    QVERIFY(mVerdata::LoadVerdata(patch.Path("verdata.mul"), 0, 255, 0, 0x7FFFFFFF));
+    Patch imported(patch.DataFolder());
+    QVERIFY(bool(imported.InitPatch()));
+    QVERIFY(mVerdata::LoadVerdata(imported, patch.Path("verdata.mul"), 0, 255, 0, 0x7FFFFFFF));
     const QList<Block> expected = blocks + QList<Block>{{12, 2, "gump"}, {8, 1, {}}};
-    QCOMPARE(mPatch::PresentBlocks(), expected.size());
+    QCOMPARE(imported.PresentBlocks(), expected.size());
     for (const Block& b : expected) {
         QByteArray data;
-        const BlockEntry& entry = Patches[b.fileId].Blocks[b.block];
+        const BlockEntry& entry = imported.Patches[b.fileId].Blocks[b.block];
         QVERIFY(entry.Offset != -1);
-        QCOMPARE(mPatch::ReadBlock(b.fileId, b.block, data), !b.data.isEmpty());
+        QCOMPARE(imported.ReadBlock(b.fileId, b.block, data), !b.data.isEmpty());
         if (!b.data.isEmpty()) QCOMPARE(data, b.data);
     }
-    QCOMPARE(Patches[4].Blocks[5].Extra, 45);
+    QCOMPARE(imported.Patches[4].Blocks[5].Extra, 45);
     QVERIFY(patch.ui.messages.isEmpty());
 }
 
@@ -543,11 +548,11 @@ void TestVerdata::installKeepsOldEntriesAndBackup()
     const QByteArray oldFile = old.Bytes();
     patch.WriteFile("verdata.mul", oldFile);
     if (!olderBackup.isNull()) patch.WriteFile("verdata.bak", olderBackup);
-    mPatch::StoreBlock(12, 7, 70, "gump", 4);
-    mPatch::StoreBlock(4, 3, 30, nullptr, -1);
-    mPatch::StoreBlock(0, 2, 20, Bytes('m', 196).constData(), 196);
+    patch.store.StoreBlock(12, 7, 70, "gump", 4);
+    patch.store.StoreBlock(4, 3, 30, nullptr, -1);
+    patch.store.StoreBlock(0, 2, 20, Bytes('m', 196).constData(), 196);
 
-    QVERIFY(mVerdata::ExportVerdata(patch.Folder()));
+    QVERIFY(mVerdata::ExportVerdata(patch.store, patch.Folder()));
     QVERIFY(patch.ui.messages.isEmpty());
     QCOMPARE(patch.ReadFile("verdata.bak"), oldFile);
     QVERIFY(!QFileInfo::exists(patch.Path("verdata.tmp")));
@@ -588,9 +593,13 @@ void TestVerdata::installRefused()
     TestPatch patch;
     if (!verdata.isNull()) patch.WriteFile("verdata.mul", verdata);
     patch.WriteFile("verdata.bak", "backup");
-    if (withBlock) mPatch::StoreBlock(4, 1, 0, "abc", 3);
+    if (withBlock) patch.store.StoreBlock(4, 1, 0, "abc", 3);
     const auto before = FolderContents(patch);
-    QVERIFY(!mVerdata::ExportVerdata());
+    const Status status = mVerdata::ExportVerdata(patch.store);
+    QVERIFY(!status);
+    QCOMPARE(status.operation, QStringLiteral("mVerdata.ExportVerdata"));
+    QCOMPARE(status.reason, message);
+    QCOMPARE(status.logged, !patch.LogLines().isEmpty());
     QCOMPARE(patch.ui.messages, QStringList{message});
     QCOMPARE(FolderContents(patch), before);
 }
@@ -630,26 +639,28 @@ void TestVerdata::installFailureChangesNothing()
         patch.WriteFile("verdata.bak", "older backup");
     if (injection == Injection::TmpIsFolder) MakeFolder(patch, "verdata.tmp");
     if (injection == Injection::BackupIsFolder) MakeFolder(patch, "verdata.bak.new");
-    mPatch::StoreBlock(4, 7, 0, Bytes('n', blockSize).constData(), blockSize);
-    mPatch::FlushStore();
+    patch.store.StoreBlock(4, 7, 0, Bytes('n', blockSize).constData(), blockSize);
+    patch.store.FlushStore();
     const auto before = FolderContents(patch);
 
-    bool installed = true;
+    Status status;
     if (injection == Injection::DiskFull) {
 #ifdef Q_OS_UNIX
         FileSizeLimit limit(64 << 10);
-        installed = mVerdata::ExportVerdata(patch.Folder());
+        status = mVerdata::ExportVerdata(patch.store, patch.Folder());
 #endif
     } else {
-        installed = mVerdata::ExportVerdata(patch.Folder());
+        status = mVerdata::ExportVerdata(patch.store, patch.Folder());
     }
-    QVERIFY(!installed);
+    QVERIFY(!status);
     QCOMPARE(patch.ui.messages.size(), 1);
+    QCOMPARE(status.reason, patch.ui.messages[0]);
     QVERIFY2(patch.ui.messages[0].startsWith(message), qPrintable(patch.ui.messages[0]));
     if (message == kUnchangedStart)
         QVERIFY(patch.ui.messages[0].endsWith(". Your verdata.mul is unchanged."));
     QCOMPARE(FolderContents(patch), before);
     QVERIFY(!patch.LogLines().filter("mVerdata.ExportVerdata: ").isEmpty());
+    QVERIFY(status.logged);
 }
 
 QTEST_GUILESS_MAIN(TestVerdata)

@@ -1,5 +1,6 @@
 #include "ui/BlockListModel.h"
-#include "core/BlockStore.h"
+#include "core/BlockRow.h"
+#include "core/Patch.h"
 #include "core/Progress.h"
 
 #include <algorithm>
@@ -11,31 +12,75 @@ namespace
 // the ranges one by one, each of which moves the rows after it.
 constexpr size_t kRangesRemovedOneByOne = 64;
 
-QString UpperHex(quint32 value)
-{
-    return QString::number(value, 16).toUpper();
-}
-
 } // namespace
 
-BlockListModel::BlockListModel(QObject* parent) : QAbstractTableModel(parent) {}
+BlockListModel::BlockListModel(Patch& patch, QObject* parent) : QAbstractTableModel(parent), m_patch(patch)
+{
+    connect(&m_patch, &Patch::kindChanged, this, &BlockListModel::KindChanged);
+    connect(&m_patch, &Patch::reset, this, [this] { Relist(m_fileId); });
+}
+
+void BlockListModel::SetKind(quint8 fileId)
+{
+    Relist(fileId);
+}
+
+void BlockListModel::KindChanged(int fileId)
+{
+    if (fileId == m_fileId) Relist(m_fileId);
+}
+
+std::vector<qint32> BlockListModel::PresentBlocks(quint8 fileId) const
+{
+    std::vector<qint32> blocks;
+    blocks.reserve(size_t(std::max<qint32>(m_patch.Patches[fileId].Count, 0)));
+    const qint32 maxBlock = FileTypes[fileId].MaxBlock;
+    qint64 listed = 0;
+    m_patch.ForEachPresent(fileId, 0, maxBlock, [&](qint32 block, const BlockEntry&) {
+        blocks.push_back(block);
+        if (ProgressDue(++listed)) ReportProgress(block, maxBlock);
+    });
+    return blocks;
+}
 
 void BlockListModel::Relist(quint8 fileId)
 {
-    std::vector<qint32> blocks;
-    blocks.reserve(size_t(std::max<qint32>(Patches[fileId].Count, 0)));
-    const std::vector<BlockEntry>& table = Patches[fileId].Blocks;
-    const qint32 maxBlock = std::min<qint32>(FileTypes[fileId].MaxBlock, qint32(table.size()) - 1);
-    qint64 listed = 0;
-    for (qint32 block = 0; block <= maxBlock; ++block) {
-        if (table[size_t(block)].Offset == -1) continue;
-        blocks.push_back(block);
-        if (ProgressDue(++listed)) ReportProgress(block, FileTypes[fileId].MaxBlock);
+    const quint64 generation = m_patch.Generation(fileId);
+    if (m_listed && fileId == m_fileId && generation == m_listedGeneration) return;
+    std::vector<qint32> blocks = PresentBlocks(fileId);
+    const bool sameKind = m_listed && fileId == m_fileId;
+    m_listed = true;
+    m_listedGeneration = generation;
+    if (sameKind && TakeOutRowsThatLeft(blocks)) {
+        if (!m_blocks.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+        return;
     }
     beginResetModel();
     m_fileId = fileId;
     m_blocks.swap(blocks);
     endResetModel();
+}
+
+// When every block of the new listing is already a row, the rows of the
+// blocks that left are taken out in place; false when blocks came in.
+bool BlockListModel::TakeOutRowsThatLeft(const std::vector<qint32>& blocks)
+{
+    if (blocks.size() > m_blocks.size()) return false;
+    std::vector<std::pair<int, int>> leaving;
+    size_t kept = 0;
+    for (size_t row = 0; row < m_blocks.size(); ++row) {
+        if (kept < blocks.size() && blocks[kept] == m_blocks[row]) {
+            ++kept;
+            continue;
+        }
+        if (!leaving.empty() && leaving.back().second + 1 == int(row))
+            leaving.back().second = int(row);
+        else
+            leaving.emplace_back(int(row), int(row));
+    }
+    if (kept != blocks.size()) return false;
+    RemoveRowRanges(leaving);
+    return true;
 }
 
 void BlockListModel::RemoveRowRanges(const std::vector<std::pair<int, int>>& ranges)
@@ -74,7 +119,10 @@ int BlockListModel::columnCount(const QModelIndex& parent) const
 QVariant BlockListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-    return CellText(BlockAt(index.row()), index.column());
+    if (index.column() == KeyColumn) return QString();
+    const qint32 block = BlockAt(index.row());
+    const BlockEntry& entry = m_patch.Patches[m_fileId].Blocks[size_t(block)];
+    return mPatch::BlockCellText(block, entry, mPatch::BlockColumn(index.column() - IdColumn));
 }
 
 QVariant BlockListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -87,25 +135,6 @@ QVariant BlockListModel::headerData(int section, Qt::Orientation orientation, in
         return QStringLiteral("Size");
     case FlagsColumn:
         return QStringLiteral("Flags");
-    default:
-        return QString();
-    }
-}
-
-// The store may have been replaced (New, Open) before the list is relisted:
-// a block beyond the current table shows nothing.
-QString BlockListModel::CellText(qint32 block, int column) const
-{
-    const std::vector<BlockEntry>& table = Patches[m_fileId].Blocks;
-    if (size_t(block) >= table.size()) return QString();
-    const BlockEntry& entry = table[size_t(block)];
-    switch (column) {
-    case IdColumn:
-        return UpperHex(quint32(block));
-    case SizeColumn:
-        return QString::number(entry.Size == -1 ? 0 : entry.Size);
-    case FlagsColumn:
-        return UpperHex(quint32(entry.Extra));
     default:
         return QString();
     }

@@ -3,20 +3,29 @@
 #include <utility>
 #include <vector>
 
-// The rows of one kind's block list: the present blocks of the store, in
+class Patch;
+
+// The rows of one kind's block list: the present blocks of the patch, in
 // ascending block order. Only the block numbers are held; ID, Size and
-// Flags are read from the store when a row is shown, so a list of 148810
-// anim blocks costs one int per row.
+// Flags are read from the patch when a row is shown, so a list of 148810
+// anim blocks costs one int per row. The list follows the patch: a change
+// of its kind relists it (rows that left go out in place, so the view keeps
+// its place), and a patch that was emptied or replaced relists it whole.
 class BlockListModel : public QAbstractTableModel
 {
     Q_OBJECT
   public:
     enum Column { KeyColumn, IdColumn, SizeColumn, FlagsColumn, ColumnCount };
 
-    explicit BlockListModel(QObject* parent = nullptr);
+    BlockListModel(Patch& patch, QObject* parent = nullptr);
 
-    // Relists the kind from the store in one pass, letting the interface
-    // breathe every 20000 rows.
+    // The kind the list shows, listed at once.
+    void SetKind(quint8 fileId);
+    quint8 FileId() const { return m_fileId; }
+
+    // Relists the kind from the patch in one pass, letting the interface
+    // breathe every 20000 rows; nothing to do when the kind has not changed
+    // since it was listed.
     void Relist(quint8 fileId);
     // Takes rows out in place; ranges are (first row, last row), ascending
     // and not overlapping.
@@ -30,8 +39,13 @@ class BlockListModel : public QAbstractTableModel
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
   private:
-    QString CellText(qint32 block, int column) const;
+    std::vector<qint32> PresentBlocks(quint8 fileId) const;
+    bool TakeOutRowsThatLeft(const std::vector<qint32>& blocks);
+    void KindChanged(int fileId);
 
+    Patch& m_patch;
     quint8 m_fileId = 0;
+    bool m_listed = false;
+    quint64 m_listedGeneration = 0;
     std::vector<qint32> m_blocks;
 };

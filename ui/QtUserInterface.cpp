@@ -15,12 +15,12 @@ void QtUserInterface::ShowMessage(const QString& text)
 
 void QtUserInterface::WaitStart(const QString& text)
 {
-    if (frmStart* window = MainWindow()) window->Wait_Start(text);
+    if (m_mainWindow) m_mainWindow->Wait_Start(text);
 }
 
 void QtUserInterface::WaitStop()
 {
-    if (frmStart* window = MainWindow()) window->Wait_Stop();
+    if (m_mainWindow) m_mainWindow->Wait_Stop();
 }
 
 void QtUserInterface::Breathe()

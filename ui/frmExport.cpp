@@ -2,6 +2,7 @@
 #include "core/Progress.h"
 #include "gamefiles/mVerdata.h"
 #include "ui/cWindow.h"
+#include "ui/frmStart.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,7 +13,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-frmExport::frmExport(QWidget* parent) : QDialog(parent)
+frmExport::frmExport(frmStart& window) : QDialog(&window), m_window(window)
 {
     setObjectName(QStringLiteral("frmExport"));
     setWindowTitle(QStringLiteral("Export"));
@@ -76,7 +77,7 @@ void frmExport::cmdExport_Click()
     cmdExport->setEnabled(false);
     cmdCancel->setEnabled(false);
     mWait::Wait_Start(QStringLiteral("Exporting to verdata. Please wait."));
-    mVerdata::ExportVerdata();
+    mVerdata::ExportVerdata(m_window.CurrentPatch());
     mWait::Wait_Stop();
     m_exporting = false;
     accept();

@@ -5,6 +5,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QStatusBar;
+class frmStart;
 
 // Installs the patch into verdata.mul beside the program. The dialog stays
 // on screen while the installation runs, but neither its buttons nor its
@@ -15,7 +16,7 @@ class frmExport : public QDialog
   public:
     static constexpr int kVerdataTarget = 301;
 
-    explicit frmExport(QWidget* parent = nullptr);
+    explicit frmExport(frmStart& window);
 
     QLabel* Label15;
     QLabel* Label5;
@@ -35,5 +36,6 @@ class frmExport : public QDialog
   private:
     void CreateControls();
 
+    frmStart& m_window;
     bool m_exporting = false;
 };

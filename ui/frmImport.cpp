@@ -1,14 +1,12 @@
 #include "ui/frmImport.h"
 #include "core/FileTypes.h"
-#include "core/PatchFiles.h"
 #include "core/Progress.h"
-#include "gamefiles/mMuls.h"
-#include "gamefiles/mVerdata.h"
 #include "support/Failure.h"
 #include "support/Numbers.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
 #include "ui/cWindow.h"
+#include "ui/frmStart.h"
 #include "ui/mMenu.h"
 
 #include <QComboBox>
@@ -101,7 +99,7 @@ QString WaitText(int code)
 
 } // namespace
 
-frmImport::frmImport(QWidget* parent) : QDialog(parent)
+frmImport::frmImport(frmStart& window) : QDialog(&window), m_window(window)
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import"));
@@ -213,11 +211,6 @@ int frmImport::SelectedCode() const
     return cboMULType->currentData().toInt();
 }
 
-bool frmImport::NeedsIndexFile(int code) const
-{
-    return code < kUOPSource && FileTypes[code].BlockSize == 0;
-}
-
 qint32 frmImport::BlockField(const QString& text)
 {
     const double value = RoundedField(text);
@@ -237,9 +230,9 @@ quint8 frmImport::FileIDField(const QString& text)
 void frmImport::cboMULType_Click()
 {
     const int code = SelectedCode();
-    const bool patchSource = code >= kUOPSource;
+    const bool patchSource = mImport::IsPatchFileSource(code);
     for (QWidget* indexRow : std::initializer_list<QWidget*>{txtIDX, lblIDX, cmdIDX})
-        indexRow->setVisible(!patchSource && NeedsIndexFile(code));
+        indexRow->setVisible(mImport::NeedsIndexFile(code));
     for (QWidget* fileIdRow :
          std::initializer_list<QWidget*>{txtFileIDFrom, txtFileIDTo, lblFileID, lblFileIDTo})
         fileIdRow->setVisible(patchSource);
@@ -268,48 +261,26 @@ void frmImport::cmdImport_Click()
 {
     const int code = SelectedCode();
     if (!FileIO().FileExist(txtMUL->text())) return;
-    if (NeedsIndexFile(code) && !FileIO().FileExist(txtIDX->text())) return;
-    Limits limits;
+    if (mImport::NeedsIndexFile(code) && !FileIO().FileExist(txtIDX->text())) return;
+    mPatch::ImportLimits limits{};
     if (!FailurePath(QStringLiteral("frmImport.cmdImport_Click"), [&] { limits = ReadLimits(code); })) return;
     hide();
     mWait::Wait_Start(WaitText(code));
-    RunImport(code, limits);
+    mImport::Import(m_window.CurrentPatch(), code, txtMUL->text(), txtIDX->text(), limits);
     mWait::Wait_Stop();
-    mMenu::Pages_Update();
+    mMenu::Pages_Update(m_window);
     accept();
 }
 
-frmImport::Limits frmImport::ReadLimits(int code) const
+// MUL sources take every FileID field as 0: their kind is the source.
+mPatch::ImportLimits frmImport::ReadLimits(int code) const
 {
-    Limits limits;
-    limits.blockFrom = BlockField(txtBlockFrom->text());
-    limits.blockTo = BlockField(txtBlockTo->text());
-    if (code >= kUOPSource) {
+    mPatch::ImportLimits limits{0, 0, BlockField(txtBlockFrom->text()), BlockField(txtBlockTo->text())};
+    if (mImport::IsPatchFileSource(code)) {
         limits.fileIdFrom = FileIDField(txtFileIDFrom->text());
         limits.fileIdTo = FileIDField(txtFileIDTo->text());
     }
     return limits;
-}
-
-void frmImport::RunImport(int code, const Limits& limits) const
-{
-    const QString file = txtMUL->text();
-    switch (code) {
-    case kMUOSource:
-        mPatch::LoadMUO(file, limits.fileIdFrom, limits.fileIdTo, limits.blockFrom, limits.blockTo);
-        break;
-    case kVerdataSource:
-        mVerdata::LoadVerdata(file, limits.fileIdFrom, limits.fileIdTo, limits.blockFrom, limits.blockTo);
-        break;
-    case kUOPSource:
-        mPatch::LoadUOP(file, limits.fileIdFrom, limits.fileIdTo, limits.blockFrom, limits.blockTo);
-        break;
-    case FileId::Tiledata:
-        mMuls::LoadTiledata(file, limits.blockFrom, limits.blockTo);
-        break;
-    default:
-        mMuls::LoadMUL(file, txtIDX->text(), quint8(code), limits.blockFrom, limits.blockTo);
-    }
 }
 
 void frmImport::cmdCancel_Click()

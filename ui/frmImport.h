@@ -1,4 +1,6 @@
 #pragma once
+#include "gamefiles/mImport.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -6,22 +8,23 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+class frmStart;
 
 // Adds blocks to the patch from one source: a MUO, verdata or UOP patch
 // file, or the MUL file (with its index file, where the kind has one) of
 // one kind, limited to a range of blocks and, for the patch files, of
 // FileIDs. The import runs with the dialog hidden, behind the main window's
-// wait display, and the dialog closes after it.
+// wait display, into the window's patch, and the dialog closes after it.
 class frmImport : public QDialog
 {
     Q_OBJECT
   public:
     // Item codes of the patch sources; a MUL source's code is its FileID.
-    static constexpr int kUOPSource = 300;
-    static constexpr int kVerdataSource = 301;
-    static constexpr int kMUOSource = 302;
+    static constexpr int kUOPSource = mImport::kUOPSource;
+    static constexpr int kVerdataSource = mImport::kVerdataSource;
+    static constexpr int kMUOSource = mImport::kMUOSource;
 
-    explicit frmImport(QWidget* parent = nullptr);
+    explicit frmImport(frmStart& window);
 
     // The range fields: their leading number, rounded to the nearest whole
     // number with a half going to the even one. A value outside 32 bits or
@@ -63,17 +66,10 @@ class frmImport : public QDialog
     void done(int result) override;
 
   private:
-    struct Limits {
-        quint8 fileIdFrom = 0;
-        quint8 fileIdTo = 0;
-        qint32 blockFrom = 0;
-        qint32 blockTo = 0;
-    };
-
     void CreateControls();
     void FillSources();
     int SelectedCode() const;
-    bool NeedsIndexFile(int code) const;
-    Limits ReadLimits(int code) const;
-    void RunImport(int code, const Limits& limits) const;
+    mPatch::ImportLimits ReadLimits(int code) const;
+
+    frmStart& m_window;
 };

@@ -1,32 +1,19 @@
 #include "ui/frmStart.h"
-#include "core/BlockStore.h"
 #include "core/Patch.h"
-#include "core/PatchFiles.h"
-#include "core/Progress.h"
 #include "support/AppTitle.h"
-#include "support/Failure.h"
 #include "support/Services.h"
-#include "support/UserInterface.h"
 #include "ui/BlockListModel.h"
 #include "ui/MulIcons.h"
+#include "ui/Twips.h"
 #include "ui/cWindow.h"
-#include "ui/frmExport.h"
-#include "ui/frmHexView.h"
-#include "ui/frmImport.h"
 #include "ui/mMenu.h"
 #include "ui/uLicense.h"
 #include "ui/uScrollPicture.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTableView>
@@ -36,13 +23,10 @@
 namespace
 {
 
-frmStart* g_mainWindow = nullptr;
-
-const QString kMuoFilter = QStringLiteral("MUO Patchfile (*.muo) |*.muo");
 const QString kNoKindTitle = QStringLiteral(" Mendkit");
 
-// The designed placement of the controls, in twips (1/1440 inch), inside
-// the client area between the menu bar and the status bar.
+// The designed placement of the controls, in twips, inside the client area
+// between the menu bar and the status bar.
 struct Twips {
     int left, top, width, height;
 };
@@ -70,7 +54,7 @@ constexpr int kTreeTextPadding = 12;
 
 int Px(const QWidget* widget, int twips)
 {
-    return qRound(twips * widget->logicalDpiX() / 1440.0);
+    return TwipsToPixels(widget, twips);
 }
 
 QRect DesignRect(const QWidget* widget, const Twips& twips)
@@ -101,30 +85,11 @@ void Separator(QMenu* menu, const QString& name)
     menu->addSeparator()->setObjectName(name);
 }
 
-// The kind a list shows: the registered kind among FileIDs 3..254 whose
-// page it is; -1 for none.
-int KindOfList(const QObject* list)
-{
-    for (int fileId = 3; fileId <= 254; ++fileId)
-        if (!FileTypes[fileId].Name.isEmpty() && FileTypes[fileId].Page == list) return fileId;
-    return -1;
-}
-
-QWidget* PageOf(int fileId)
-{
-    return qobject_cast<QWidget*>(FileTypes[fileId].Page.data());
-}
-
 } // namespace
 
-frmStart* MainWindow()
+frmStart::frmStart(Patch& patch, QWidget* parent)
+    : QMainWindow(parent), m_patch(patch), m_client(new QWidget(this))
 {
-    return g_mainWindow;
-}
-
-frmStart::frmStart(QWidget* parent) : QMainWindow(parent), m_client(new QWidget(this))
-{
-    g_mainWindow = this;
     setObjectName(QStringLiteral("frmStart"));
     setWindowIcon(ProgramIcon());
     m_client->setObjectName(QStringLiteral("client"));
@@ -140,16 +105,14 @@ frmStart::frmStart(QWidget* parent) : QMainWindow(parent), m_client(new QWidget(
     resize(Px(this, kClientWidthTwips),
            Px(this, kClientHeightTwips) + menuBar()->sizeHint().height() + sbStart->sizeHint().height());
     RegisterKinds();
+    FollowPatch();
     FitTreeToItsTexts();
     Window().wLoad(this, true);
     m_client->installEventFilter(this);
     sbStart->installEventFilter(this);
 }
 
-frmStart::~frmStart()
-{
-    if (g_mainWindow == this) g_mainWindow = nullptr;
-}
+frmStart::~frmStart() = default;
 
 void frmStart::CreateMenus()
 {
@@ -176,9 +139,9 @@ void frmStart::CreateMenus()
     mnuPopup = new QMenu(QStringLiteral("mnuPopup"), this);
     mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
     mnuPop.push_back(MenuItem(mnuPopup, QStringLiteral("mnuPop"), QStringLiteral("mnuPop")));
-    connect(mnuPopup, &QMenu::triggered, this, [](QAction* item) {
+    connect(mnuPopup, &QMenu::triggered, this, [this](QAction* item) {
         const QString command = item->data().toString();
-        if (!command.isEmpty()) mMenu::PopupMenu_Run(command);
+        if (!command.isEmpty()) mMenu::PopupMenu_Run(*this, command);
     });
 }
 
@@ -222,8 +185,10 @@ void frmStart::CreatePages()
     pageStatics->setObjectName(QStringLiteral("pageStatics"));
     pageStatics->setGeometry(DesignRect(this, kStaticsDesign));
     pageStatics->hide();
-    connect(pageMap, &uScrollPicture::MenuClick, this, [] { mMenu::PopupMenu_Create(FileId::Map); });
-    connect(pageStatics, &uScrollPicture::MenuClick, this, [] { mMenu::PopupMenu_Create(FileId::Statics); });
+    connect(pageMap, &uScrollPicture::MenuClick, this,
+            [this] { mMenu::PopupMenu_Create(*this, FileId::Map); });
+    connect(pageStatics, &uScrollPicture::MenuClick, this,
+            [this] { mMenu::PopupMenu_Create(*this, FileId::Statics); });
     for (int index = 0; index < kListPages; ++index)
         lvPage[size_t(index)] = CreateList(index);
 }
@@ -235,7 +200,7 @@ QTableView* frmStart::CreateList(int index)
     auto* list = new QTableView(m_client);
     list->setObjectName(QStringLiteral("lvPage"));
     list->setProperty("Index", index);
-    list->setModel(new BlockListModel(list));
+    list->setModel(new BlockListModel(m_patch, list));
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setShowGrid(false);
@@ -271,14 +236,41 @@ void frmStart::CreateWaitDisplay()
     connect(tmrWait, &QTimer::timeout, this, &frmStart::tmrWait_Timer);
 }
 
-// Pages -2 and -1 are the map and statics pictures, 0..11 the lists.
+// Pages -2 and -1 are the map and statics pictures, 0..11 the lists; each
+// starts hidden.
 void frmStart::RegisterKinds()
 {
-    RegisterStandardFileTypes([this](int page) -> QObject* {
-        if (page == -2) return pageMap;
-        if (page == -1) return pageStatics;
-        return lvPage[size_t(page)];
-    });
+    for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
+        const int page = PageOfKind(fileId);
+        if (page < -2) continue;
+        QWidget* control = page == -2   ? static_cast<QWidget*>(pageMap)
+                           : page == -1 ? static_cast<QWidget*>(pageStatics)
+                                        : lvPage[size_t(page)];
+        control->hide();
+        Pages[size_t(fileId)] = control;
+        if (auto* list = qobject_cast<QTableView*>(control))
+            static_cast<BlockListModel*>(list->model())->SetKind(quint8(fileId));
+    }
+}
+
+// The tree's counts follow every change of the patch.
+void frmStart::FollowPatch()
+{
+    connect(&m_patch, &Patch::kindChanged, this, [this] { mMenu::TreeView_Update(twMenu, imMuls, m_patch); });
+    connect(&m_patch, &Patch::reset, this, [this] { mMenu::TreeView_Update(twMenu, imMuls, m_patch); });
+}
+
+QTableView* frmStart::ListOf(int fileId) const
+{
+    return qobject_cast<QTableView*>(PageOf(fileId));
+}
+
+// The kind a list shows; -1 for none.
+int frmStart::KindOfList(const QObject* list) const
+{
+    for (int fileId = 0; fileId < kFileIdCount; ++fileId)
+        if (Pages[size_t(fileId)] == list && qobject_cast<const QTableView*>(list)) return fileId;
+    return -1;
 }
 
 // The designed tree width suits a small system font. With a larger one the
@@ -299,114 +291,12 @@ void frmStart::FitTreeToItsTexts()
     resize(width() + growth, height());
 }
 
-void frmStart::Wait_Start(const QString& Text)
-{
-    sbStart->showMessage(Text);
-    WaitProgress = 0;
-    pgProgress->setValue(0);
-    Window().Disable(this);
-    // Disabling took the bar too; it has to stay readable and moving.
-    pgProgress->setEnabled(true);
-    tmrWait->start();
-    pgProgress->show();
-    pgProgress->raise();
-    if (!m_waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_waiting = true;
-}
-
-void frmStart::Wait_Stop()
-{
-    Window().Enable(this);
-    sbStart->clearMessage();
-    pgProgress->setValue(0);
-    tmrWait->stop();
-    pgProgress->hide();
-    WaitProgress = 0;
-    if (m_waiting) QApplication::restoreOverrideCursor();
-    m_waiting = false;
-}
-
-void frmStart::tmrWait_Timer()
-{
-    if (pgProgress->value() != WaitProgress) pgProgress->setValue(WaitProgress);
-}
-
-void frmStart::mnuNew_Click()
-{
-    mPatch::ReleasePatch();
-    mPatch::InitPatch();
-    mMenu::Pages_Update();
-    CurrentPatchFile.clear();
-    setWindowTitle(AppTitle() + QStringLiteral(" - New patch"));
-}
-
-void frmStart::mnuOpen_Click()
-{
-    const QString fileName = UI().OpenFile(QStringLiteral("Open MUO Patch"), kMuoFilter, FileIO().exepath);
-    if (fileName.isEmpty() || !FileIO().FileExist(fileName)) return;
-    mPatch::ReleasePatch();
-    mPatch::InitPatch();
-    mWait::Wait_Start(QStringLiteral("Loading MUO. Please wait."));
-    mPatch::LoadMUO(fileName, 0, 255, 0, 400000);
-    mWait::Wait_Stop();
-    mMenu::Pages_Update();
-    CurrentPatchFile = QFileInfo(fileName).absoluteFilePath();
-    ShowPatchFileCaption();
-}
-
-void frmStart::mnuSave_Click()
-{
-    if (CurrentPatchFile.isEmpty()) {
-        mnuSaveAs_Click();
-        return;
-    }
-    SaveTo(CurrentPatchFile);
-}
-
-void frmStart::mnuSaveAs_Click()
-{
-    const QString fileName = UI().SaveFile(QStringLiteral("Save MUO Patch"), kMuoFilter, FileIO().exepath);
-    if (fileName.isEmpty()) return;
-    SaveTo(fileName);
-    CurrentPatchFile = QFileInfo(fileName).absoluteFilePath();
-    ShowPatchFileCaption();
-}
-
-void frmStart::SaveTo(const QString& fileName)
-{
-    mWait::Wait_Start(QStringLiteral("Saving MUO. Please wait."));
-    mPatch::SaveMUO(fileName);
-    mWait::Wait_Stop();
-}
-
-void frmStart::ShowPatchFileCaption()
-{
-    setWindowTitle(AppTitle() + QStringLiteral(" - ") + QDir::toNativeSeparators(CurrentPatchFile));
-}
-
-void frmStart::mnuImport_Click()
-{
-    frmImport dialog(this);
-    dialog.exec();
-}
-
-void frmStart::mnuExport_Click()
-{
-    frmExport dialog(this);
-    dialog.exec();
-}
-
-void frmStart::mnuQuit_Click()
-{
-    close();
-}
-
 void frmStart::twMenu_Click()
 {
     const QTreeWidgetItem* node = twMenu->currentItem();
     if (!node) return;
-    for (int fileId = 0; fileId <= 254; ++fileId)
-        if (QWidget* page = FileTypes[fileId].Name.isEmpty() ? nullptr : PageOf(fileId)) page->hide();
+    for (QWidget* page : Pages)
+        if (page) page->hide();
     pageLicense->hide();
     const QString key = node->data(0, mMenu::KeyRole).toString();
     if (key == mMenu::RootKey()) {
@@ -421,72 +311,10 @@ void frmStart::twMenu_Click()
     if (QWidget* page = PageOf(fileId)) page->show();
 }
 
-// Shows the bytes of the block in the double-clicked list's current row.
-void frmStart::lvPage_DblClick(int index)
-{
-    QTableView* list = lvPage[size_t(index)];
-    const int fileId = KindOfList(list);
-    const QModelIndex row = list->currentIndex();
-    if (fileId < 0 || !row.isValid() || !list->selectionModel()->isSelected(row)) return;
-    const qint32 block = static_cast<const BlockListModel*>(list->model())->BlockAt(row.row());
-    if (!mPatch::IsStorable(fileId, block) || Patches[fileId].Blocks[size_t(block)].Size < 1) return;
-    QByteArray bytes;
-    bool read = false;
-    FailurePath(QStringLiteral("frmStart.lvPage_DblClick"),
-                [&] { read = mPatch::ReadBlock(fileId, block, bytes); });
-    if (!read) return;
-    frmHexView hexView(this);
-    hexView.LoadData(bytes, FileTypes[fileId].Name + QStringLiteral(" block ") +
-                                QString::number(quint32(block), 16).toUpper());
-    hexView.exec();
-}
-
-// Closing the window ends the patch; not while an operation is using it.
-void frmStart::closeEvent(QCloseEvent* event)
-{
-    if (m_waiting) {
-        event->ignore();
-        return;
-    }
-    mPatch::ReleasePatch();
-    Window().wSave(this);
-    event->accept();
-}
-
 void frmStart::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     PlaceProgressBar();
-}
-
-bool frmStart::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_client && event->type() == QEvent::Resize) Form_Resize();
-    if (watched == sbStart && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        PlaceProgressBar();
-    for (QTableView* list : lvPage)
-        if (watched == list || watched == list->viewport()) return ListGesture(list, event);
-    return QMainWindow::eventFilter(watched, event);
-}
-
-// The Delete key (on its release, whatever shift keys are held) deletes the
-// selected blocks; the right button opens the kind's popup. The press still
-// reaches the list, so a right click on an unselected row selects it.
-bool frmStart::ListGesture(QTableView* list, QEvent* event)
-{
-    const bool deleteKey = event->type() == QEvent::KeyRelease &&
-                           static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
-                           !static_cast<QKeyEvent*>(event)->isAutoRepeat();
-    const bool rightButton = event->type() == QEvent::MouseButtonPress &&
-                             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
-    const int fileId = deleteKey || rightButton ? KindOfList(list) : -1;
-    if (fileId < 0) return false;
-    if (deleteKey) {
-        mMenu::PopupMenu_Run(QStringLiteral("DELETE ") + QString::number(fileId));
-        return true;
-    }
-    mMenu::PopupMenu_Create(quint8(fileId));
-    return false;
 }
 
 // The pages fill the client area right of the tree and below the title,

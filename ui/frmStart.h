@@ -1,10 +1,13 @@
 #pragma once
+#include "core/FileTypes.h"
+
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <array>
 #include <vector>
 
+class Patch;
 class QAction;
 class QLabel;
 class QMenu;
@@ -18,21 +21,34 @@ class uScrollPicture;
 
 // The main window: the tree of kinds on the left, one page at a time on the
 // right (the about page, the map or statics picture, or a kind's block
-// list), the File menu and the wait display in the status bar. Its controls
-// are public because the block commands (mMenu) fill and read them.
+// list), the File menu and the wait display in the status bar. It shows the
+// patch it was given, which stays the window's one current patch; Open
+// loads into a patch of its own and hands the result over. Its controls are
+// public because the block commands (mMenu) fill and read them.
 class frmStart : public QMainWindow
 {
     Q_OBJECT
   public:
     static constexpr int kListPages = 12;
 
-    explicit frmStart(QWidget* parent = nullptr);
+    explicit frmStart(Patch& patch, QWidget* parent = nullptr);
     ~frmStart() override;
 
+    Patch& CurrentPatch() const { return m_patch; }
+    // Empties the patch and loads the game's radar colours into it, behind
+    // the wait text "Loading radar colors", as start-up and New do.
+    void StartNewPatch();
+
     // Frame a long operation: the status bar shows text, the progress bar
-    // follows WaitProgress once a second, every other control is disabled.
+    // follows the wait progress once a second, every other control is
+    // disabled.
     void Wait_Start(const QString& Text);
     void Wait_Stop();
+
+    // The control that shows the kind's blocks; nullptr for a FileID that
+    // is no kind.
+    QWidget* PageOf(int fileId) const { return Pages[size_t(fileId)]; }
+    QTableView* ListOf(int fileId) const;
 
     QTreeWidget* twMenu;
     QLabel* lblTitle;
@@ -40,6 +56,7 @@ class frmStart : public QMainWindow
     uScrollPicture* pageMap;
     uScrollPicture* pageStatics;
     std::array<QTableView*, kListPages> lvPage;
+    std::array<QWidget*, kFileIdCount> Pages{};
     QStatusBar* sbStart;
     QProgressBar* pgProgress;
     QTimer* tmrWait;
@@ -85,17 +102,16 @@ class frmStart : public QMainWindow
     QTableView* CreateList(int index);
     void CreateWaitDisplay();
     void RegisterKinds();
+    void FollowPatch();
     void FitTreeToItsTexts();
     void Form_Resize();
     void PlaceProgressBar();
     void ShowPatchFileCaption();
     void SaveTo(const QString& fileName);
     bool ListGesture(QTableView* list, QEvent* event);
+    int KindOfList(const QObject* list) const;
 
+    Patch& m_patch;
     QWidget* m_client;
     bool m_waiting = false;
 };
-
-// The main window of the run, for the commands and the wait display;
-// nullptr while there is none.
-frmStart* MainWindow();

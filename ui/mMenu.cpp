@@ -1,12 +1,13 @@
 #include "ui/mMenu.h"
 #include "core/BlockCommands.h"
-#include "core/BlockStore.h"
+#include "core/Patch.h"
 #include "core/Progress.h"
 #include "pictures/mMap.h"
 #include "pictures/mStatics.h"
 #include "support/Failure.h"
 #include "support/Services.h"
 #include "ui/BlockListModel.h"
+#include "ui/Twips.h"
 #include "ui/frmStart.h"
 #include "ui/uScrollPicture.h"
 
@@ -34,13 +35,6 @@ constexpr int kColumnWidthTwips = 1500;
 constexpr int kFirstNonVerdataId = 100;
 constexpr int kLastPictureId = 2;
 
-frmStart& MainWindowOrFail()
-{
-    frmStart* window = MainWindow();
-    if (!window) Fail(QStringLiteral("there is no main window"));
-    return *window;
-}
-
 BlockListModel* ListModel(const QTableView* list)
 {
     BlockListModel* model = list ? qobject_cast<BlockListModel*>(list->model()) : nullptr;
@@ -48,15 +42,10 @@ BlockListModel* ListModel(const QTableView* list)
     return model;
 }
 
-QTableView* ListOfKind(int fileId)
-{
-    return qobject_cast<QTableView*>(FileTypes[fileId].Page.data());
-}
-
 void SetUpColumns(QTableView* list)
 {
     list->setColumnHidden(BlockListModel::KeyColumn, true);
-    const int width = qRound(kColumnWidthTwips * list->logicalDpiX() / 1440.0);
+    const int width = TwipsToPixels(list, kColumnWidthTwips);
     for (int column = BlockListModel::IdColumn; column < BlockListModel::ColumnCount; ++column)
         list->setColumnWidth(column, width);
 }
@@ -64,14 +53,12 @@ void SetUpColumns(QTableView* list)
 // The block numbers of a run of rows: the rows list every present block in
 // ascending order, so a run covers exactly the present blocks between its
 // first and its last.
-std::pair<qint32, qint32> BlocksOfRun(const BlockListModel* model, const std::pair<int, int>& run)
+mBlocks::BlockRanges BlocksOfRuns(const BlockListModel* model, const std::vector<std::pair<int, int>>& runs)
 {
-    return {model->BlockAt(run.first), model->BlockAt(run.second)};
-}
-
-void UpdateTreeOfMainWindow()
-{
-    if (frmStart* window = MainWindow()) TreeView_Update(window->twMenu, window->imMuls);
+    mBlocks::BlockRanges ranges;
+    for (const auto& [first, last] : runs)
+        ranges.emplace_back(model->BlockAt(first), model->BlockAt(last));
+    return ranges;
 }
 
 // The number after a command's word: leading blanks skipped, then decimal
@@ -89,18 +76,18 @@ quint8 CommandFileId(const QString& command, int wordLength)
     return quint8(value);
 }
 
-void DeleteCommand(quint8 fileId)
+void DeleteCommand(frmStart& window, quint8 fileId)
 {
     if (fileId == FileId::Map) {
-        const uScrollPicture* page = MainWindowOrFail().pageMap;
-        mMap::Map_ClearBlocks(page->X1, page->Y1, page->X2, page->Y2);
-        Pages_Update();
+        const uScrollPicture* page = window.pageMap;
+        mMap::Map_ClearBlocks(window.CurrentPatch(), page->X1, page->Y1, page->X2, page->Y2);
+        Pages_Update(window);
     } else if (fileId == FileId::Statics) {
-        const uScrollPicture* page = MainWindowOrFail().pageStatics;
-        mStatics::Statics_ClearBlocks(page->X1, page->Y1, page->X2, page->Y2);
-        Pages_Update();
+        const uScrollPicture* page = window.pageStatics;
+        mStatics::Statics_ClearBlocks(window.CurrentPatch(), page->X1, page->Y1, page->X2, page->Y2);
+        Pages_Update(window);
     } else {
-        ListView_Delete(ListOfKind(fileId), fileId);
+        ListView_Delete(window, window.ListOf(fileId), fileId);
     }
 }
 
@@ -124,7 +111,7 @@ void CreatePopupItems(frmStart& window)
     }
 }
 
-void FillPopupItems(std::vector<QAction*>& items, quint8 fileId)
+void FillPopupItems(std::vector<QAction*>& items, const Patch& patch, quint8 fileId)
 {
     const QString name = FileTypes[fileId].Name;
     const QString id = QString::number(fileId);
@@ -132,8 +119,7 @@ void FillPopupItems(std::vector<QAction*>& items, quint8 fileId)
     SetPopupItem(items[0], name, QString(), false);
     SetPopupItem(items[1], separator, QString(), false);
     SetPopupItem(items[2], QStringLiteral("Put ") + name + QStringLiteral(" in verdata"),
-                 QStringLiteral("VERDATA ") + id, fileId < kFirstNonVerdataId,
-                 FileTypes[fileId].InVerdata != 0);
+                 QStringLiteral("VERDATA ") + id, fileId < kFirstNonVerdataId, patch.InVerdata[fileId] != 0);
     SetPopupItem(items[3], separator, QString(), false);
     SetPopupItem(items[4], QStringLiteral("Export to dat file"), QStringLiteral("EXPORT ") + id,
                  fileId > kLastPictureId);
@@ -165,7 +151,7 @@ QString KindKey(int fileId)
 
 // Rebuilding does not count as the user choosing a node: the page shown
 // stays as it is.
-void TreeView_Update(QTreeWidget* tree, const QList<QIcon>& images)
+void TreeView_Update(QTreeWidget* tree, const QList<QIcon>& images, const Patch& patch)
 {
     const QSignalBlocker quiet(tree);
     const QString currentKey =
@@ -177,8 +163,9 @@ void TreeView_Update(QTreeWidget* tree, const QList<QIcon>& images)
     for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
         const FileType& kind = FileTypes[fileId];
         if (kind.Name.isEmpty()) continue;
-        auto* node = new QTreeWidgetItem(root, {kind.Name + QStringLiteral(" (") +
-                                                QString::number(Patches[fileId].Count) + QLatin1Char(')')});
+        auto* node =
+            new QTreeWidgetItem(root, {kind.Name + QStringLiteral(" (") +
+                                       QString::number(patch.Patches[fileId].Count) + QLatin1Char(')')});
         node->setData(0, KeyRole, KindKey(fileId));
         node->setIcon(0, images.value(kind.ImageIndex));
     }
@@ -187,22 +174,20 @@ void TreeView_Update(QTreeWidget* tree, const QList<QIcon>& images)
         tree->setCurrentItem(current);
 }
 
-void Pages_Update()
+void Pages_Update(frmStart& window)
 {
-    frmStart* window = MainWindow();
-    if (!window) return;
-    TreeView_Update(window->twMenu, window->imMuls);
+    TreeView_Update(window.twMenu, window.imMuls, window.CurrentPatch());
     mWait::Wait_Start(QStringLiteral("Drawing map. Please wait."));
-    window->pageMap->SetPicture(mMap::MapPicture());
+    window.pageMap->SetPicture(mMap::MapPicture(window.CurrentPatch()));
     mWait::Wait_Stop();
     mWait::Wait_Start(QStringLiteral("Drawing statics. Please wait."));
-    window->pageStatics->SetPicture(mStatics::StaticsPicture());
+    window.pageStatics->SetPicture(mStatics::StaticsPicture(window.CurrentPatch()));
     mWait::Wait_Stop();
     for (int fileId = kLastPictureId + 1; fileId < kFileIdCount; ++fileId) {
         if (FileTypes[fileId].Name.isEmpty()) continue;
         mWait::Wait_Start(QStringLiteral("Listing ") + FileTypes[fileId].Name +
                           QStringLiteral(". Please wait."));
-        ListView_Update(ListOfKind(fileId), quint8(fileId));
+        ListView_Update(window.ListOf(fileId), quint8(fileId));
         mWait::Wait_Stop();
     }
 }
@@ -215,95 +200,73 @@ void ListView_Update(QTableView* list, quint8 FileID)
     });
 }
 
-void PopupMenu_Create(quint8 FileID)
+void PopupMenu_Create(frmStart& window, quint8 FileID)
 {
     FailurePath(QStringLiteral("mMenu.PopupMenu_Create(") + QString::number(FileID) + QLatin1Char(')'), [&] {
-        frmStart& window = MainWindowOrFail();
         CreatePopupItems(window);
         for (int item = 1; item < kPopupItems; ++item) {
             window.mnuPop[size_t(item)]->setVisible(false);
             window.mnuPop[size_t(item)]->setEnabled(true);
         }
-        FillPopupItems(window.mnuPop, FileID);
+        FillPopupItems(window.mnuPop, window.CurrentPatch(), FileID);
         for (int item = 1; item < kShownPopupItems; ++item)
             window.mnuPop[size_t(item)]->setVisible(true);
         window.mnuPopup->popup(QCursor::pos());
     });
 }
 
-void PopupMenu_Run(const QString& command)
+void PopupMenu_Run(frmStart& window, const QString& command)
 {
     FailurePath(QStringLiteral("mMenu.PopupMenu_Run(") + command + QLatin1Char(')'), [&] {
         const QString word = command.toUpper();
-        if (word.startsWith(QLatin1String("DELETE "))) DeleteCommand(CommandFileId(command, 7));
+        if (word.startsWith(QLatin1String("DELETE "))) DeleteCommand(window, CommandFileId(command, 7));
         if (word.startsWith(QLatin1String("VERDATA "))) {
-            FileType& kind = FileTypes[CommandFileId(command, 8)];
-            kind.InVerdata = kind.InVerdata == 0 ? 1 : 0;
+            quint8& flag = window.CurrentPatch().InVerdata[CommandFileId(command, 8)];
+            flag = flag == 0 ? 1 : 0;
         }
         if (word.startsWith(QLatin1String("EXPORT "))) {
             const quint8 fileId = CommandFileId(command, 7);
-            ListView_Export(ListOfKind(fileId), fileId);
+            ListView_Export(window, window.ListOf(fileId), fileId);
         }
         if (word.startsWith(QLatin1String("IMPORT "))) {
             const quint8 fileId = CommandFileId(command, 7);
-            ListView_Import(ListOfKind(fileId), fileId);
+            ListView_Import(window, window.ListOf(fileId), fileId);
         }
     });
 }
 
-// Deleted rows are taken out of the list in place; only the small tree is
-// rebuilt, for the new count.
-void ListView_Delete(QTableView* list, quint8 FileID)
+// The list and the tree follow the patch's announcement of the change: the
+// deleted rows leave the list in place.
+void ListView_Delete(frmStart& window, QTableView* list, quint8 FileID)
 {
     FailurePath(QStringLiteral("mMenu.ListView_Delete"), [&] {
-        BlockListModel* model = ListModel(list);
-        const std::vector<std::pair<int, int>> runs = SelectedRowRuns(list);
-        std::vector<std::pair<int, int>> deleted;
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-            const auto [first, last] = BlocksOfRun(model, *run);
-            if (!mBlocks::DeleteBlocks(FileID, first, last).ok) break;
-            deleted.push_back(*run);
-        }
-        std::reverse(deleted.begin(), deleted.end());
-        model->RemoveRowRanges(deleted);
-        if (deleted.size() == runs.size()) UpdateTreeOfMainWindow();
+        const mBlocks::BlockRanges ranges = BlocksOfRuns(ListModel(list), SelectedRowRuns(list));
+        mBlocks::DeleteBlocks(window.CurrentPatch(), FileID, ranges);
     });
 }
 
-void ListView_Export(QTableView* list, quint8 FileID)
+void ListView_Export(frmStart& window, QTableView* list, quint8 FileID)
 {
     FailurePath(QStringLiteral("mMenu.ListView_Export"), [&] {
         mBlocks::CreateDatFolders();
-        const BlockListModel* model = ListModel(list);
-        const std::vector<std::pair<int, int>> runs = SelectedRowRuns(list);
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-            const auto [first, last] = BlocksOfRun(model, *run);
-            if (!mBlocks::ExportDat(FileID, first, last, mBlocks::ExportFolder()).ok) return;
-        }
+        const mBlocks::BlockRanges ranges = BlocksOfRuns(ListModel(list), SelectedRowRuns(list));
+        mBlocks::ExportDat(window.CurrentPatch(), FileID, ranges, mBlocks::ExportFolder());
     });
 }
 
 // Imported blocks change sizes and flags, and an emptied block leaves the
-// patch; the kind is relisted behind its wait text (so nothing else can
-// reach the store meanwhile) and the tree shows the recounted kind.
-void ListView_Import(QTableView* list, quint8 FileID)
+// patch; the list and the tree follow the patch's announcement. The import
+// runs behind the kind's listing text, so nothing else can reach the store
+// meanwhile.
+void ListView_Import(frmStart& window, QTableView* list, quint8 FileID)
 {
-    bool imported = false;
+    mWait::Wait_Start(QStringLiteral("Listing ") + FileTypes[FileID].Name + QStringLiteral(". Please wait."));
     FailurePath(QStringLiteral("mMenu.ListView_Import"), [&] {
         mBlocks::CreateDatFolders();
-        const BlockListModel* model = ListModel(list);
-        const std::vector<std::pair<int, int>> runs = SelectedRowRuns(list);
-        imported = true;
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-            const auto [first, last] = BlocksOfRun(model, *run);
-            if (!mBlocks::ImportDat(FileID, first, last, mBlocks::ImportFolder()).ok) return;
-        }
+        const mBlocks::BlockRanges ranges = BlocksOfRuns(ListModel(list), SelectedRowRuns(list));
+        mBlocks::ImportDat(window.CurrentPatch(), FileID, ranges, mBlocks::ImportFolder());
     });
-    if (!imported) return;
-    mWait::Wait_Start(QStringLiteral("Listing ") + FileTypes[FileID].Name + QStringLiteral(". Please wait."));
-    ListView_Update(list, FileID);
     mWait::Wait_Stop();
-    UpdateTreeOfMainWindow();
 }
 
 std::vector<std::pair<int, int>> SelectedRowRuns(const QTableView* list)

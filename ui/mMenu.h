@@ -13,6 +13,8 @@
 
 class QTableView;
 class QTreeWidget;
+class Patch;
+class frmStart;
 
 namespace mMenu
 {
@@ -25,23 +27,23 @@ QString KindKey(int fileId);
 
 // The root "Patch" and one node "Name (Count)" per kind; the node that was
 // current stays current.
-void TreeView_Update(QTreeWidget* tree, const QList<QIcon>& images);
-// The tree, the map and statics pictures and every list, each behind its
-// own wait text.
-void Pages_Update();
+void TreeView_Update(QTreeWidget* tree, const QList<QIcon>& images, const Patch& patch);
+// The tree, the map and statics pictures and every list of the window's
+// patch, each behind its own wait text.
+void Pages_Update(frmStart& window);
 // Relists one kind: a row per present block.
 void ListView_Update(QTableView* list, quint8 FileID);
 
 // Fills the popup menu for the kind and opens it at the mouse.
-void PopupMenu_Create(quint8 FileID);
+void PopupMenu_Create(frmStart& window, quint8 FileID);
 // Runs one command string; the word is recognised in any case.
-void PopupMenu_Run(const QString& command);
+void PopupMenu_Run(frmStart& window, const QString& command);
 
 // The block commands on the list's selected rows, one block range per run
 // of selected rows.
-void ListView_Delete(QTableView* list, quint8 FileID);
-void ListView_Export(QTableView* list, quint8 FileID);
-void ListView_Import(QTableView* list, quint8 FileID);
+void ListView_Delete(frmStart& window, QTableView* list, quint8 FileID);
+void ListView_Export(frmStart& window, QTableView* list, quint8 FileID);
+void ListView_Import(frmStart& window, QTableView* list, quint8 FileID);
 
 // The selected rows of a list as (first row, last row) runs, ascending.
 std::vector<std::pair<int, int>> SelectedRowRuns(const QTableView* list);

@@ -1,5 +1,7 @@
 #include "ui/uLicense.h"
+#include "Version.h"
 #include "support/AppTitle.h"
+#include "ui/Twips.h"
 
 #include <QDir>
 #include <QLabel>
@@ -7,12 +9,6 @@
 
 namespace
 {
-
-// The page is laid out in twips, 15 to a pixel at 96 dots per inch.
-constexpr int Px(int twips)
-{
-    return twips / 15;
-}
 
 const char* const kLicense =
     "Mendkit is free to use, copy and hand on, with or without changes, as long as this notice "
@@ -66,11 +62,15 @@ uLicense::uLicense(const QString& workingFolder, QWidget* parent) : QWidget(pare
         CentredLabel(QStringLiteral("lblFolder"),
                      QStringLiteral("Working folder: %1").arg(QDir::toNativeSeparators(workingFolder)), this);
     lblFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblTitle->setGeometry(Px(240), Px(180), Px(6255), Px(495));
-    lblVersion->setGeometry(Px(1140), Px(660), Px(4395), Px(315));
-    lblCopyright->setGeometry(Px(1200), Px(900), Px(4155), Px(255));
-    txtLicense->setGeometry(Px(540), Px(1380), Px(5535), Px(2955));
-    resize(Px(6420), Px(5745));
+    lblTitle->setGeometry(TwipsToPixels(this, 240), TwipsToPixels(this, 180), TwipsToPixels(this, 6255),
+                          TwipsToPixels(this, 495));
+    lblVersion->setGeometry(TwipsToPixels(this, 1140), TwipsToPixels(this, 660), TwipsToPixels(this, 4395),
+                            TwipsToPixels(this, 315));
+    lblCopyright->setGeometry(TwipsToPixels(this, 1200), TwipsToPixels(this, 900), TwipsToPixels(this, 4155),
+                              TwipsToPixels(this, 255));
+    txtLicense->setGeometry(TwipsToPixels(this, 540), TwipsToPixels(this, 1380), TwipsToPixels(this, 5535),
+                            TwipsToPixels(this, 2955));
+    resize(TwipsToPixels(this, 6420), TwipsToPixels(this, 5745));
 }
 
 // Margins of 200 twips at the sides; the text fills the page down to 400
@@ -78,13 +78,14 @@ uLicense::uLicense(const QString& workingFolder, QWidget* parent) : QWidget(pare
 // too small for a step leaves that part as it was.
 void uLicense::resizeEvent(QResizeEvent*)
 {
-    const int width = Px(15 * this->width() - 400);
+    const int width = TwipsToPixels(this, PixelsToTwips(this, this->width()) - 400);
     if (width > 0) {
-        txtLicense->setGeometry(Px(200), txtLicense->y(), width, txtLicense->height());
+        txtLicense->setGeometry(TwipsToPixels(this, 200), txtLicense->y(), width, txtLicense->height());
         for (QLabel* label : {lblTitle, lblVersion, lblCopyright})
-            label->setGeometry(Px(200), label->y(), width, label->height());
+            label->setGeometry(TwipsToPixels(this, 200), label->y(), width, label->height());
     }
-    const int height = this->height() - txtLicense->y() - Px(400);
+    const int height = this->height() - txtLicense->y() - TwipsToPixels(this, 400);
     if (height > 0) txtLicense->setGeometry(txtLicense->x(), txtLicense->y(), txtLicense->width(), height);
-    lblFolder->setGeometry(Px(200), txtLicense->y() + txtLicense->height(), txtLicense->width(), Px(400));
+    lblFolder->setGeometry(TwipsToPixels(this, 200), txtLicense->y() + txtLicense->height(),
+                           txtLicense->width(), TwipsToPixels(this, 400));
 }

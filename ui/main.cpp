@@ -21,15 +21,18 @@ int main(int argc, char* argv[])
     CreateWindowService();
     CreateUOService();
 
-    frmStart start;
+    Patch patch;
+    frmStart start(patch);
+    ui.SetMainWindow(&start);
     start.show();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     mPatch::RemoveDataFileOnTermination();
-    mPatch::InitPatch();
-    mMenu::Pages_Update();
+    start.StartNewPatch();
+    mMenu::Pages_Update(start);
 
     const int result = app.exec();
-    mPatch::ReleasePatch(); // also when the session ends without closing the window
+    ui.SetMainWindow(nullptr);
+    patch.ReleasePatch(); // also when the session ends without closing the window
     return result;
 }

@@ -1,0 +1,43 @@
+#pragma once
+// Reading the command line's arguments: ranges, kinds, files, options. A
+// command that cannot go on throws CliError: one line on standard error,
+// exit code 1.
+
+#include "support/Status.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QTextStream>
+
+struct CliError {
+    QString text;
+};
+
+[[noreturn]] void Refuse(const QString& text);
+
+// Standard output, for every command's results.
+QTextStream& Out();
+
+// Why an operation failed, as the log has it when a line went there.
+QString Reason(const Status& status);
+
+struct Range {
+    qint64 from;
+    qint64 to;
+};
+
+Range ParseRange(const QString& text, const QString& option, qint64 lowest, qint64 highest);
+// A kind by its Name (any case) or its FileID.
+int ParseKind(const QString& text);
+// Only regular files: a device would stream forever and a pipe block.
+void RequireFile(const QString& fileName);
+
+extern const QCommandLineOption kKind;
+extern const QCommandLineOption kBlocks;
+extern const QCommandLineOption kFileIds;
+extern const QCommandLineOption kDir;
+
+Range BlocksOption(const QCommandLineParser& parser);
+Range FileIdsOption(const QCommandLineParser& parser);
+int RequiredKind(const QCommandLineParser& parser);

@@ -1,0 +1,33 @@
+#include "gamefiles/mImport.h"
+#include "core/PatchFiles.h"
+#include "gamefiles/mMuls.h"
+#include "gamefiles/mVerdata.h"
+
+namespace mImport
+{
+
+bool NeedsIndexFile(int source)
+{
+    return !IsPatchFileSource(source) && source >= 0 && source < kFileIdCount &&
+           FileTypes[size_t(source)].BlockSize == 0;
+}
+
+Status Import(Patch& patch, int source, const QString& file, const QString& indexFile,
+              const mPatch::ImportLimits& limits)
+{
+    const quint8 fileIdFrom = quint8(limits.fileIdFrom), fileIdTo = quint8(limits.fileIdTo);
+    switch (source) {
+    case kMUOSource:
+        return mPatch::LoadMUO(patch, file, fileIdFrom, fileIdTo, limits.blockFrom, limits.blockTo);
+    case kVerdataSource:
+        return mVerdata::LoadVerdata(patch, file, fileIdFrom, fileIdTo, limits.blockFrom, limits.blockTo);
+    case kUOPSource:
+        return mPatch::LoadUOP(patch, file, fileIdFrom, fileIdTo, limits.blockFrom, limits.blockTo);
+    case FileId::Tiledata:
+        return mMuls::LoadTiledata(patch, file, limits.blockFrom, limits.blockTo);
+    default:
+        return mMuls::LoadMUL(patch, file, indexFile, quint8(source), limits.blockFrom, limits.blockTo);
+    }
+}
+
+} // namespace mImport

@@ -1,0 +1,35 @@
+#pragma once
+// One import into a patch from any of its sources, for the import dialog
+// and the command line alike: the MUO, verdata and UOP patch files, or the
+// MUL file of one kind (with its index file where the kind has one).
+
+#include "core/BlockStore.h"
+#include "support/Status.h"
+
+#include <QString>
+
+class Patch;
+
+namespace mImport
+{
+
+// Source codes: a kind's FileID for its MUL file, or one of these. They are
+// the item codes of the import dialog's source list.
+constexpr int kUOPSource = 300;
+constexpr int kVerdataSource = 301;
+constexpr int kMUOSource = 302;
+
+inline bool IsPatchFileSource(int source)
+{
+    return source >= kUOPSource;
+}
+// A kind whose MUL has an index file.
+bool NeedsIndexFile(int source);
+
+// file is the patch file or the MUL, indexFile the MUL's index (ignored by
+// the other sources). The patch-file sources honour the FileID limits, the
+// MUL sources only the block limits.
+Status Import(Patch& patch, int source, const QString& file, const QString& indexFile,
+              const mPatch::ImportLimits& limits);
+
+} // namespace mImport
