@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -155,7 +156,7 @@ template <class Operation> auto Patch::GuardDataFile(Operation operation)
     }
 }
 
-BlockEntry& Patch::Slot(int fileId, qint32 block)
+const BlockEntry& Patch::Entry(int fileId, qint32 block) const
 {
     if (IsStorable(fileId, block)) return Patches[size_t(fileId)].Blocks[size_t(block)];
     if (!HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
@@ -165,9 +166,9 @@ BlockEntry& Patch::Slot(int fileId, qint32 block)
              .arg(fileId));
 }
 
-const BlockEntry& Patch::Entry(int fileId, qint32 block) const
+BlockEntry& Patch::Slot(int fileId, qint32 block)
 {
-    return const_cast<Patch*>(this)->Slot(fileId, block);
+    return const_cast<BlockEntry&>(std::as_const(*this).Entry(fileId, block));
 }
 
 void Patch::StoreBlock(int fileId, qint32 block, qint32 extra, const char* data, qint32 size)
