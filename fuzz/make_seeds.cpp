@@ -1,14 +1,17 @@
 // Writes the seed corpus of the fuzz targets: small valid files of every
-// format, one folder per target (muo, uop, verdata, mul, tiledata) under the
-// folder given. MUO and verdata files come from the program's own writers,
-// the rest is put together here byte by byte.
+// format, one folder per target (muo, uop, verdata, mul, tiledata, decoders)
+// under the folder given. MUO and verdata files come from the program's own
+// writers, the decoders' blocks from the tests' encoders, the rest is put
+// together here byte by byte.
 #include "core/cMUO.h"
 #include "core/cUOP.h"
+#include "fuzz/DecoderInput.h"
 #include "fuzz/MulInput.h"
 #include "gamefiles/cVerdata.h"
 #include "gamefiles/mMuls.h"
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
+#include "tests/BlockEncoders.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,6 +162,73 @@ void WriteTiledataSeeds(const QDir& dir)
     WriteBytes(dir.filePath(QStringLiteral("one-group.mul")), Pattern(mMuls::kLandGroupSize, 7));
 }
 
+void WriteDecoderSeed(const QDir& dir, const QString& name, DecoderInput::Layout layout, qint32 extra,
+                      qint32 blockNumber, const QByteArray& block)
+{
+    WriteBytes(dir.filePath(name), DecoderInput::Join(layout, extra, blockNumber, block));
+}
+
+std::vector<mHueRamps::Hue> SeedHues()
+{
+    std::vector<mHueRamps::Hue> hues(8);
+    for (int h = 0; h < 8; ++h) {
+        for (int i = 0; i < 32; ++i)
+            hues[h].colors[i] = quint16(h * 0x0421 + i);
+        hues[h].tableStart = quint16(h);
+        hues[h].tableEnd = quint16(h + 31);
+        hues[h].name = QStringLiteral("hue %1").arg(h);
+    }
+    return hues;
+}
+
+BlockEncoders::AnimFrame SeedFrame(QPoint center, int width, int height)
+{
+    BlockEncoders::AnimFrame frame{center, width, height, std::vector<int>(std::size_t(width) * height)};
+    for (std::size_t i = 0; i < frame.indices.size(); ++i)
+        frame.indices[i] = i % 5 == 4 ? -1 : int(i % 256);
+    return frame;
+}
+
+void WriteDecoderSeeds(const QDir& dir)
+{
+    namespace enc = BlockEncoders;
+    using DecoderInput::Layout;
+    WriteDecoderSeed(dir, QStringLiteral("land"), Layout::Art, 0, 5, enc::LandTile(enc::Pattern(44, 44)));
+    WriteDecoderSeed(dir, QStringLiteral("static"), Layout::Art, 0, 0x4005,
+                     enc::StaticArt(enc::Pattern(12, 9, 2)));
+    WriteDecoderSeed(dir, QStringLiteral("gump"), Layout::Gump, enc::GumpExtra(10, 6), 0,
+                     enc::Gump(enc::Pattern(10, 6, 4)));
+    WriteDecoderSeed(dir, QStringLiteral("texmap"), Layout::Texmap, 0, 0, enc::Texmap(enc::Pattern(64, 64)));
+    WriteDecoderSeed(
+        dir, QStringLiteral("light"), Layout::Light, (4 << 16) | 6, 0,
+        enc::Light({-31, -5, 0, 3, 31, 12, -1, 1, 0, 0, 7, -7, 30, -30, 2, -2, 4, 5, 6, 8, 9, 10, 11, 12}));
+    std::array<quint16, 256> palette;
+    for (int i = 0; i < 256; ++i)
+        palette[i] = quint16(i * 0x0081);
+    WriteDecoderSeed(
+        dir, QStringLiteral("anim"), Layout::Anim, 0, 0,
+        enc::Anim(palette, {SeedFrame({3, -2}, 7, 5), SeedFrame({0, 0}, 0, 0), SeedFrame({-1, 4}, 4, 3)}));
+    WriteDecoderSeed(dir, QStringLiteral("hues-verdata"), Layout::Hues, 0, 0,
+                     enc::HuesVerdataBlock(SeedHues()));
+    WriteDecoderSeed(dir, QStringLiteral("hues-group"), Layout::Hues, 0, 0, enc::HuesGroup(SeedHues()));
+    std::vector<mTiledataRows::LandTile> land(32);
+    std::vector<mTiledataRows::StaticTile> statics(32);
+    for (int i = 0; i < 32; ++i) {
+        land[i] = {0, quint32(i), quint16(i + 3), QStringLiteral("land %1").arg(i)};
+        statics[i].name = QStringLiteral("item %1").arg(i);
+        statics[i].flags = quint32(1) << i;
+    }
+    WriteDecoderSeed(dir, QStringLiteral("tiledata-land"), Layout::Tiledata, 0, 7, enc::LandGroup(land));
+    WriteDecoderSeed(dir, QStringLiteral("tiledata-static"), Layout::Tiledata, 0, 600,
+                     enc::StaticGroup(statics));
+    WriteDecoderSeed(dir, QStringLiteral("skill"), Layout::Skill, 0, 3,
+                     enc::Skill({true, QStringLiteral("Magery")}));
+    WriteDecoderSeed(dir, QStringLiteral("multi"), Layout::Multi, 0, 9,
+                     enc::Multi({{0x0064, -3, 2, 0, 1}, {0x0065, 4, -1, 20, 0}}));
+    WriteDecoderSeed(dir, QStringLiteral("sound"), Layout::Sound, 0, 2,
+                     enc::Sound(QStringLiteral("door.wav"), {0, 1000, -1000, 32767, -32768}));
+}
+
 QDir Subfolder(const QString& root, const QString& name)
 {
     QDir dir(root);
@@ -181,6 +251,7 @@ int main(int argc, char** argv)
         WriteVerdataSeeds(Subfolder(root, QStringLiteral("verdata")));
         WriteMulSeeds(Subfolder(root, QStringLiteral("mul")));
         WriteTiledataSeeds(Subfolder(root, QStringLiteral("tiledata")));
+        WriteDecoderSeeds(Subfolder(root, QStringLiteral("decoders")));
     } catch (const Failure& failure) {
         std::fprintf(stderr, "%s\n", qPrintable(failure.Description()));
         return 1;

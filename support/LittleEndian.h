@@ -14,9 +14,17 @@ inline qint32 GetI32(const char* p)
 {
     return qFromLittleEndian<qint32>(p);
 }
+inline quint32 GetU32(const char* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
 inline quint16 GetU16(const char* p)
 {
     return qFromLittleEndian<quint16>(p);
+}
+inline qint16 GetI16(const char* p)
+{
+    return qFromLittleEndian<qint16>(p);
 }
 inline quint8 GetU8(const char* p)
 {
@@ -33,6 +41,13 @@ inline void AppendI32(QByteArray& out, qint32 v)
     char bytes[4];
     PutI32(bytes, v);
     out.append(bytes, 4);
+}
+
+inline void AppendU16(QByteArray& out, quint16 v)
+{
+    char bytes[2];
+    qToLittleEndian<quint16>(v, bytes);
+    out.append(bytes, 2);
 }
 
 inline void AppendU8(QByteArray& out, quint8 v)

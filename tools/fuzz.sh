@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes every reader: builds the fuzz targets in build-fuzz (clang,
-# libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer), writes the seed
-# corpus and runs each target for SECONDS (default 30), one after the other.
+# Fuzzes every reader and the block decoders: builds the fuzz targets in
+# build-fuzz (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer),
+# writes the seed corpus and runs each target for SECONDS (default 30), one
+# after the other.
 #   tools/fuzz.sh [SECONDS]
 # Packages (clang and its runtime among them) come from tools/setup.sh.
 # Exits non-zero when any target finds a crash, a leak, an allocation beyond
@@ -11,12 +12,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
-targets=(muo uop verdata mul tiledata)
+targets=(muo uop verdata mul tiledata decoders)
 dir=build-fuzz
-# Inputs stay below 64 KB and the store's largest table takes 4.7 MB: a
-# reader that allocates more than 16 MB at once trusted a size it read.
-options=(-max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=16 -max_len=65536
+options=(-max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536
          -timeout=10 -detect_leaks=1 -print_final_stats=1)
+# Inputs stay below 64 KB and the store's largest table takes 4.7 MB: a
+# reader that allocates 16 MB or more at once trusted a size it read. A
+# decoder may allocate the largest picture it draws, 4096 x 4096 pixels of 4
+# bytes (64 MB), and no more.
+malloc_limit_mb() {
+    if [ "$1" = decoders ]; then echo 65; else echo 16; fi
+}
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
@@ -49,7 +55,8 @@ for target in "${targets[@]}"; do
     mkdir -p "$dir/corpus/$target" "$dir/crashes/$target" "$dir/logs"
     log=$dir/logs/$target.log
     before=$(patch_folders)
-    if "$dir/fuzz/fuzz_$target" "${options[@]}" -artifact_prefix="$dir/crashes/$target/" \
+    if "$dir/fuzz/fuzz_$target" "${options[@]}" -malloc_limit_mb="$(malloc_limit_mb "$target")" \
+        -artifact_prefix="$dir/crashes/$target/" \
         "$dir/corpus/$target" "$dir/seeds/$target" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         corpus=$(find "$dir/corpus/$target" -type f | wc -l)

@@ -1,0 +1,65 @@
+#include "pictures/mGumpPicture.h"
+#include "pictures/DecoderPixels.h"
+#include "support/LittleEndian.h"
+
+#include <algorithm>
+
+using namespace DecoderPixels;
+
+namespace mGumpPicture
+{
+
+namespace
+{
+
+QString RowProblem(int y, const QString& what)
+{
+    return QStringLiteral("row %1 %2").arg(y).arg(what);
+}
+
+// Draws row y from the runs first..end (in 4-byte units); the reason when
+// it cannot.
+QString DrawRow(QByteArrayView block, qint64 first, qint64 end, int y, QImage& image)
+{
+    if (end < first) return RowProblem(y, QStringLiteral("ends before it begins"));
+    if (end > block.size() / kRunSize) return RowProblem(y, QStringLiteral("runs past the end of the block"));
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    int x = 0;
+    for (const char* run = block.data() + kRunSize * first; run < block.data() + kRunSize * end;
+         run += kRunSize) {
+        const int count = le::GetU16(run + 2);
+        if (x + count > image.width())
+            return RowProblem(y, QStringLiteral("draws past the width of %1").arg(image.width()));
+        std::fill_n(line + x, count, ZeroTransparent(le::GetU16(run)));
+        x += count;
+    }
+    if (x != image.width())
+        return RowProblem(y, QStringLiteral("covers %1 of %2 pixels").arg(x).arg(image.width()));
+    return {};
+}
+
+} // namespace
+
+DecodedPicture Decode(QByteArrayView block, qint32 extra)
+{
+    const int width = (quint32(extra) >> 16) & 0xFFFF;
+    const int height = extra & 0xFFFF;
+    if (const QString problem = ExtraSizeProblem(extra, width, height); !problem.isEmpty())
+        return Refused(problem);
+    const qint64 tableSize = kRunSize * qint64(height);
+    if (block.size() < tableSize)
+        return Refused(TooShort(block, tableSize, QStringLiteral("a row table of %1 rows").arg(height)));
+
+    QImage image = NewPicture(width, height);
+    if (image.isNull()) return Refused(NoMemory(width, height));
+    const auto rowStart = [&](int y) -> qint64 {
+        return y < height ? le::GetU32(block.data() + kRunSize * y) : block.size() / kRunSize;
+    };
+    for (int y = 0; y < height; ++y)
+        if (const QString problem = DrawRow(block, rowStart(y), rowStart(y + 1), y, image);
+            !problem.isEmpty())
+            return Refused(problem);
+    return {image, {}};
+}
+
+} // namespace mGumpPicture

@@ -1,0 +1,29 @@
+#include "pictures/mTexmapPicture.h"
+#include "pictures/DecoderPixels.h"
+#include "support/LittleEndian.h"
+
+using namespace DecoderPixels;
+
+namespace mTexmapPicture
+{
+
+DecodedPicture Decode(QByteArrayView block)
+{
+    if (block.size() != kSmallSize && block.size() != kLargeSize)
+        return Refused(QStringLiteral("a texmap has %1 or %2 bytes; the block has %3")
+                           .arg(kSmallSize)
+                           .arg(kLargeSize)
+                           .arg(block.size()));
+    const int side = block.size() == kSmallSize ? 64 : 128;
+    QImage image = NewPicture(side, side);
+    if (image.isNull()) return Refused(NoMemory(side, side));
+    const char* pixel = block.data();
+    for (int y = 0; y < side; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x, pixel += 2)
+            line[x] = Opaque(le::GetU16(pixel));
+    }
+    return {image, {}};
+}
+
+} // namespace mTexmapPicture
