@@ -48,7 +48,7 @@ bool LoadPatchFile(const QString& proc, const QString& patchFileName, TakeNextRe
     if (patchFileName.isEmpty() || !FileIO().FileExist(patchFileName)) return false;
     PatchFile file;
     bool complete = false;
-    if (file.cOpen(patchFileName) == PatchFileResult::Success) {
+    if (file.cOpen(patchFileName) == FileResult::Success) {
         complete = FailurePath(proc, [&] {
             const qint32 count = file.cCount();
             QByteArray data;
@@ -91,7 +91,7 @@ void WriteBlocks(cMUO& file, qint64 total)
 
 void Check(qint32 code, const QString& step, const cMUO& file)
 {
-    if (code != PatchFileResult::Success)
+    if (code != FileResult::Success)
         Fail(QStringLiteral("%1 (%2): %3").arg(step).arg(code).arg(file.ErrorString()));
 }
 

@@ -130,7 +130,7 @@ void AppendPatch(cVerdata& fresh, qint64 written, qint64 total)
 bool WriteNewVerdata(const InstallFiles& files, qint64 patchBlocks)
 {
     cVerdata previous;
-    if (previous.cOpen(files.mul) != cVerdata::kSuccess) {
+    if (previous.cOpen(files.mul) != FileResult::Success) {
         ShowMessage(QStringLiteral("Unable to open the verdata.mul. It is maybe in use or read only."));
         return false;
     }
@@ -138,7 +138,7 @@ bool WriteNewVerdata(const InstallFiles& files, qint64 patchBlocks)
     const qint64 oldEntries = previous.cCount();
     const qint64 total = oldEntries + patchBlocks;
     cVerdata fresh;
-    if (fresh.cCreate(files.tmp, static_cast<qint32>(total)) != cVerdata::kSuccess) {
+    if (fresh.cCreate(files.tmp, static_cast<qint32>(total)) != FileResult::Success) {
         Error().Log(ExportProc(), QStringLiteral("cannot create %1: %2").arg(files.tmp, fresh.ErrorString()));
         ShowMessage(QStringLiteral("Unable to create the new verdata.mul"));
         return false;
@@ -146,7 +146,7 @@ bool WriteNewVerdata(const InstallFiles& files, qint64 patchBlocks)
     CopyEntries(previous, fresh, total);
     previous.cClose();
     AppendPatch(fresh, oldEntries, total);
-    if (fresh.cClose() != cVerdata::kSuccess) Fail(fresh.ErrorString());
+    if (fresh.cClose() != FileResult::Success) Fail(fresh.ErrorString());
     return true;
 }
 
@@ -230,7 +230,7 @@ bool LoadVerdata(const QString& Filename, quint8 FileIDFrom, quint8 FileIDTo, qi
     if (!FileIO().FileExist(Filename)) return false;
     cVerdata verdata;
     // A file that cannot be opened counts no entries: nothing is imported.
-    const bool opened = verdata.cOpen(Filename) == cVerdata::kSuccess;
+    const bool opened = verdata.cOpen(Filename) == FileResult::Success;
     const bool loaded = FailurePath(LoadProc(), [&] {
         ImportEntries(verdata, {FileIDFrom, FileIDTo, BlockFrom, BlockTo});
         mPatch::FlushStore();
