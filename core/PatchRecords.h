@@ -1,17 +1,36 @@
 #pragma once
-// Reading the records of a patch file (MUO, UOP) one after the other. Every
-// length read from the file is checked against what the file still holds
-// before anything is allocated: no record can make the program read past the
-// end or allocate more than the file's own size.
+// Reading a patch file (MUO, UOP): its header, then its records one after
+// the other. Every length read from the file is checked against what the
+// file still holds before anything is allocated: no record can make the
+// program read past the end or allocate more than the file's own size.
 
 #include "support/Failure.h"
 #include "support/FileResult.h"
 #include "support/ReadAhead.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 
 namespace PatchRecords
 {
+
+// Existing regular files only, opened for reading and writing as the patch
+// file classes always have: a file that may not be written is not opened.
+// Success, or the refusal with its reason.
+inline qint32 OpenExisting(QFile& file, const QString& fileName, QString& reason)
+{
+    if (!QFileInfo(fileName).isFile()) {
+        reason = FileResultText(FileResult::NoSuchFile);
+        return FileResult::NoSuchFile;
+    }
+    file.setFileName(fileName);
+    // Unbuffered: the read-ahead window is the only buffer.
+    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return FileResult::Success;
+    reason = file.errorString();
+    return FileResult::CannotOpen;
+}
 
 // The next size bytes of the file's header: an empty string, or why they
 // cannot be read.

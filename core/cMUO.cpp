@@ -3,8 +3,6 @@
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
 
-#include <QFileInfo>
-
 using namespace FileResult;
 
 namespace
@@ -22,11 +20,8 @@ qint32 cMUO::Refuse(qint32 code, const QString& reason)
 qint32 cMUO::cOpen(const QString& patchFileName)
 {
     if (IsOpen()) return Refuse(AlreadyOpen);
-    if (!QFileInfo(patchFileName).isFile()) return Refuse(NoSuchFile);
-    m_file.setFileName(patchFileName);
-    // Unbuffered: the read-ahead window is the only buffer.
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return Refuse(CannotOpen, m_file.errorString());
+    const qint32 opened = PatchRecords::OpenExisting(m_file, patchFileName, m_error);
+    if (opened != Success) return opened;
     const qint32 code = StartReading(&m_file);
     if (code != Success) m_file.close();
     return code;

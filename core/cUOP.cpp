@@ -2,8 +2,6 @@
 #include "core/PatchRecords.h"
 #include "support/LittleEndian.h"
 
-#include <QFileInfo>
-
 using namespace FileResult;
 
 namespace
@@ -21,11 +19,8 @@ qint32 cUOP::Refuse(qint32 code, const QString& reason)
 qint32 cUOP::cOpen(const QString& patchFileName)
 {
     if (m_input.IsOpen()) return Refuse(AlreadyOpen);
-    if (!QFileInfo(patchFileName).isFile()) return Refuse(NoSuchFile);
-    m_file.setFileName(patchFileName);
-    // Unbuffered: the read-ahead window is the only buffer.
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return Refuse(CannotOpen, m_file.errorString());
+    const qint32 opened = PatchRecords::OpenExisting(m_file, patchFileName, m_error);
+    if (opened != Success) return opened;
     const qint32 code = StartReading(&m_file);
     if (code != Success) m_file.close();
     return code;
