@@ -1,8 +1,6 @@
 #include "core/DataFile.h"
 #include "support/Failure.h"
 
-#include <cstring>
-
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -21,19 +19,19 @@ void MarkHidden(const QString& fileName)
 
 } // namespace
 
-DataFile::DataFile(qint64 largestAppendStart)
-    : m_largestAppendStart(largestAppendStart), m_pending(new char[kBufferSize])
-{
-}
+DataFile::DataFile(qint64 largestAppendStart) : m_largestAppendStart(largestAppendStart) {}
 
 bool DataFile::Create(const QString& fileName)
 {
+    Close();
     QFile::remove(fileName);
     m_file.setFileName(fileName);
-    // Unbuffered: our own buffer is the only one, so a failed write shows at
-    // the flush that made it.
+    // Unbuffered: the writer's buffer is the only one, so a failed write
+    // shows at the flush that made it.
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) return false;
     MarkHidden(fileName);
+    m_output.Open(&m_file, 0);
+    m_input.Open(&m_file);
     return true;
 }
 
@@ -43,33 +41,23 @@ qint32 DataFile::Put(const char* data, qint32 size)
     if (size < 1) Fail(QStringLiteral("a block without data has no place in the data file"));
     const qint64 start = Size();
     if (start > m_largestAppendStart) Fail(QStringLiteral("the data file %1 is full").arg(FileName()));
-    if (m_pendingSize + size > kBufferSize) Flush();
-    if (size >= kBufferSize) {
-        WriteAtEnd(data, size);
-    } else {
-        // A plain copy: this runs once per block of every import.
-        std::memcpy(m_pending.get() + m_pendingSize, data, size_t(size));
-        m_pendingSize += size;
-    }
+    if (!m_output.Append(data, size)) WriteFailed();
     return static_cast<qint32>(start + 1);
 }
 
 void DataFile::Flush()
 {
-    if (m_pendingSize == 0) return;
-    WriteAtEnd(m_pending.get(), m_pendingSize);
-    m_pendingSize = 0;
+    if (!m_output.Flush()) WriteFailed();
 }
 
-void DataFile::WriteAtEnd(const char* data, qint64 size)
+// The file is cut back to what was written before, and appends go on from
+// there: the store drops the entries that pointed at the lost bytes.
+void DataFile::WriteFailed()
 {
-    if (m_file.seek(m_committed) && m_file.write(data, size) == size) {
-        m_committed += size;
-        return;
-    }
-    const QString reason = m_file.errorString();
-    m_pendingSize = 0;
-    m_file.resize(m_committed);
+    const QString reason = m_output.ErrorString();
+    const qint64 committed = m_output.Written();
+    m_file.resize(committed);
+    m_output.Open(&m_file, committed);
     Fail(QStringLiteral("cannot write the data file %1: %2").arg(FileName(), reason));
 }
 
@@ -80,34 +68,17 @@ void DataFile::Get(qint32 offset, qint32 size, QByteArray& out)
     const qint64 end = start + size;
     if (start < 0 || size < 0 || end > Size())
         Fail(QStringLiteral("block at %1 (%2 bytes) lies outside the data file").arg(offset).arg(size));
-    if (end > m_committed) Flush();
+    if (end > CommittedSize()) Flush();
+    m_input.SetSize(CommittedSize());
     out.resize(size);
-    if (size >= kBufferSize) {
-        if (!m_file.seek(start) || m_file.read(out.data(), size) != size)
-            Fail(QStringLiteral("cannot read the data file %1: %2").arg(FileName(), m_file.errorString()));
-        return;
-    }
-    if (start < m_readCacheStart || end > m_readCacheStart + m_readCache.size()) FillReadCache(start);
-    memcpy(out.data(), m_readCache.constData() + (start - m_readCacheStart), size);
-}
-
-// Reads ahead from start: savers walk the store in block order, which is
-// mostly the order in which the blocks were appended.
-void DataFile::FillReadCache(qint64 start)
-{
-    const qint64 length = qMin<qint64>(kBufferSize, m_committed - start);
-    m_readCache.resize(length);
-    m_readCacheStart = start;
-    if (!m_file.seek(start) || m_file.read(m_readCache.data(), length) != length) {
-        m_readCache.clear();
-        Fail(QStringLiteral("cannot read the data file %1: %2").arg(FileName(), m_file.errorString()));
-    }
+    if (!m_input.ReadAt(start, out.data(), size))
+        Fail(QStringLiteral("cannot read the data file %1: %2").arg(FileName(), m_input.ErrorString()));
 }
 
 void DataFile::Close()
 {
-    m_pendingSize = 0;
-    m_readCache.clear();
+    m_output.Close();
+    m_input.Close();
     m_file.close();
 }
 

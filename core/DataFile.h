@@ -11,6 +11,9 @@
 // the buffered bytes are gone, so the store can drop the entries that
 // pointed at them.
 
+#include "support/BufferedWriter.h"
+#include "support/ReadAhead.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -19,7 +22,7 @@
 class DataFile
 {
   public:
-    static constexpr qint64 kBufferSize = 1 << 20;
+    static constexpr qint64 kBufferSize = BufferedWriter::kBufferSize;
     static constexpr qint64 kLargestAppendStart = 2147483646; // 2^31 - 2
 
     explicit DataFile(qint64 largestAppendStart = kLargestAppendStart);
@@ -36,20 +39,18 @@ class DataFile
     void Flush();
     void Close();
 
-    qint64 Size() const { return m_committed + m_pendingSize; }
-    qint64 CommittedSize() const { return m_committed; }
+    qint64 Size() const { return m_output.End(); }
+    qint64 CommittedSize() const { return m_output.Written(); }
 
   private:
-    void WriteAtEnd(const char* data, qint64 size);
-    void FillReadCache(qint64 start);
+    [[noreturn]] void WriteFailed();
 
     QFile m_file;
     qint64 m_largestAppendStart;
-    qint64 m_committed = 0;
-    std::unique_ptr<char[]> m_pending; // kBufferSize bytes, the first m_pendingSize of them in use
-    qint64 m_pendingSize = 0;
-    QByteArray m_readCache;
-    qint64 m_readCacheStart = 0;
+    BufferedWriter m_output;
+    // Savers walk the store in block order, which is mostly the order in
+    // which the blocks were appended.
+    ReadAhead m_input{kBufferSize};
 };
 
 // The data file operations under the names the rest of the program uses.

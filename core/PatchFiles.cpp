@@ -50,7 +50,7 @@ Status LoadPatchFile(Patch& patch, const QString& proc, const QString& patchFile
         return Status::Failed(proc, QStringLiteral("no such file"));
     PatchFile file;
     const qint32 opened = file.cOpen(patchFileName);
-    if (opened != PatchFileResult::Success) return Status::Failed(proc, file.ErrorString());
+    if (opened != FileResult::Success) return Status::Failed(proc, file.ErrorString());
     const Status loaded = FailurePath(proc, [&] {
         const qint32 count = file.cCount();
         QByteArray data;
@@ -90,7 +90,7 @@ void WriteBlocks(Patch& patch, cMUO& file, qint64 total)
 
 void Check(qint32 code, const QString& step, const cMUO& file)
 {
-    if (code != PatchFileResult::Success)
+    if (code != FileResult::Success)
         Fail(QStringLiteral("%1 (%2): %3").arg(step).arg(code).arg(file.ErrorString()));
 }
 

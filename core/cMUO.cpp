@@ -1,11 +1,9 @@
 #include "core/cMUO.h"
+#include "core/PatchRecords.h"
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
 
-#include <QFileInfo>
-#include <cstring>
-
-using namespace PatchFileResult;
+using namespace FileResult;
 
 namespace
 {
@@ -15,15 +13,31 @@ constexpr qint64 kCountSize = 4;
 
 qint32 cMUO::Refuse(qint32 code, const QString& reason)
 {
-    m_error = reason;
+    m_error = reason.isEmpty() ? FileResultText(code) : reason;
     return code;
 }
 
 qint32 cMUO::cOpen(const QString& patchFileName)
 {
-    if (IsOpen()) return Refuse(AlreadyOpen, QStringLiteral("a file is already open"));
-    if (!QFileInfo(patchFileName).isFile()) return Refuse(NoSuchFile, QStringLiteral("no such file"));
-    if (!m_input.Open(patchFileName)) return Refuse(CannotOpen, m_input.ErrorString());
+    if (IsOpen()) return Refuse(AlreadyOpen);
+    const qint32 opened = PatchRecords::OpenExisting(m_file, patchFileName, m_error);
+    if (opened != Success) return opened;
+    const qint32 code = StartReading(&m_file);
+    if (code != Success) m_file.close();
+    return code;
+}
+
+qint32 cMUO::cOpen(QIODevice* device)
+{
+    if (IsOpen()) return Refuse(AlreadyOpen);
+    const QString unreadable = UnreadableReason(device);
+    if (!unreadable.isEmpty()) return Refuse(CannotOpen, unreadable);
+    return StartReading(device);
+}
+
+qint32 cMUO::StartReading(QIODevice* device)
+{
+    m_input.Open(device);
     const qint32 code = ReadHeader();
     if (code != Success) m_input.Close();
     m_headerDirty = false;
@@ -33,18 +47,18 @@ qint32 cMUO::cOpen(const QString& patchFileName)
 qint32 cMUO::ReadHeader()
 {
     char head[kMagicAndVersionSize];
-    if (!m_input.Read(head, kMagicAndVersionSize))
-        return Refuse(CannotOpen, QStringLiteral("the header is cut short"));
+    QString unread = PatchRecords::ReadHeaderPart(m_input, head, kMagicAndVersionSize);
+    if (!unread.isEmpty()) return Refuse(CannotOpen, unread);
     m_header.Magic = QByteArray(head, 4);
     m_header.Version = le::GetI32(head + 4);
     if (m_header.Version != kFileVersion)
-        return Refuse(UnsupportedVersion, QStringLiteral("unsupported version %1").arg(m_header.Version));
+        return Refuse(UnsupportedVersion, PatchRecords::VersionRefusal(m_header.Version));
     m_header.Name = ReadString();
     m_header.Description = ReadString();
     m_header.Author = ReadString();
     char count[kCountSize];
-    if (!m_input.Read(count, kCountSize))
-        return Refuse(CannotOpen, QStringLiteral("the header is cut short"));
+    unread = PatchRecords::ReadHeaderPart(m_input, count, kCountSize);
+    if (!unread.isEmpty()) return Refuse(CannotOpen, unread);
     m_header.Count = le::GetI32(count);
     return Success;
 }
@@ -54,7 +68,7 @@ QString cMUO::ReadString()
 {
     QByteArray bytes;
     char byte = 0;
-    while (m_input.ReadByte(byte) && byte != 0)
+    while (m_input.Read(&byte, 1) && byte != 0)
         bytes.append(byte);
     return QString::fromLocal8Bit(bytes);
 }
@@ -71,83 +85,81 @@ QByteArray cMUO::EncodedHeader() const
 
 qint32 cMUO::cCreate(const QString& patchFileName)
 {
-    if (IsOpen()) return Refuse(CreateWhileOpen, QStringLiteral("a file is already open"));
+    if (IsOpen()) return Refuse(CreateWhileOpen);
+    m_saveFile.setFileName(patchFileName);
+    // Unbuffered: the writer's buffer is the only one, so a failed write
+    // shows where it happens.
+    if (!m_saveFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Refuse(CannotCreate, m_saveFile.errorString());
+    const qint32 code = StartWriting(&m_saveFile);
+    if (code != Success) m_saveFile.cancelWriting();
+    return code;
+}
+
+qint32 cMUO::cCreate(QIODevice* device)
+{
+    if (IsOpen()) return Refuse(CreateWhileOpen);
+    const QString unwritable = UnwritableReason(device);
+    if (!unwritable.isEmpty()) return Refuse(CannotCreate, unwritable);
+    return StartWriting(device);
+}
+
+// The header goes out at once, so that a place that takes no bytes at all
+// fails here.
+qint32 cMUO::StartWriting(QIODevice* device)
+{
     m_header = FileHeader{QByteArrayLiteral("MUOP"),   kFileVersion,
                           QStringLiteral("MUO"),       QStringLiteral("Created by Mendkit"),
                           QStringLiteral("Quillmoss"), 0};
-    m_output.setFileName(patchFileName);
-    // Our own buffer is the only one, so a failed write shows where it happens.
-    if (!m_output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Refuse(CannotCreate, m_output.errorString());
+    m_output.Open(device, 0);
     const QByteArray header = EncodedHeader();
-    if (!WriteThrough(header.constData(), header.size())) {
-        m_output.cancelWriting();
-        return Refuse(CannotCreate, m_output.errorString());
+    if (!m_output.Append(header.constData(), header.size()) || !m_output.Flush()) {
+        const QString reason = m_output.ErrorString();
+        m_output.Close();
+        return Refuse(CannotCreate, reason);
     }
-    if (!m_pending) m_pending.reset(new char[kWriteBufferSize]);
-    m_pendingSize = 0;
     m_headerDirty = true;
     return Success;
 }
 
 qint32 cMUO::cClose()
 {
-    if (m_output.isOpen()) return CloseOutput();
-    if (!m_input.IsOpen()) return Refuse(NotOpen, QStringLiteral("no file is open"));
+    if (m_output.IsOpen()) return CloseOutput();
+    if (!m_input.IsOpen()) return Refuse(NotOpen);
     m_input.Close();
+    m_file.close();
     return Success;
 }
 
-// The new file replaces the old one only when every byte and the final
-// header are written; otherwise it is discarded and the old one stays.
+// Every byte and the final header; the header is as long as the first one,
+// so it ends where the first record begins.
+bool cMUO::WriteOut()
+{
+    if (!m_headerDirty) return m_output.Flush();
+    const QByteArray header = EncodedHeader();
+    return m_output.WriteAt(0, header.constData(), header.size());
+}
+
+// A new file replaces the old one only when it is complete; otherwise it is
+// discarded and the old one stays.
 qint32 cMUO::CloseOutput()
 {
-    const bool written = FlushOutput() && (!m_headerDirty || RewriteHeader()) && m_output.commit();
+    const bool written = WriteOut();
+    const QString reason = m_output.ErrorString();
+    m_output.Close();
     m_headerDirty = false;
-    if (written) return Success;
-    m_error = m_output.errorString();
-    m_output.cancelWriting();
-    return CloseFailed;
-}
-
-bool cMUO::RewriteHeader()
-{
-    const QByteArray header = EncodedHeader();
-    return m_output.seek(0) && WriteThrough(header.constData(), header.size());
-}
-
-// A write that stops part-way is tried on, so that the system's reason
-// (a full disk, say) reaches errorString.
-bool cMUO::WriteThrough(const char* bytes, qint64 size)
-{
-    while (size > 0) {
-        const qint64 written = m_output.write(bytes, size);
-        if (written <= 0) return false;
-        bytes += written;
-        size -= written;
-    }
-    return true;
-}
-
-bool cMUO::FlushOutput()
-{
-    const bool written = WriteThrough(m_pending.get(), m_pendingSize);
-    m_pendingSize = 0;
-    return written;
+    if (!m_saveFile.isOpen()) return written ? Success : Refuse(CloseFailed, reason);
+    if (written && m_saveFile.commit()) return Success;
+    const QString saveReason = written ? m_saveFile.errorString() : reason;
+    m_saveFile.cancelWriting();
+    return Refuse(CloseFailed, saveReason);
 }
 
 void cMUO::Write(const char* bytes, qint64 size)
 {
-    if (m_pendingSize + size > kWriteBufferSize && !FlushOutput())
-        Fail(QStringLiteral("cannot write %1: %2").arg(m_output.fileName(), m_output.errorString()));
-    if (size < kWriteBufferSize) {
-        // A plain copy: this runs twice per block of a save.
-        std::memcpy(m_pending.get() + m_pendingSize, bytes, size_t(size));
-        m_pendingSize += size;
-        return;
-    }
-    if (!WriteThrough(bytes, size))
-        Fail(QStringLiteral("cannot write %1: %2").arg(m_output.fileName(), m_output.errorString()));
+    if (!m_output.Append(bytes, size))
+        Fail(QStringLiteral("cannot write %1: %2")
+                 .arg(DeviceName(*m_output.Device()), m_output.ErrorString()));
 }
 
 qint32 cMUO::cLoad(quint8& fileId, qint32& block, qint32& extra, QByteArray& data, qint32& size)
@@ -155,7 +167,7 @@ qint32 cMUO::cLoad(quint8& fileId, qint32& block, qint32& extra, QByteArray& dat
     if (!m_input.IsOpen()) Fail(QStringLiteral("no MUO file is open for reading"));
     const qint64 start = m_input.Position();
     char head[kRecordHeadSize];
-    m_input.ReadHead(head, kRecordHeadSize);
+    PatchRecords::ReadHead(m_input, head, kRecordHeadSize);
     const qint32 field = le::GetI32(head);
     if (field < 0 || field > 255)
         Fail(QStringLiteral("the record at byte %1 has the FileID field %2, outside 0..255")
@@ -165,13 +177,13 @@ qint32 cMUO::cLoad(quint8& fileId, qint32& block, qint32& extra, QByteArray& dat
     block = le::GetI32(head + 4);
     extra = le::GetI32(head + 8);
     size = le::GetI32(head + 12);
-    if (size > 0) m_input.ReadData(data, size);
+    if (size > 0) PatchRecords::ReadData(m_input, data, size);
     return size;
 }
 
 qint32 cMUO::cSave(qint32 fileId, qint32 block, qint32 extra, const QByteArray& data, qint32 size)
 {
-    if (!m_output.isOpen()) Fail(QStringLiteral("no MUO file is open for writing"));
+    if (!m_output.IsOpen()) Fail(QStringLiteral("no MUO file is open for writing"));
     if (size > data.size())
         Fail(QStringLiteral("block %1 of FileID %2 has %3 bytes instead of %4")
                  .arg(block)

@@ -14,20 +14,21 @@
 // it was until cClose has put the final count into the new file's header and
 // replaced the old one with it.
 
-#include "core/PatchFileInput.h"
-#include "core/PatchFileResult.h"
+#include "support/BufferedWriter.h"
+#include "support/FileResult.h"
+#include "support/ReadAhead.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
-#include <memory>
 
 class cMUO
 {
   public:
     static constexpr qint64 kRecordHeadSize = 16;
     static constexpr qint32 kFileVersion = 1;
-    static constexpr qint64 kWriteBufferSize = 1 << 20;
+    static constexpr qint64 kReadAheadSize = 1 << 20;
 
     struct FileHeader {
         QByteArray Magic;
@@ -42,8 +43,15 @@ class cMUO
 
     // Opens an existing file for reading and writing and reads its header.
     qint32 cOpen(const QString& patchFileName);
+    // The same over a device open for reading with random access, read from
+    // byte 0; the device stays the caller's and open after cClose.
+    qint32 cOpen(QIODevice* device);
     // Starts a new file that replaces one of that name when cClose succeeds.
     qint32 cCreate(const QString& patchFileName);
+    // The same into an empty device open for writing with random access
+    // (cClose goes back to byte 0 for the count); the device stays the
+    // caller's.
+    qint32 cCreate(QIODevice* device);
     // A new file is only complete, and on disk under its name, after this.
     qint32 cClose();
     qint32 cCount() const { return m_header.Count; }
@@ -60,22 +68,22 @@ class cMUO
     qint32 cSave(qint32 fileId, qint32 block, qint32 extra, const QByteArray& data, qint32 size);
 
   private:
-    bool IsOpen() const { return m_input.IsOpen() || m_output.isOpen(); }
+    bool IsOpen() const { return m_input.IsOpen() || m_output.IsOpen(); }
+    qint32 StartReading(QIODevice* device);
     qint32 ReadHeader();
     QString ReadString();
     QByteArray EncodedHeader() const;
+    qint32 StartWriting(QIODevice* device);
     void Write(const char* bytes, qint64 size);
-    bool WriteThrough(const char* bytes, qint64 size);
-    bool FlushOutput();
-    bool RewriteHeader();
+    bool WriteOut();
     qint32 CloseOutput();
-    qint32 Refuse(qint32 code, const QString& reason);
+    qint32 Refuse(qint32 code, const QString& reason = QString());
 
-    PatchFileInput m_input;
-    QSaveFile m_output;
+    QFile m_file;         // the file cOpen reads by name
+    QSaveFile m_saveFile; // the file cCreate writes by name
+    ReadAhead m_input{kReadAheadSize};
+    BufferedWriter m_output;
     FileHeader m_header;
     bool m_headerDirty = false;
-    std::unique_ptr<char[]> m_pending; // kWriteBufferSize bytes once created, m_pendingSize in use
-    qint64 m_pendingSize = 0;
     QString m_error;
 };

@@ -1,9 +1,8 @@
 #include "core/cUOP.h"
+#include "core/PatchRecords.h"
 #include "support/LittleEndian.h"
 
-#include <QFileInfo>
-
-using namespace PatchFileResult;
+using namespace FileResult;
 
 namespace
 {
@@ -13,15 +12,31 @@ constexpr quint8 kNamedVersion = 5;
 
 qint32 cUOP::Refuse(qint32 code, const QString& reason)
 {
-    m_error = reason;
+    m_error = reason.isEmpty() ? FileResultText(code) : reason;
     return code;
 }
 
 qint32 cUOP::cOpen(const QString& patchFileName)
 {
-    if (m_input.IsOpen()) return Refuse(AlreadyOpen, QStringLiteral("a file is already open"));
-    if (!QFileInfo(patchFileName).isFile()) return Refuse(NoSuchFile, QStringLiteral("no such file"));
-    if (!m_input.Open(patchFileName)) return Refuse(CannotOpen, m_input.ErrorString());
+    if (m_input.IsOpen()) return Refuse(AlreadyOpen);
+    const qint32 opened = PatchRecords::OpenExisting(m_file, patchFileName, m_error);
+    if (opened != Success) return opened;
+    const qint32 code = StartReading(&m_file);
+    if (code != Success) m_file.close();
+    return code;
+}
+
+qint32 cUOP::cOpen(QIODevice* device)
+{
+    if (m_input.IsOpen()) return Refuse(AlreadyOpen);
+    const QString unreadable = UnreadableReason(device);
+    if (!unreadable.isEmpty()) return Refuse(CannotOpen, unreadable);
+    return StartReading(device);
+}
+
+qint32 cUOP::StartReading(QIODevice* device)
+{
+    m_input.Open(device);
     const qint32 code = ReadHeader();
     if (code != Success) m_input.Close();
     return code;
@@ -30,27 +45,28 @@ qint32 cUOP::cOpen(const QString& patchFileName)
 qint32 cUOP::ReadHeader()
 {
     char head[kHeaderSize];
-    if (!m_input.Read(head, kHeaderSize))
-        return Refuse(CannotOpen, QStringLiteral("the header is cut short"));
+    QString unread = PatchRecords::ReadHeaderPart(m_input, head, kHeaderSize);
+    if (!unread.isEmpty()) return Refuse(CannotOpen, unread);
     m_header.Magic = QByteArray(head, 3);
     m_header.Version = le::GetU8(head + 3);
     m_header.Count = le::GetI32(head + 4);
     m_header.Spare = le::GetI32(head + 8);
     if (m_header.Version == kNamedVersion) {
         char name[kNameSize];
-        if (!m_input.Read(name, kNameSize))
-            return Refuse(CannotOpen, QStringLiteral("the header is cut short"));
+        unread = PatchRecords::ReadHeaderPart(m_input, name, kNameSize);
+        if (!unread.isEmpty()) return Refuse(CannotOpen, unread);
         m_header.Name = QByteArray(name, int(qstrnlen(name, kNameSize)));
     }
     if (m_header.Version != kFirstVersion && m_header.Version != kNamedVersion)
-        return Refuse(UnsupportedVersion, QStringLiteral("unsupported version %1").arg(m_header.Version));
+        return Refuse(UnsupportedVersion, PatchRecords::VersionRefusal(m_header.Version));
     return Success;
 }
 
 qint32 cUOP::cClose()
 {
-    if (!m_input.IsOpen()) return NotOpen;
+    if (!m_input.IsOpen()) return Refuse(NotOpen);
     m_input.Close();
+    m_file.close();
     return Success;
 }
 
@@ -58,11 +74,11 @@ qint32 cUOP::cLoad(quint8& fileId, qint32& block, qint32& extra, QByteArray& dat
 {
     if (!m_input.IsOpen()) Fail(QStringLiteral("no UOP file is open for reading"));
     char head[kRecordHeadSize];
-    m_input.ReadHead(head, kRecordHeadSize);
+    PatchRecords::ReadHead(m_input, head, kRecordHeadSize);
     fileId = le::GetU8(head);
     block = le::GetI32(head + 1);
     size = le::GetI32(head + 5);
     extra = le::GetI32(head + 9);
-    if (size > 0) m_input.ReadData(data, size);
+    if (size > 0) PatchRecords::ReadData(m_input, data, size);
     return size;
 }

@@ -10,10 +10,11 @@
 // Extra. A record has no data when its Size is 0 or negative. The spare field
 // and the name mean nothing to the program; they are read and kept.
 
-#include "core/PatchFileInput.h"
-#include "core/PatchFileResult.h"
+#include "support/FileResult.h"
+#include "support/ReadAhead.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 class cUOP
@@ -22,6 +23,7 @@ class cUOP
     static constexpr qint64 kHeaderSize = 12;
     static constexpr qint64 kNameSize = 10;
     static constexpr qint64 kRecordHeadSize = 13;
+    static constexpr qint64 kReadAheadSize = 1 << 20;
 
     struct FileHeader {
         QByteArray Magic;
@@ -35,10 +37,13 @@ class cUOP
 
     // Opens an existing file for reading and writing and reads its header.
     qint32 cOpen(const QString& patchFileName);
+    // The same over a device open for reading with random access, read from
+    // byte 0; the device stays the caller's and open after cClose.
+    qint32 cOpen(QIODevice* device);
     qint32 cClose();
     qint32 cCount() const { return m_header.Count; }
     const FileHeader& Header() const { return m_header; }
-    // Why the last cOpen failed.
+    // Why the last cOpen or cClose failed, for the caller's log.
     QString ErrorString() const { return m_error; }
 
     // Reads the next record. data is resized and filled only when size > 0.
@@ -46,10 +51,12 @@ class cUOP
     qint32 cLoad(quint8& fileId, qint32& block, qint32& extra, QByteArray& data, qint32& size);
 
   private:
+    qint32 StartReading(QIODevice* device);
     qint32 ReadHeader();
-    qint32 Refuse(qint32 code, const QString& reason);
+    qint32 Refuse(qint32 code, const QString& reason = QString());
 
-    PatchFileInput m_input;
+    QFile m_file; // the file cOpen reads by name
+    ReadAhead m_input{kReadAheadSize};
     FileHeader m_header;
     QString m_error;
 };

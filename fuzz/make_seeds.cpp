@@ -55,10 +55,10 @@ void WriteBytes(const QString& fileName, const QByteArray& bytes)
 void WriteMuo(const QString& fileName, const std::vector<Block>& blocks)
 {
     cMUO muo;
-    Require(muo.cCreate(fileName) == PatchFileResult::Success, muo.ErrorString());
+    Require(muo.cCreate(fileName) == FileResult::Success, muo.ErrorString());
     for (const Block& block : blocks)
         muo.cSave(block.fileId, block.number, block.extra, Pattern(block.size, block.number), block.size);
-    Require(muo.cClose() == PatchFileResult::Success, muo.ErrorString());
+    Require(muo.cClose() == FileResult::Success, muo.ErrorString());
 }
 
 void WriteMuoSeeds(const QDir& dir)
@@ -109,11 +109,11 @@ void WriteUopSeeds(const QDir& dir)
 void WriteVerdata(const QString& fileName, const std::vector<Block>& blocks, qint32 reserved)
 {
     cVerdata verdata;
-    Require(verdata.cCreate(fileName, reserved) == cVerdata::kSuccess, verdata.ErrorString());
+    Require(verdata.cCreate(fileName, reserved) == FileResult::Success, verdata.ErrorString());
     for (const Block& block : blocks)
         verdata.cSave(static_cast<quint8>(block.fileId), block.number, block.extra,
                       Pattern(block.size, block.number), block.size);
-    Require(verdata.cClose() == cVerdata::kSuccess, verdata.ErrorString());
+    Require(verdata.cClose() == FileResult::Success, verdata.ErrorString());
 }
 
 void WriteVerdataSeeds(const QDir& dir)

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace FileResult;
+
 namespace
 {
 
@@ -22,17 +24,60 @@ qint32 RecordsIn(qint64 indexSize)
 qint32 cMUL::cOpen(const QString& IDXFilename, const QString& MULFilename, qint32 ConstantIndex,
                    qint32 NbrOfBlocks, qint32 Offset)
 {
-    if (m_indexOpen) return kIndexAlreadyOpen;
+    const qint32 code = Start(ConstantIndex, NbrOfBlocks);
+    if (code != Success) return code;
+    m_mulFile.setFileName(MULFilename);
+    // Unbuffered: the read-ahead window is the only buffer.
+    if (!m_mulFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return OpenFailed(QStringLiteral("cannot open %1: %2").arg(MULFilename, m_mulFile.errorString()));
+    if (!IsIndexed()) return Finish(nullptr, &m_mulFile, NbrOfBlocks, Offset);
+    QFile index(IDXFilename);
+    if (!index.open(QIODevice::ReadOnly))
+        return OpenFailed(QStringLiteral("cannot open %1: %2").arg(IDXFilename, index.errorString()));
+    return Finish(&index, &m_mulFile, NbrOfBlocks, Offset);
+}
+
+qint32 cMUL::cOpen(QIODevice* index, QIODevice* mul, qint32 ConstantIndex, qint32 NbrOfBlocks, qint32 Offset)
+{
+    const qint32 code = Start(ConstantIndex, NbrOfBlocks);
+    if (code != Success) return code;
+    const QString unreadableMul = UnreadableReason(mul);
+    if (!unreadableMul.isEmpty())
+        return OpenFailed(QStringLiteral("cannot read the MUL: %1").arg(unreadableMul));
+    const QString unreadableIndex = IsIndexed() ? UnreadableReason(index) : QString();
+    if (!unreadableIndex.isEmpty())
+        return OpenFailed(QStringLiteral("cannot read the index: %1").arg(unreadableIndex));
+    return Finish(index, mul, NbrOfBlocks, Offset);
+}
+
+// Only an open index counts as open: a second cOpen of an object opened
+// without one starts afresh.
+qint32 cMUL::Start(qint32 ConstantIndex, qint32 NbrOfBlocks)
+{
+    if (m_indexOpen) {
+        m_error = FileResultText(AlreadyOpen);
+        return AlreadyOpen;
+    }
     Reset();
     m_constantIndex = ConstantIndex;
     if (ConstantIndex > 0 && NbrOfBlocks < 1) {
-        m_notReadyReason =
-            QStringLiteral("a file of %1-byte blocks needs at least one block").arg(ConstantIndex);
-        return kNoFixedBlocks;
+        m_error = QStringLiteral("a file of %1-byte blocks needs at least one block").arg(ConstantIndex);
+        return NoFixedBlocks;
     }
-    if (!OpenMul(MULFilename)) return kOpenFailed;
+    return Success;
+}
+
+qint32 cMUL::OpenFailed(const QString& reason)
+{
+    m_error = reason;
+    return CannotOpen;
+}
+
+qint32 cMUL::Finish(QIODevice* index, QIODevice* mul, qint32 NbrOfBlocks, qint32 Offset)
+{
+    m_mul.Open(mul);
     if (IsIndexed()) {
-        if (!LoadIndex(IDXFilename)) return kOpenFailed;
+        if (!LoadIndex(index)) return CannotOpen;
         m_offset = 0;
         m_blockCount = RecordsIn(m_index.size());
     } else {
@@ -40,37 +85,20 @@ qint32 cMUL::cOpen(const QString& IDXFilename, const QString& MULFilename, qint3
         m_blockCount = NbrOfBlocks;
     }
     m_ready = true;
-    return kSuccess;
+    return Success;
 }
 
-bool cMUL::OpenMul(const QString& MULFilename)
+bool cMUL::LoadIndex(QIODevice* index)
 {
-    m_mul.setFileName(MULFilename);
-    // Unbuffered: the read-ahead window is the only buffer.
-    if (!m_mul.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        m_notReadyReason = QStringLiteral("cannot open %1: %2").arg(MULFilename, m_mul.errorString());
-        return false;
-    }
-    m_mulSize = m_mul.size();
-    return true;
-}
-
-bool cMUL::LoadIndex(const QString& IDXFilename)
-{
-    QFile index(IDXFilename);
-    if (!index.open(QIODevice::ReadOnly)) {
-        m_notReadyReason = QStringLiteral("cannot open %1: %2").arg(IDXFilename, index.errorString());
-        return false;
-    }
-    const qint64 size = index.size();
+    const qint64 size = index->size();
     if (size > kLargestIndexSize) {
-        m_notReadyReason =
-            QStringLiteral("%1 is too large for an index file (%2 bytes)").arg(IDXFilename).arg(size);
+        OpenFailed(
+            QStringLiteral("%1 is too large for an index file (%2 bytes)").arg(DeviceName(*index)).arg(size));
         return false;
     }
-    m_index = index.read(size);
-    if (m_index.size() != size) {
-        m_notReadyReason = QStringLiteral("cannot read %1: %2").arg(IDXFilename, index.errorString());
+    m_index.resize(size);
+    if (!index->seek(0) || index->read(m_index.data(), size) != size) {
+        OpenFailed(QStringLiteral("cannot read %1: %2").arg(DeviceName(*index), index->errorString()));
         m_index.clear();
         return false;
     }
@@ -80,27 +108,27 @@ bool cMUL::LoadIndex(const QString& IDXFilename)
 
 qint32 cMUL::cClose()
 {
-    const bool wasOpen = m_mul.isOpen();
-    m_mul.close();
-    const bool closed = !wasOpen || m_mul.error() == QFileDevice::NoError;
+    const bool wasOpen = m_mulFile.isOpen();
+    m_mulFile.close();
+    const bool closed = !wasOpen || m_mulFile.error() == QFileDevice::NoError;
+    const QString reason = m_mulFile.errorString();
     Reset();
     m_constantIndex = -1;
-    return closed ? kSuccess : kCloseFailed;
+    if (closed) return Success;
+    m_error = reason;
+    return CloseFailed;
 }
 
 void cMUL::Reset()
 {
-    m_mul.close();
-    m_mulSize = 0;
+    m_mul.Close();
+    m_mulFile.close();
     m_indexOpen = false;
     m_index.clear();
     m_blockCount = 0;
     m_offset = 0;
     m_ready = false;
-    m_notReadyReason.clear();
-    m_window.clear();
-    m_windowStart = 0;
-    m_lastEnd = 0;
+    m_error.clear();
 }
 
 qint32 cMUL::cLoad(qint32 IndexNumber, qint32& Extra, QByteArray& ByteArray)
@@ -116,24 +144,21 @@ qint32 cMUL::cLoad(qint32 IndexNumber, qint32& Extra, QByteArray& ByteArray)
 
 const char* cMUL::cLoadView(qint32 IndexNumber, qint32& Extra, qint32& Length, QByteArray& ByteArray)
 {
-    if (!m_ready)
-        Fail(m_notReadyReason.isEmpty() ? QStringLiteral("the MUL file is not open") : m_notReadyReason);
+    if (!m_ready) Fail(m_error.isEmpty() ? QStringLiteral("the MUL file is not open") : m_error);
     if (IndexNumber < 0) Fail(QStringLiteral("block number %1 is below 0").arg(IndexNumber));
     const Record record = IsIndexed() ? IndexRecord(IndexNumber) : FixedRecord(IndexNumber);
     Extra = record.extra;
     // The fixed sizes are the program's own; only an index length is hostile.
-    Length = IsIndexed() && record.length > 0 ? static_cast<qint32>(qMin<qint64>(record.length, m_mulSize))
+    Length = IsIndexed() && record.length > 0 ? static_cast<qint32>(qMin<qint64>(record.length, m_mul.Size()))
                                               : record.length;
     if (Length <= 0) return nullptr;
-    const bool wholeInFile = record.offset >= 0 && record.offset + Length <= m_mulSize;
-    if (wholeInFile && !InWindow(record.offset, Length) && WindowCanServe(record.offset, Length))
-        FillWindow(record.offset);
-    if (InWindow(record.offset, Length)) {
-        m_lastEnd = record.offset + Length;
-        return m_window.constData() + (record.offset - m_windowStart);
+    if (m_mul.Holds(record.offset, Length)) {
+        const char* bytes = m_mul.View(record.offset, Length, ByteArray);
+        if (!bytes) ReadFailed(record.offset, Length);
+        return bytes;
     }
     if (ByteArray.size() != Length) ByteArray.resize(Length);
-    ReadData(record.offset, ByteArray.data(), Length);
+    ReadHeldThenZeros(record.offset, ByteArray.data(), Length);
     return ByteArray.constData();
 }
 
@@ -155,46 +180,18 @@ cMUL::Record cMUL::FixedRecord(qint32 IndexNumber) const
 
 // Fills length bytes from position: what the MUL holds there, zeros for the
 // rest and for any negative position.
-void cMUL::ReadData(qint64 position, char* out, qint32 length)
+void cMUL::ReadHeldThenZeros(qint64 position, char* out, qint32 length)
 {
     qint64 held = 0;
-    if (position >= 0 && position < m_mulSize) held = qMin<qint64>(length, m_mulSize - position);
-    if (held > 0) ReadMul(position, out, held);
+    if (position >= 0 && position < m_mul.Size()) held = qMin<qint64>(length, m_mul.Size() - position);
+    if (held > 0 && !m_mul.ReadAt(position, out, held)) ReadFailed(position, held);
     if (held < length) std::memset(out + held, 0, size_t(length - held));
 }
 
-// Blocks read in order come from the read-ahead window, one system call per
-// window; a block elsewhere, or one larger than the window, is read on its
-// own.
-void cMUL::ReadMul(qint64 position, char* out, qint64 count)
+void cMUL::ReadFailed(qint64 position, qint64 count) const
 {
-    if (!InWindow(position, count)) {
-        if (!WindowCanServe(position, count)) {
-            ReadAt(position, out, count);
-            m_lastEnd = position + count;
-            return;
-        }
-        FillWindow(position);
-    }
-    std::memcpy(out, m_window.constData() + (position - m_windowStart), size_t(count));
-    m_lastEnd = position + count;
-}
-
-void cMUL::FillWindow(qint64 position)
-{
-    const qint64 size = qMin(kReadAheadSize, m_mulSize - position);
-    m_window.resize(size);
-    m_windowStart = position;
-    ReadAt(position, m_window.data(), size);
-}
-
-void cMUL::ReadAt(qint64 position, char* out, qint64 count)
-{
-    if (!m_mul.seek(position) || m_mul.read(out, count) != count) {
-        m_window.clear();
-        Fail(QStringLiteral("cannot read %1 bytes at %2 of %3: %4")
-                 .arg(count)
-                 .arg(position)
-                 .arg(m_mul.fileName(), m_mul.errorString()));
-    }
+    Fail(QStringLiteral("cannot read %1 bytes at %2 of %3: %4")
+             .arg(count)
+             .arg(position)
+             .arg(DeviceName(*m_mul.Device()), m_mul.ErrorString()));
 }

@@ -23,6 +23,9 @@
 // is read through a large read-ahead window, because imports mostly walk it
 // in order.
 
+#include "support/FileResult.h"
+#include "support/ReadAhead.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -30,24 +33,20 @@
 class cMUL
 {
   public:
-    // Result codes of cOpen and cClose.
-    static constexpr qint32 kSuccess = 0;
-    static constexpr qint32 kOpenFailed = 500;
-    static constexpr qint32 kIndexAlreadyOpen = 501;
-    static constexpr qint32 kNoFixedBlocks = 502;
-    static constexpr qint32 kCloseFailed = 505;
-
     static constexpr qint64 kIndexRecordSize = 12;
     static constexpr qint64 kReadAheadSize = 2 << 20;
-    // A forward jump up to this far from the last block still counts as
-    // reading in order and is served by a new read-ahead window.
-    static constexpr qint64 kSequentialGap = 64 << 10;
     // No kind has more than 2^19 blocks; a larger file is no game index.
     static constexpr qint64 kLargestIndexSize = 256 << 20;
 
     qint32 cOpen(const QString& IDXFilename, const QString& MULFilename, qint32 ConstantIndex,
                  qint32 NbrOfBlocks, qint32 Offset);
+    // The same over devices open for reading with random access, both read
+    // from byte 0; index is null for a file of fixed-size blocks. The
+    // devices stay the caller's and open after cClose.
+    qint32 cOpen(QIODevice* index, QIODevice* mul, qint32 ConstantIndex, qint32 NbrOfBlocks, qint32 Offset);
     qint32 cClose();
+    // Why the last cOpen failed; cLoad fails with it.
+    QString ErrorString() const { return m_error; }
 
     // Returns the block's length; Extra gets its extra. With a length of 0
     // or less ByteArray is left as it was, otherwise it holds exactly length
@@ -75,36 +74,23 @@ class cMUL
     };
 
     bool IsIndexed() const { return m_constantIndex <= 0; }
+    qint32 Start(qint32 ConstantIndex, qint32 NbrOfBlocks);
     qint32 OpenFailed(const QString& reason);
-    bool OpenMul(const QString& MULFilename);
-    bool LoadIndex(const QString& IDXFilename);
+    qint32 Finish(QIODevice* index, QIODevice* mul, qint32 NbrOfBlocks, qint32 Offset);
+    bool LoadIndex(QIODevice* index);
     Record IndexRecord(qint32 IndexNumber) const;
     Record FixedRecord(qint32 IndexNumber) const;
-    void ReadData(qint64 position, char* out, qint32 length);
-    void ReadMul(qint64 position, char* out, qint64 count);
-    // A read of count bytes in file order that a (re)filled window can hold.
-    bool WindowCanServe(qint64 position, qint64 count) const
-    {
-        return position >= m_lastEnd && position - m_lastEnd <= kSequentialGap && count < kReadAheadSize;
-    }
-    bool InWindow(qint64 position, qint64 count) const
-    {
-        return position >= m_windowStart && position + count <= m_windowStart + m_window.size();
-    }
-    void FillWindow(qint64 position);
-    void ReadAt(qint64 position, char* out, qint64 count);
+    void ReadHeldThenZeros(qint64 position, char* out, qint32 length);
+    [[noreturn]] void ReadFailed(qint64 position, qint64 count) const;
     void Reset();
 
-    QFile m_mul;
-    qint64 m_mulSize = 0;
+    QFile m_mulFile; // the MUL cOpen reads by name
+    ReadAhead m_mul{kReadAheadSize};
     bool m_indexOpen = false;
     QByteArray m_index;
     qint32 m_blockCount = 0;
     qint32 m_constantIndex = -1;
     qint64 m_offset = 0;
-    bool m_ready = false;     // the last cOpen succeeded and no cClose followed
-    QString m_notReadyReason; // what cLoad reports while not ready
-    QByteArray m_window;      // bytes of the MUL from m_windowStart on
-    qint64 m_windowStart = 0;
-    qint64 m_lastEnd = 0; // end of the last bytes read from the MUL
+    bool m_ready = false; // the last cOpen succeeded and no cClose followed
+    QString m_error;
 };

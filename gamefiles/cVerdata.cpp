@@ -4,7 +4,8 @@
 #include "support/SyncToDisk.h"
 
 #include <QFileInfo>
-#include <cstring>
+
+using namespace FileResult;
 
 namespace
 {
@@ -22,193 +23,197 @@ void AppendEntry(QByteArray& out, qint32 fileId, qint32 block, qint32 position, 
 
 void cVerdata::Reset()
 {
+    m_table.Close();
+    m_data.Close();
+    m_output.Close();
     m_file.close();
+    m_device = nullptr;
     m_headerCount = 0;
     m_count = 0;
     m_writing = false;
-    m_fileSize = 0;
-    m_tableChunk.clear();
-    m_chunkFirst = 0;
-    m_window.clear();
-    m_windowStart = 0;
-    m_lastEnd = 0;
     m_reserved = 0;
-    m_table.clear();
-    m_pending.clear();
-    m_dataEnd = 0;
-    m_writeFailed = false;
+    m_entries.clear();
+}
+
+qint32 cVerdata::Refuse(qint32 code, const QString& reason)
+{
+    m_error = reason.isEmpty() ? FileResultText(code) : reason;
+    return code;
 }
 
 qint32 cVerdata::cOpen(const QString& Filename)
 {
     Reset();
     m_error.clear();
-    if (!QFile::exists(Filename)) return kNoSuchFile;
+    if (!QFile::exists(Filename)) return Refuse(NoSuchFile);
     // A pipe would block the first read and a device never end.
-    if (!QFileInfo(Filename).isFile()) {
-        m_error = QStringLiteral("not a regular file");
-        return kCannotOpen;
-    }
+    if (!QFileInfo(Filename).isFile()) return Refuse(CannotOpen, QStringLiteral("not a regular file"));
     m_file.setFileName(Filename);
-    // Unbuffered: the table chunks and the read-ahead window are the buffers.
+    // Unbuffered: the read-ahead windows are the only buffers.
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered) &&
-        !m_file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
-        m_error = m_file.errorString();
-        return kCannotOpen;
-    }
+        !m_file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return Refuse(CannotOpen, m_file.errorString());
+    return StartReading(&m_file);
+}
+
+qint32 cVerdata::cOpen(QIODevice* device)
+{
+    Reset();
+    m_error.clear();
+    const QString unreadable = UnreadableReason(device);
+    if (!unreadable.isEmpty()) return Refuse(CannotOpen, unreadable);
+    return StartReading(device);
+}
+
+qint32 cVerdata::StartReading(QIODevice* device)
+{
+    m_device = device;
+    m_table.Open(device);
+    m_data.Open(device);
     char header[kHeaderSize];
-    if (m_file.read(header, kHeaderSize) != kHeaderSize) {
-        m_error = QStringLiteral("the file has no entry count");
+    if (!m_table.ReadAt(0, header, kHeaderSize)) {
         Reset();
-        return kCannotOpen;
+        return Refuse(CannotOpen, QStringLiteral("the file has no entry count"));
     }
-    m_fileSize = m_file.size();
     m_headerCount = le::GetI32(header);
-    const qint64 held = (m_fileSize - kHeaderSize) / kEntrySize;
+    const qint64 held = (m_table.Size() - kHeaderSize) / kEntrySize;
     m_count = static_cast<qint32>(qBound(qint64(0), qint64(m_headerCount), held));
-    return kSuccess;
+    return Success;
 }
 
 qint32 cVerdata::cCreate(const QString& Filename, qint32 NumberOfBlocks)
 {
     Reset();
     m_error.clear();
-    if (NumberOfBlocks < 0 || kHeaderSize + kEntrySize * NumberOfBlocks > kLargestFileSize)
-        return CreateFailed(QStringLiteral("%1 entries do not fit in a verdata file").arg(NumberOfBlocks));
+    if (CheckTableSize(NumberOfBlocks) != Success) return CannotCreate;
     QFile existing(Filename);
     if (existing.exists() && !existing.remove())
-        return CreateFailed(
+        return Refuse(
+            CannotCreate,
             QStringLiteral("cannot delete the existing %1: %2").arg(Filename, existing.errorString()));
     m_file.setFileName(Filename);
-    // Unbuffered: our own buffer is the only one, so a failed write shows at
-    // the call that made it.
+    // Unbuffered: the writer's buffer is the only one, so a failed write
+    // shows at the call that made it.
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return CreateFailed(m_file.errorString());
+        return Refuse(CannotCreate, m_file.errorString());
+    const qint32 code = StartWriting(&m_file, NumberOfBlocks);
+    if (code != Success) QFile::remove(Filename);
+    return code;
+}
+
+qint32 cVerdata::cCreate(QIODevice* device, qint32 NumberOfBlocks)
+{
+    Reset();
+    m_error.clear();
+    if (CheckTableSize(NumberOfBlocks) != Success) return CannotCreate;
+    const QString unwritable = UnwritableReason(device);
+    if (!unwritable.isEmpty()) return Refuse(CannotCreate, unwritable);
+    return StartWriting(device, NumberOfBlocks);
+}
+
+// Refused before anything is touched.
+qint32 cVerdata::CheckTableSize(qint32 NumberOfBlocks)
+{
+    if (NumberOfBlocks >= 0 && kHeaderSize + kEntrySize * NumberOfBlocks <= kLargestFileSize) return Success;
+    return Refuse(CannotCreate,
+                  QStringLiteral("%1 entries do not fit in a verdata file").arg(NumberOfBlocks));
+}
+
+qint32 cVerdata::StartWriting(QIODevice* device, qint32 NumberOfBlocks)
+{
+    m_device = device;
     m_writing = true;
     m_reserved = NumberOfBlocks;
-    m_table.reserve(kEntrySize * NumberOfBlocks);
-    m_pending.reserve(kWriteBufferSize);
-    if (!WriteReservedTable(NumberOfBlocks)) {
-        const QString reason = m_error;
-        Reset();
-        QFile::remove(Filename);
-        return CreateFailed(reason);
-    }
-    m_dataEnd = kHeaderSize + kEntrySize * NumberOfBlocks;
-    return kSuccess;
+    m_entries.reserve(kEntrySize * NumberOfBlocks);
+    m_output.Open(device, 0);
+    if (WriteReservedTable(NumberOfBlocks)) return Success;
+    const QString reason = m_error;
+    Reset();
+    return Refuse(CannotCreate, reason);
 }
 
-qint32 cVerdata::CreateFailed(const QString& reason)
-{
-    m_error = reason;
-    return kCannotCreate;
-}
-
+// The whole table reaches the device here, so that a place that cannot hold
+// it fails cCreate.
 bool cVerdata::WriteReservedTable(qint32 NumberOfBlocks)
 {
-    QByteArray bytes;
-    le::AppendI32(bytes, 0);
-    if (!WriteOut(bytes.constData(), kHeaderSize)) return false;
-    bytes.clear();
-    const qint64 entriesPerChunk = qMin<qint64>(kWriteBufferSize / kEntrySize, NumberOfBlocks);
+    char count[kHeaderSize];
+    le::PutI32(count, 0);
+    const qint64 entriesPerChunk = qMin<qint64>(BufferedWriter::kBufferSize / kEntrySize, NumberOfBlocks);
+    QByteArray chunk;
     for (qint64 entry = 0; entry < entriesPerChunk; ++entry)
-        AppendEntry(bytes, kEmptyFileID, 0, 0, -1, 0);
-    for (qint64 left = NumberOfBlocks; left > 0; left -= entriesPerChunk)
-        if (!WriteOut(bytes.constData(), kEntrySize * qMin(left, entriesPerChunk))) return false;
-    return true;
+        AppendEntry(chunk, kEmptyFileID, 0, 0, -1, 0);
+    bool written = m_output.Append(count, kHeaderSize);
+    for (qint64 left = NumberOfBlocks; written && left > 0; left -= entriesPerChunk)
+        written = m_output.Append(chunk.constData(), kEntrySize * qMin(left, entriesPerChunk));
+    return (written && m_output.Flush()) || WriteFailed();
 }
 
-bool cVerdata::WriteOut(const char* data, qint64 size)
+bool cVerdata::WriteFailed()
 {
-    const qint64 written = m_file.write(data, size);
-    if (written == size) return true;
-    m_writeFailed = true;
-    // A short write without an error: the disk or the file size limit is full.
-    const QString reason =
-        written < 0
-            ? m_file.errorString()
-            : QStringLiteral("only %1 of %2 bytes could be written, the disk is full").arg(written).arg(size);
-    m_error = QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), reason);
+    m_error = QStringLiteral("cannot write %1: %2").arg(Name(), m_output.ErrorString());
     return false;
-}
-
-bool cVerdata::FlushPending()
-{
-    const bool written = m_pending.isEmpty() || WriteOut(m_pending.constData(), m_pending.size());
-    m_pending.resize(0); // keeps the buffer's memory for the next appends
-    return written;
-}
-
-void cVerdata::AppendData(const char* data, qint64 size)
-{
-    if (m_pending.size() + size > kWriteBufferSize && !FlushPending()) Fail(m_error);
-    if (size >= kWriteBufferSize) {
-        if (!WriteOut(data, size)) Fail(m_error);
-    } else {
-        m_pending.append(data, size);
-    }
-    m_dataEnd += size;
 }
 
 qint32 cVerdata::cSave(quint8 FileID, qint32 Block, qint32 Extra, const QByteArray& ByteArray,
                        qint32 ByteArraySize)
 {
-    if (!m_file.isOpen() || !m_writing) return 0;
-    if (m_writeFailed) Fail(m_error);
+    if (!IsOpen() || !m_writing) return 0;
+    if (m_output.Failed()) Fail(m_error);
     if (m_count >= m_reserved)
         Fail(QStringLiteral("%1 reserves %2 entries; there is no place for one more")
-                 .arg(m_file.fileName())
+                 .arg(Name())
                  .arg(m_reserved));
     const bool hasData = ByteArraySize > 0;
     if (hasData && ByteArraySize != ByteArray.size())
         Fail(QStringLiteral("a block of %1 bytes was handed over as %2 bytes")
                  .arg(ByteArray.size())
                  .arg(ByteArraySize));
-    if (hasData && m_dataEnd + ByteArraySize > kLargestFileSize)
-        Fail(QStringLiteral("%1 would grow beyond 2 GB").arg(m_file.fileName()));
-    const qint32 position = hasData ? static_cast<qint32>(m_dataEnd) : 0;
-    if (hasData) AppendData(ByteArray.constData(), ByteArraySize);
-    AppendEntry(m_table, FileID, Block, position, ByteArraySize, Extra);
+    if (hasData && m_output.End() + ByteArraySize > kLargestFileSize)
+        Fail(QStringLiteral("%1 would grow beyond 2 GB").arg(Name()));
+    const qint32 position = hasData ? static_cast<qint32>(m_output.End()) : 0;
+    if (hasData && !m_output.Append(ByteArray.constData(), ByteArraySize)) {
+        WriteFailed();
+        Fail(m_error);
+    }
+    AppendEntry(m_entries, FileID, Block, position, ByteArraySize, Extra);
     ++m_count;
     return ByteArraySize;
 }
 
 bool cVerdata::FinishWriting()
 {
-    if (m_writeFailed || !FlushPending()) return false;
-    QByteArray header;
-    le::AppendI32(header, m_count);
-    if (!m_file.seek(0) || !WriteOut(header.constData(), kHeaderSize) ||
-        !WriteOut(m_table.constData(), m_table.size()))
-        return false;
+    if (m_output.Failed()) return false;
+    char count[kHeaderSize];
+    le::PutI32(count, m_count);
+    if (!m_output.WriteAt(0, count, kHeaderSize) ||
+        !m_output.WriteAt(kHeaderSize, m_entries.constData(), m_entries.size()))
+        return WriteFailed();
+    auto* file = qobject_cast<QFile*>(m_device);
     QString reason;
-    if (SyncToDisk(m_file, &reason)) return true;
-    m_error = QStringLiteral("cannot put %1 on disk: %2").arg(m_file.fileName(), reason);
+    if (!file || SyncToDisk(*file, &reason)) return true;
+    m_error = QStringLiteral("cannot put %1 on disk: %2").arg(Name(), reason);
     return false;
 }
 
 qint32 cVerdata::cClose()
 {
-    if (!m_file.isOpen()) return kNotOpen;
+    if (!IsOpen()) return Refuse(NotOpen);
     const bool written = !m_writing || FinishWriting();
     const qint32 count = m_count;
     const qint32 headerCount = m_headerCount;
     Reset();
     m_count = count;
     m_headerCount = headerCount;
-    return written ? kSuccess : kClosingFailed;
+    return written ? Success : CloseFailed;
 }
 
 qint32 cVerdata::cLoad(qint32 Index, quint8& FileID, qint32& Block, qint32& Extra, QByteArray& ByteArray,
                        qint32& ByteArraySize)
 {
-    if (!m_file.isOpen() || m_writing || Index < 0 || Index >= m_count) return 0;
+    if (!IsOpen() || m_writing || Index < 0 || Index >= m_count) return 0;
     const Entry entry = EntryAt(Index);
     if (entry.fileId < 0)
-        Fail(QStringLiteral("entry %1 of %2 has the FileID %3")
-                 .arg(Index)
-                 .arg(m_file.fileName())
-                 .arg(entry.fileId));
+        Fail(QStringLiteral("entry %1 of %2 has the FileID %3").arg(Index).arg(Name()).arg(entry.fileId));
     if (entry.length > 0) ReadData(Index, entry, ByteArray);
     if (entry.fileId > 255) {
         FileID = kEmptyFileID;
@@ -222,11 +227,13 @@ qint32 cVerdata::cLoad(qint32 Index, quint8& FileID, qint32& Block, qint32& Extr
     return ByteArraySize;
 }
 
+// cOpen has made sure that the file holds every entry counted.
 cVerdata::Entry cVerdata::EntryAt(qint32 Index)
 {
-    const qint64 inChunk = qint64(Index) - m_chunkFirst;
-    if (inChunk < 0 || (inChunk + 1) * kEntrySize > m_tableChunk.size()) ReadTableChunk(Index);
-    le::Reader fields(m_tableChunk.constData() + (qint64(Index) - m_chunkFirst) * kEntrySize, kEntrySize);
+    const qint64 position = kHeaderSize + kEntrySize * qint64(Index);
+    char bytes[kEntrySize];
+    if (!m_table.ReadAt(position, bytes, kEntrySize)) ReadFailed(position, kEntrySize);
+    le::Reader fields(bytes, kEntrySize);
     Entry entry;
     entry.fileId = fields.I32();
     entry.block = fields.I32();
@@ -236,75 +243,23 @@ cVerdata::Entry cVerdata::EntryAt(qint32 Index)
     return entry;
 }
 
-// The table is read ahead in chunks: loaders walk it from the first entry to
-// the last, and cOpen has made sure the file holds every entry counted.
-void cVerdata::ReadTableChunk(qint32 first)
-{
-    const qint64 entries = qMin<qint64>(kTableChunkEntries, qint64(m_count) - first);
-    const qint64 position = kHeaderSize + kEntrySize * first;
-    m_chunkFirst = first;
-    m_tableChunk.resize(kEntrySize * entries);
-    if (ReadAt(position, m_tableChunk.data(), m_tableChunk.size())) return;
-    m_tableChunk.clear();
-    ReadFailed(position, kEntrySize * entries);
-}
-
 void cVerdata::ReadData(qint32 Index, const Entry& entry, QByteArray& into)
 {
-    if (entry.position < 0 || qint64(entry.position) + entry.length > m_fileSize)
+    if (!m_data.Holds(entry.position, entry.length))
         Fail(QStringLiteral("entry %1 of %2 puts %3 bytes at byte %4, but the file holds %5 bytes")
                  .arg(Index)
-                 .arg(m_file.fileName())
+                 .arg(Name())
                  .arg(entry.length)
                  .arg(entry.position)
-                 .arg(m_fileSize));
+                 .arg(m_data.Size()));
     into.resize(entry.length);
-    ReadBlockBytes(entry.position, into.data(), entry.length);
+    if (!m_data.ReadAt(entry.position, into.data(), entry.length)) ReadFailed(entry.position, entry.length);
 }
 
-// Data laid out in table order, as the game's and our own files have it,
-// comes from the read-ahead window, one system call per window; data
-// elsewhere, or larger than the window, is read on its own, so that a file
-// in another order costs one read per block instead of a window each.
-void cVerdata::ReadBlockBytes(qint64 position, char* out, qint64 size)
-{
-    const bool inOrder = position >= m_lastEnd && position - m_lastEnd <= kSequentialGap;
-    m_lastEnd = position + size;
-    if (!InWindow(position, size)) {
-        if (!inOrder || size >= kReadAheadSize) {
-            if (!ReadAt(position, out, size)) ReadFailed(position, size);
-            return;
-        }
-        FillWindow(position);
-    }
-    std::memcpy(out, m_window.constData() + (position - m_windowStart), size_t(size));
-}
-
-bool cVerdata::InWindow(qint64 position, qint64 size) const
-{
-    return position >= m_windowStart && position + size <= m_windowStart + m_window.size();
-}
-
-// ReadData has made sure that the file holds the block, so the window does.
-void cVerdata::FillWindow(qint64 position)
-{
-    const qint64 size = qMin(kReadAheadSize, m_fileSize - position);
-    m_window.resize(size);
-    m_windowStart = position;
-    if (ReadAt(position, m_window.data(), size)) return;
-    m_window.clear();
-    ReadFailed(position, size);
-}
-
-bool cVerdata::ReadAt(qint64 position, char* out, qint64 size)
-{
-    return m_file.seek(position) && m_file.read(out, size) == size;
-}
-
-void cVerdata::ReadFailed(qint64 position, qint64 size)
+void cVerdata::ReadFailed(qint64 position, qint64 size) const
 {
     Fail(QStringLiteral("cannot read %1 bytes at byte %2 of %3: %4")
              .arg(size)
              .arg(position)
-             .arg(m_file.fileName(), m_file.errorString()));
+             .arg(Name(), m_data.ErrorString()));
 }

@@ -27,6 +27,10 @@
 // table; the entries stay in memory and reach the file at cClose together
 // with the count, so writing never seeks back.
 
+#include "support/BufferedWriter.h"
+#include "support/FileResult.h"
+#include "support/ReadAhead.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -34,34 +38,30 @@
 class cVerdata
 {
   public:
-    // Result codes of cOpen, cCreate and cClose.
-    static constexpr qint32 kSuccess = 0;
-    static constexpr qint32 kCannotOpen = 501;    // the file exists but cannot be opened
-    static constexpr qint32 kNoSuchFile = 503;    // cOpen: no file of that name
-    static constexpr qint32 kCannotCreate = 505;  // cCreate: deleting, creating or reserving failed
-    static constexpr qint32 kClosingFailed = 506; // cClose: a write or the sync to disk failed
-    static constexpr qint32 kNotOpen = 507;       // cClose without an open file
-
     static constexpr qint64 kHeaderSize = 4;
     static constexpr qint64 kEntrySize = 20;
     static constexpr qint32 kEmptyFileID = 255;
     // Positions are 32-bit signed, so the whole file stays below 2 GB.
     static constexpr qint64 kLargestFileSize = 0x7FFFFFFF;
-    static constexpr qint64 kWriteBufferSize = 1 << 20;
+    // The table is read ahead in chunks of this many entries, the block data
+    // through a window of its own.
     static constexpr qint64 kTableChunkEntries = 1 << 15;
-    // Block data read in order comes through a read-ahead window; a forward
-    // jump up to kSequentialGap from the last block still counts as in order.
     static constexpr qint64 kReadAheadSize = 1 << 20;
-    static constexpr qint64 kSequentialGap = 64 << 10;
 
     QString Version = QStringLiteral("0.5");
 
     // The count is the header's, cut to the entries the file holds in full;
     // cHeaderCount tells what the header claimed.
     qint32 cOpen(const QString& Filename);
+    // The same over a device open for reading with random access, read from
+    // byte 0; the device stays the caller's and open after cClose.
+    qint32 cOpen(QIODevice* device);
     qint32 cCreate(const QString& Filename, qint32 NumberOfBlocks);
-    // Writes the entries and the count and syncs the file to disk; a write
-    // that failed before leaves the count at 0 and gives kClosingFailed.
+    // The same into an empty device open for writing with random access;
+    // the device stays the caller's.
+    qint32 cCreate(QIODevice* device, qint32 NumberOfBlocks);
+    // Writes the entries and the count and syncs a file to disk; a write
+    // that failed before leaves the count at 0 and gives CloseFailed.
     qint32 cClose();
     qint32 cCount() const { return m_count; }
     qint32 cHeaderCount() const { return m_headerCount; }
@@ -94,41 +94,34 @@ class cVerdata
         qint32 extra;
     };
 
+    bool IsOpen() const { return m_device != nullptr; }
+    QString Name() const { return DeviceName(*m_device); }
     void Reset();
-    qint32 CreateFailed(const QString& reason);
+    qint32 Refuse(qint32 code, const QString& reason = QString());
+    qint32 StartReading(QIODevice* device);
+    qint32 CheckTableSize(qint32 NumberOfBlocks);
+    qint32 StartWriting(QIODevice* device, qint32 NumberOfBlocks);
     bool WriteReservedTable(qint32 NumberOfBlocks);
-    bool WriteOut(const char* data, qint64 size);
-    bool FlushPending();
-    void AppendData(const char* data, qint64 size);
+    bool WriteFailed();
     bool FinishWriting();
 
     Entry EntryAt(qint32 Index);
-    void ReadTableChunk(qint32 first);
     void ReadData(qint32 Index, const Entry& entry, QByteArray& into);
-    void ReadBlockBytes(qint64 position, char* out, qint64 size);
-    bool InWindow(qint64 position, qint64 size) const;
-    void FillWindow(qint64 position);
-    bool ReadAt(qint64 position, char* out, qint64 size);
-    [[noreturn]] void ReadFailed(qint64 position, qint64 size);
+    [[noreturn]] void ReadFailed(qint64 position, qint64 size) const;
 
-    QFile m_file;
+    QFile m_file;                  // the file cOpen or cCreate works on by name
+    QIODevice* m_device = nullptr; // m_file or the caller's device
     qint32 m_headerCount = 0;
     qint32 m_count = 0;
     bool m_writing = false;
     QString m_error;
 
-    // reading
-    qint64 m_fileSize = 0;
-    QByteArray m_tableChunk; // entries from m_chunkFirst on
-    qint32 m_chunkFirst = 0;
-    QByteArray m_window; // bytes of the file from m_windowStart on
-    qint64 m_windowStart = 0;
-    qint64 m_lastEnd = 0; // end of the last block data read
+    // reading: loaders walk the table and the data both in order
+    ReadAhead m_table{kTableChunkEntries * kEntrySize};
+    ReadAhead m_data{kReadAheadSize};
 
     // writing
     qint32 m_reserved = 0;
-    QByteArray m_table;   // the entries written so far
-    QByteArray m_pending; // data not yet handed to the file
-    qint64 m_dataEnd = 0; // the file's length once m_pending is written
-    bool m_writeFailed = false;
+    QByteArray m_entries; // the entries written so far
+    BufferedWriter m_output;
 };

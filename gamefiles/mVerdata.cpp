@@ -137,20 +137,20 @@ void AppendPatch(Patch& patch, cVerdata& fresh, qint64 written, qint64 total)
 Status WriteNewVerdata(Patch& patch, const InstallFiles& files, qint64 patchBlocks)
 {
     cVerdata previous;
-    if (previous.cOpen(files.mul) != cVerdata::kSuccess)
+    if (previous.cOpen(files.mul) != FileResult::Success)
         return Shown(QStringLiteral("Unable to open the verdata.mul. It is maybe in use or read only."));
     RequireEveryEntry(previous, files.mul);
     const qint64 oldEntries = previous.cCount();
     const qint64 total = oldEntries + patchBlocks;
     cVerdata fresh;
-    if (fresh.cCreate(files.tmp, static_cast<qint32>(total)) != cVerdata::kSuccess) {
+    if (fresh.cCreate(files.tmp, static_cast<qint32>(total)) != FileResult::Success) {
         Error().Log(ExportProc(), QStringLiteral("cannot create %1: %2").arg(files.tmp, fresh.ErrorString()));
         return Shown(QStringLiteral("Unable to create the new verdata.mul"), true);
     }
     CopyEntries(previous, fresh, total);
     previous.cClose();
     AppendPatch(patch, fresh, oldEntries, total);
-    if (fresh.cClose() != cVerdata::kSuccess) Fail(fresh.ErrorString());
+    if (fresh.cClose() != FileResult::Success) Fail(fresh.ErrorString());
     return Status::Ok();
 }
 
@@ -233,7 +233,7 @@ Status LoadVerdata(Patch& patch, const QString& Filename, quint8 FileIDFrom, qui
 {
     if (!FileIO().FileExist(Filename)) return Status::Failed(LoadProc(), QStringLiteral("no such file"));
     cVerdata verdata;
-    if (verdata.cOpen(Filename) != cVerdata::kSuccess)
+    if (verdata.cOpen(Filename) != FileResult::Success)
         return Status::Failed(LoadProc(), verdata.ErrorString());
     const Status loaded = FailurePath(LoadProc(), [&] {
         ImportEntries(patch, verdata, {FileIDFrom, FileIDTo, BlockFrom, BlockTo});

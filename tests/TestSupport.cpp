@@ -71,6 +71,16 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+MemoryDevice::MemoryDevice(const QByteArray& bytes, DeviceState state)
+    : m_sequential(state == DeviceState::Sequential)
+{
+    setData(bytes);
+    if (state == DeviceState::WriteOnly)
+        open(QIODevice::WriteOnly | QIODevice::Append);
+    else if (state != DeviceState::Closed)
+        open(QIODevice::ReadOnly);
+}
+
 QByteArray IndexRecord(qint32 offset, qint32 length, qint32 extra)
 {
     QByteArray record;

@@ -5,6 +5,8 @@
 #include "core/Patch.h"
 #include "support/UserInterface.h"
 
+#include <QBuffer>
+#include <QMetaType>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -77,6 +79,21 @@ class TestPatch
 void IsolateSettings(const QTemporaryDir& folder);
 
 [[nodiscard]] bool WriteBytes(const QString& path, const QByteArray& bytes);
+
+// Bytes in memory for the file classes' device forms: open for reading as
+// they take them, or in a state they refuse (Sequential reads like a pipe).
+enum class DeviceState { Readable, Closed, WriteOnly, Sequential };
+Q_DECLARE_METATYPE(DeviceState)
+
+class MemoryDevice : public QBuffer
+{
+  public:
+    explicit MemoryDevice(const QByteArray& bytes, DeviceState state = DeviceState::Readable);
+    bool isSequential() const override { return m_sequential; }
+
+  private:
+    bool m_sequential;
+};
 
 // One 12-byte record of a MUL index: position, length and extra.
 QByteArray IndexRecord(qint32 offset, qint32 length, qint32 extra);

@@ -232,6 +232,34 @@ class BlockStoreTest : public QObject
         QCOMPARE(file.Size(), 11);
     }
 
+    // A block still in the buffer goes to disk before it is read, and the
+    // committed size counts only what is there; a block as large as the
+    // buffer goes straight through.
+    void dataFileWritesBufferedBytesBeforeReadingThem()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("buffered.dat"));
+        DataFile file;
+        QVERIFY(file.Create(name));
+        QCOMPARE(file.Put("first", 5), 1);
+        QCOMPARE(file.CommittedSize(), 0);
+        QCOMPARE(file.Size(), 5);
+        QByteArray out;
+        file.Get(1, 5, out);
+        QCOMPARE(out, QByteArray("first"));
+        QCOMPARE(file.CommittedSize(), 5);
+
+        const QByteArray big(int(DataFile::kBufferSize), 'b');
+        QCOMPARE(file.Put("second", 6), 6);
+        QCOMPARE(file.Put(big.constData(), qint32(big.size())), 12);
+        QCOMPARE(file.CommittedSize(), file.Size());
+        file.Get(6, 6, out);
+        QCOMPARE(out, QByteArray("second"));
+        file.Get(12, qint32(big.size()), out);
+        QVERIFY(out == big);
+        QCOMPARE(QFileInfo(name).size(), 11 + big.size());
+    }
+
 #ifdef Q_OS_UNIX
     // A disk that fills up under a load: the load fails through its own
     // failure path, and every entry left in the store has all of its bytes.

@@ -698,7 +698,7 @@ class CliFaultsTest : public QObject
         ::alarm(10); // a read that blocks ends the test run instead of hanging it
         const qint32 code = verdata.cOpen(path);
         ::alarm(0);
-        QCOMPARE(code, cVerdata::kCannotOpen);
+        QCOMPARE(code, FileResult::CannotOpen);
         QCOMPARE(verdata.cCount(), 0);
 #endif
     }

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
+#include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -53,6 +55,31 @@ QByteArray StoredBytes(Patch& patch, int fileId, qint32 block)
     return bytes;
 }
 
+struct IndexFields {
+    qint32 offset;
+    qint32 length;
+    qint32 extra;
+};
+
+// Record n of an index, its missing bytes read as zero.
+IndexFields FieldsOf(const QByteArray& index, qint32 n)
+{
+    const QByteArray record =
+        (index + Zeros(cMUL::kIndexRecordSize * (n + 1))).mid(cMUL::kIndexRecordSize * n, 12);
+    return {le::GetI32(record.constData()), le::GetI32(record.constData() + 4),
+            le::GetI32(record.constData() + 8)};
+}
+
+QString Failing(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Failure& failure) {
+        return failure.Description();
+    }
+    return QString();
+}
+
 bool LoggedUnder(const TestPatch& patch, const QString& proc)
 {
     const QStringList lines = patch.LogLines();
@@ -72,11 +99,16 @@ class TestMuls : public QObject
     void fixedSizeBlocks();
     void hostileRecords_data();
     void hostileRecords();
+    void readsInAnyOrder_data();
     void readsInAnyOrder();
+    void everyCutReadsWhatTheFilesHold_data();
+    void everyCutReadsWhatTheFilesHold();
     void blockCountRounding_data();
     void blockCountRounding();
     void openFailures_data();
     void openFailures();
+    void devicesTheReaderRefuses_data();
+    void devicesTheReaderRefuses();
     void openAgainAfterClose();
 
     void wholeArtRange();
@@ -120,7 +152,7 @@ void TestMuls::indexedBlocks()
     patch.WriteFile("a.idx", IndexRecord(0, 5, 11) + IndexRecord(-1, -1, 22) + IndexRecord(5, 0, 33) +
                                  IndexRecord(7, 3, 55).left(6));
     cMUL mul;
-    QCOMPARE(mul.cOpen(patch.Path("a.idx"), patch.Path("a.mul"), 0, 0, 0), cMUL::kSuccess);
+    QCOMPARE(mul.cOpen(patch.Path("a.idx"), patch.Path("a.mul"), 0, 0, 0), FileResult::Success);
 
     const QByteArray before("untouched");
     QByteArray buffer = before;
@@ -158,7 +190,7 @@ void TestMuls::fixedSizeBlocks()
     const QByteArray file = Pattern(fileSize);
     patch.WriteFile("f.mul", file);
     cMUL mul;
-    QCOMPARE(mul.cOpen(QString(), patch.Path("f.mul"), blockSize, 100, offset), cMUL::kSuccess);
+    QCOMPARE(mul.cOpen(QString(), patch.Path("f.mul"), blockSize, 100, offset), FileResult::Success);
 
     QByteArray buffer;
     qint32 extra = 0;
@@ -203,7 +235,7 @@ void TestMuls::hostileRecords()
     const QByteArray expected = HeldThenZeros(file, heldFrom, heldCount, expectedLength);
 
     cMUL mul;
-    QCOMPARE(mul.cOpen(patch.Path("art.idx"), patch.Path("art.mul"), 0, 0, 0), cMUL::kSuccess);
+    QCOMPARE(mul.cOpen(patch.Path("art.idx"), patch.Path("art.mul"), 0, 0, 0), FileResult::Success);
     QByteArray buffer;
     qint32 extra = 0;
     QCOMPARE(mul.cLoad(0, extra, buffer), expectedLength);
@@ -215,10 +247,18 @@ void TestMuls::hostileRecords()
     QCOMPARE(StoredBytes(patch.store, FileId::Art, 0), expected);
 }
 
+void TestMuls::readsInAnyOrder_data()
+{
+    QTest::addColumn<bool>("overDevices");
+    QTest::newRow("files") << false;
+    QTest::newRow("devices") << true;
+}
+
 // In order, backwards, across the read-ahead window, larger than it, and
 // scattered: every block reads what the file holds.
 void TestMuls::readsInAnyOrder()
 {
+    QFETCH(bool, overDevices);
     TestPatch patch;
     const qint64 fileSize = 3 * cMUL::kReadAheadSize + 12345;
     const QByteArray file = Pattern(fileSize);
@@ -242,13 +282,78 @@ void TestMuls::readsInAnyOrder()
         index += IndexRecord(offset, length, 0);
     patch.WriteFile("big.idx", index);
 
+    MemoryDevice indexDevice(index);
+    MemoryDevice mulDevice(file);
     cMUL mul;
-    QCOMPARE(mul.cOpen(patch.Path("big.idx"), patch.Path("big.mul"), 0, 0, 0), cMUL::kSuccess);
+    QCOMPARE(overDevices ? mul.cOpen(&indexDevice, &mulDevice, 0, 0, 0)
+                         : mul.cOpen(patch.Path("big.idx"), patch.Path("big.mul"), 0, 0, 0),
+             FileResult::Success);
     QByteArray buffer;
     for (int i = 0; i < blocks.size(); ++i) {
         qint32 extra = 0;
         QCOMPARE(mul.cLoad(i, extra, buffer), blocks[i].second);
         QVERIFY2(buffer == file.mid(blocks[i].first, blocks[i].second), qPrintable(QString::number(i)));
+    }
+}
+
+void TestMuls::everyCutReadsWhatTheFilesHold_data()
+{
+    QTest::addColumn<QByteArray>("index"); // empty: blocks of blockSize bytes, no index
+    QTest::addColumn<qint32>("blockSize");
+
+    // The MUL holds 30 bytes; the last two records run past its end.
+    const QByteArray index = IndexRecord(0, 5, 11) + IndexRecord(-1, -1, 22) + IndexRecord(5, 0, 33) +
+                             IndexRecord(7, 3, 55) + IndexRecord(12, 18, 66) + IndexRecord(25, 10, 77) +
+                             IndexRecord(2, 100, 88);
+    QTest::newRow("indexed") << index << 0;
+    QTest::newRow("fixed size") << QByteArray() << 4;
+}
+
+// Every cut of the index and of the MUL: a record that the index cut reads
+// its missing bytes as zero, a block that the MUL cut reads what is held and
+// zeros for the rest, an index length is cut to the MUL's size, and the
+// block count tells where the index was cut.
+void TestMuls::everyCutReadsWhatTheFilesHold()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(qint32, blockSize);
+    constexpr qint32 leadingPart = 3;
+    const QByteArray file = Pattern(30);
+    const qint32 blocks = blockSize > 0 ? qint32(file.size()) / blockSize + 2
+                                        : qint32(index.size() / cMUL::kIndexRecordSize) + 2;
+
+    for (qint64 indexCut = 0; indexCut <= index.size(); ++indexCut) {
+        for (qint32 mulCut = 0; mulCut <= file.size(); ++mulCut) {
+            const QByteArray heldIndex = index.left(indexCut);
+            const QByteArray held = file.left(mulCut);
+            MemoryDevice indexDevice(heldIndex);
+            MemoryDevice mulDevice(held);
+            cMUL mul;
+            QCOMPARE(
+                mul.cOpen(blockSize > 0 ? nullptr : &indexDevice, &mulDevice, blockSize, 100, leadingPart),
+                FileResult::Success);
+            if (blockSize == 0) QCOMPARE(mul.BlockCount(), qint32(std::nearbyint(indexCut / 12.0)));
+            for (qint32 n = 0; n < blocks; ++n) {
+                const IndexFields fields = blockSize > 0
+                                               ? IndexFields{leadingPart + n * blockSize, blockSize, -1}
+                                               : FieldsOf(heldIndex, n);
+                const qint32 length =
+                    blockSize == 0 && fields.length > 0 ? qMin(fields.length, mulCut) : fields.length;
+                const qint32 heldCount =
+                    fields.offset < 0 ? 0 : qBound(0, mulCut - fields.offset, qMax(length, 0));
+                const QByteArray expected = length > 0 ? HeldThenZeros(held, fields.offset, heldCount, length)
+                                                       : QByteArray("untouched");
+                QByteArray buffer("untouched");
+                qint32 extra = 0;
+                const QString at =
+                    QStringLiteral("index cut at %1, MUL at %2, block %3").arg(indexCut).arg(mulCut).arg(n);
+                QVERIFY2(mul.cLoad(n, extra, buffer) == length, qPrintable(at));
+                QVERIFY2(extra == fields.extra, qPrintable(at));
+                QVERIFY2(buffer == expected, qPrintable(at));
+            }
+            QCOMPARE(mul.cClose(), FileResult::Success);
+            QVERIFY(mulDevice.isOpen());
+        }
     }
 }
 
@@ -273,7 +378,7 @@ void TestMuls::blockCountRounding()
     patch.WriteFile("a.mul", Pattern(10));
     patch.WriteFile("a.idx", Zeros(indexSize));
     cMUL mul;
-    QCOMPARE(mul.cOpen(patch.Path("a.idx"), patch.Path("a.mul"), 0, 0, 0), cMUL::kSuccess);
+    QCOMPARE(mul.cOpen(patch.Path("a.idx"), patch.Path("a.mul"), 0, 0, 0), FileResult::Success);
     QCOMPARE(mul.BlockCount(), blockCount);
 }
 
@@ -286,13 +391,13 @@ void TestMuls::openFailures_data()
     QTest::addColumn<qint32>("code");
 
     QTest::newRow("missing MUL") << "a.idx"
-                                 << "missing.mul" << 0 << 0 << cMUL::kOpenFailed;
+                                 << "missing.mul" << 0 << 0 << FileResult::CannotOpen;
     QTest::newRow("missing index") << "missing.idx"
-                                   << "a.mul" << 0 << 0 << cMUL::kOpenFailed;
+                                   << "a.mul" << 0 << 0 << FileResult::CannotOpen;
     QTest::newRow("missing fixed-size MUL") << ""
-                                            << "missing.mul" << 196 << 10 << cMUL::kOpenFailed;
+                                            << "missing.mul" << 196 << 10 << FileResult::CannotOpen;
     QTest::newRow("fixed size without blocks") << ""
-                                               << "a.mul" << 196 << 0 << cMUL::kNoFixedBlocks;
+                                               << "a.mul" << 196 << 0 << FileResult::NoFixedBlocks;
 }
 
 // A failed cOpen creates nothing and makes every cLoad fail.
@@ -317,7 +422,43 @@ void TestMuls::openFailures()
     QVERIFY_THROWS_EXCEPTION(Failure, mul.cLoad(0, extra, buffer));
     QVERIFY(!QFile::exists(patch.Path("missing.mul")));
     QVERIFY(!QFile::exists(patch.Path("missing.idx")));
-    QCOMPARE(mul.cClose(), cMUL::kSuccess);
+    QCOMPARE(mul.cClose(), FileResult::Success);
+}
+
+void TestMuls::devicesTheReaderRefuses_data()
+{
+    QTest::addColumn<bool>("withIndex");
+    QTest::addColumn<DeviceState>("indexState");
+    QTest::addColumn<DeviceState>("mulState");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("MUL not open") << true << DeviceState::Readable << DeviceState::Closed
+                                  << "cannot read the MUL: the device is not open for reading";
+    QTest::newRow("MUL read in sequence") << true << DeviceState::Readable << DeviceState::Sequential
+                                          << "cannot read the MUL: the device can only be read in sequence";
+    QTest::newRow("no index") << false << DeviceState::Readable << DeviceState::Readable
+                              << "cannot read the index: no device was given";
+    QTest::newRow("index write-only") << true << DeviceState::WriteOnly << DeviceState::Readable
+                                      << "cannot read the index: the device is not open for reading";
+}
+
+// A refused cOpen tells why, and so does every cLoad after it.
+void TestMuls::devicesTheReaderRefuses()
+{
+    QFETCH(bool, withIndex);
+    QFETCH(DeviceState, indexState);
+    QFETCH(DeviceState, mulState);
+    QFETCH(QString, reason);
+
+    MemoryDevice index(IndexRecord(0, 4, 0), indexState);
+    MemoryDevice data(Pattern(10), mulState);
+    cMUL mul;
+    QCOMPARE(mul.cOpen(withIndex ? &index : nullptr, &data, 0, 0, 0), FileResult::CannotOpen);
+    QCOMPARE(mul.ErrorString(), reason);
+    QByteArray buffer;
+    qint32 extra = 0;
+    QCOMPARE(Failing([&] { mul.cLoad(0, extra, buffer); }), reason);
+    QCOMPARE(mul.cClose(), FileResult::Success);
 }
 
 // One object reads two files one after the other, as the tiledata import does.
@@ -333,18 +474,18 @@ void TestMuls::openAgainAfterClose()
     cMUL mul;
     QByteArray buffer;
     qint32 extra = 0;
-    QCOMPARE(mul.cOpen(patch.Path("1.idx"), patch.Path("1.mul"), 0, 0, 0), cMUL::kSuccess);
-    QCOMPARE(mul.cOpen(QString(), patch.Path("2.mul"), 5, 10, 0), cMUL::kIndexAlreadyOpen);
+    QCOMPARE(mul.cOpen(patch.Path("1.idx"), patch.Path("1.mul"), 0, 0, 0), FileResult::Success);
+    QCOMPARE(mul.cOpen(QString(), patch.Path("2.mul"), 5, 10, 0), FileResult::AlreadyOpen);
     QCOMPARE(mul.cLoad(0, extra, buffer), 4);
     QCOMPARE(buffer, first.mid(10, 4));
-    QCOMPARE(mul.cClose(), cMUL::kSuccess);
+    QCOMPARE(mul.cClose(), FileResult::Success);
     QVERIFY_THROWS_EXCEPTION(Failure, mul.cLoad(0, extra, buffer));
 
-    QCOMPARE(mul.cOpen(QString(), patch.Path("2.mul"), 5, 10, 0), cMUL::kSuccess);
+    QCOMPARE(mul.cOpen(QString(), patch.Path("2.mul"), 5, 10, 0), FileResult::Success);
     QCOMPARE(mul.cLoad(1, extra, buffer), 5);
     QCOMPARE(buffer, second.mid(5, 5));
     QCOMPARE(extra, -1);
-    QCOMPARE(mul.cClose(), cMUL::kSuccess);
+    QCOMPARE(mul.cClose(), FileResult::Success);
 }
 
 // The import dialog's default range on Art: every block 0..MaxBlock becomes

@@ -5,9 +5,11 @@
 #include "core/Progress.h"
 #include "core/cMUO.h"
 #include "core/cUOP.h"
+#include "support/Failure.h"
 #include "support/LittleEndian.h"
 #include "support/UserInterface.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QMap>
@@ -21,7 +23,7 @@
 #endif
 
 using namespace mPatch;
-using namespace PatchFileResult;
+using namespace FileResult;
 
 namespace
 {
@@ -40,6 +42,11 @@ struct Record {
         Record record = *this;
         record.size = claimed;
         return record;
+    }
+    bool operator==(const Record& other) const
+    {
+        return field == other.field && block == other.block && extra == other.extra && size == other.size &&
+               data == other.data;
     }
 
     qint32 field = 0; // the FileID field as the file holds it
@@ -100,6 +107,43 @@ Status Load(Format format, Patch& patch, const QString& path, quint8 fileIdFrom 
 QString LoadProc(Format format)
 {
     return format == Muo ? "mPatch.LoadMUO" : "mPatch.LoadUOP";
+}
+
+// What a reader makes of a patch file: its cOpen result and reason, the
+// records it delivers up to the first that fails, and that failure.
+struct Reading {
+    qint32 opened = -1;
+    QString error;
+    QList<Record> records;
+    bool complete = false;
+};
+
+template <class PatchFile> Reading ReadRecords(QIODevice* device)
+{
+    PatchFile file;
+    Reading reading;
+    reading.opened = file.cOpen(device);
+    reading.error = file.ErrorString();
+    if (reading.opened != Success) return reading;
+    try {
+        for (qint32 n = 0; n < file.cCount(); ++n) {
+            Record record;
+            quint8 field = 0;
+            file.cLoad(field, record.block, record.extra, record.data, record.size);
+            record.field = field;
+            reading.records << record;
+        }
+        reading.complete = true;
+    } catch (const Failure& failure) {
+        reading.error = failure.Description();
+    }
+    file.cClose();
+    return reading;
+}
+
+Reading ReadRecords(Format format, QIODevice* device)
+{
+    return format == Muo ? ReadRecords<cMUO>(device) : ReadRecords<cUOP>(device);
 }
 
 QString Block(int fileId, qint32 block, qint32 extra, const QByteArray& data, std::optional<qint32> size = {})
@@ -490,6 +534,7 @@ class PatchFilesTest : public QObject
         cUOP uop;
         QCOMPARE(uop.cOpen(patch.Path("patch.uop")), loads ? Success : UnsupportedVersion);
         QCOMPARE(uop.Header().Version, version);
+        if (!loads) QCOMPARE(uop.ErrorString(), QStringLiteral("unsupported version %1").arg(version));
         if (loads) {
             QCOMPARE(uop.cCount(), 2);
             QCOMPARE(uop.Header().Spare, 0x12345678);
@@ -505,8 +550,8 @@ class PatchFilesTest : public QObject
         QVERIFY(patch.LogLines().isEmpty());
     }
 
-    // Every cut of a small file: never a crash, and the blocks loaded are
-    // exactly the records that the cut leaves whole.
+    // Every cut of a small file: never a crash, the records delivered are
+    // exactly those that the cut leaves whole, and the cut is reported.
     void truncationAtEveryByte_data()
     {
         QTest::addColumn<Format>("format");
@@ -518,7 +563,6 @@ class PatchFilesTest : public QObject
     void truncationAtEveryByte()
     {
         QFETCH(Format, format);
-        TestPatch patch;
         const QList<Record> records{Record(FileId::Art, 1, 1, "abc"), Record(FileId::Art, 2, 2),
                                     Record(FileId::Gumps, 7, 3, "defgh"),
                                     Record(FileId::Art, 3, 4).Sized(-2)};
@@ -529,22 +573,17 @@ class PatchFilesTest : public QObject
         for (int n = 1; n <= records.size(); ++n)
             recordEnds << PatchFile(format, records.mid(0, n), count).size();
 
-        qint64 previous = records.size();
         for (qint64 cut = whole.size(); cut >= 0; --cut) {
-            patch.WriteFile("cut.bin", whole.left(cut));
-            patch.store.CreatePatchStructures();
-            const bool complete = bool(Load(format, patch.store, patch.Path("cut.bin")));
+            MemoryDevice device(whole.left(cut));
+            const Reading reading = ReadRecords(format, &device);
+            const QString at = QStringLiteral("cut at %1: %2").arg(cut).arg(reading.error);
             const qint64 wholeRecords =
-                cut < headerEnd ? 0 : std::count_if(recordEnds.begin(), recordEnds.end(), [&](qint64 end) {
-                    return end <= cut;
-                });
-            const qint64 present = patch.store.PresentBlocks();
-            QCOMPARE(present, wholeRecords);
-            QVERIFY(present <= previous);
-            QCOMPARE(complete, cut == whole.size());
-            previous = present;
+                std::count_if(recordEnds.begin(), recordEnds.end(), [&](qint64 end) { return end <= cut; });
+            QVERIFY2(reading.opened == (cut < headerEnd ? CannotOpen : Success), qPrintable(at));
+            QVERIFY2(reading.records == records.mid(0, wholeRecords), qPrintable(at));
+            QVERIFY2(reading.complete == (cut == whole.size()), qPrintable(at));
+            if (cut < whole.size()) QVERIFY2(reading.error.contains("is cut short"), qPrintable(at));
         }
-        QVERIFY(patch.ui.messages.isEmpty());
     }
 
     void saveAndLoadReportProgress()
@@ -619,10 +658,16 @@ class PatchFilesTest : public QObject
     {
         TestPatch patch;
         patch.WriteFile("any-magic.muo", "ABCD" + MuoFile({}).mid(4));
+        QByteArray version2 = MuoFile({});
+        version2[4] = 2;
+        patch.WriteFile("v2.muo", version2);
         cMUO muo;
         QCOMPARE(muo.Version, QStringLiteral("0.5"));
         QCOMPARE(muo.cClose(), NotOpen);
+        QCOMPARE(muo.ErrorString(), FileResultText(NotOpen));
         QCOMPARE(muo.cOpen(patch.Path("missing.muo")), NoSuchFile);
+        QCOMPARE(muo.cOpen(patch.Path("v2.muo")), UnsupportedVersion);
+        QCOMPARE(muo.ErrorString(), QStringLiteral("unsupported version 2"));
         QCOMPARE(muo.cCreate(patch.Path("no/such/folder.muo")), CannotCreate);
         QCOMPARE(muo.cOpen(patch.Path("any-magic.muo")), Success);
         QCOMPARE(muo.Header().Magic, QByteArray("ABCD"));
@@ -663,12 +708,79 @@ class PatchFilesTest : public QObject
         cUOP uop;
         QCOMPARE(uop.Version, QStringLiteral("0.5"));
         QCOMPARE(uop.cClose(), NotOpen);
+        QCOMPARE(uop.ErrorString(), FileResultText(NotOpen));
         QCOMPARE(uop.cOpen(patch.Path("missing.uop")), NoSuchFile);
+        QCOMPARE(uop.ErrorString(), FileResultText(NoSuchFile));
         QCOMPARE(uop.cOpen(patch.Path("short.uop")), CannotOpen);
+        QCOMPARE(uop.ErrorString(), QStringLiteral("the header is cut short"));
         QCOMPARE(uop.cOpen(patch.Path("name-cut.uop")), CannotOpen);
+        QCOMPARE(uop.ErrorString(), QStringLiteral("the header is cut short"));
         QCOMPARE(uop.cOpen(patch.Path("good.uop")), Success);
         QCOMPARE(uop.cOpen(patch.Path("good.uop")), AlreadyOpen);
+        QCOMPARE(uop.ErrorString(), FileResultText(AlreadyOpen));
         QCOMPARE(uop.cClose(), Success);
+    }
+
+    // A MUO file written into a device is byte for byte the file the format
+    // describes, and reads back; the device stays the caller's.
+    void muoOverADevice()
+    {
+        const QList<Record> records{Record(FileId::Art, 1, 11, "abc"), Record(64 + FileId::Map, 2, -1),
+                                    Record(FileId::Gumps, 3, 0x7FFFFFFF, QByteArray(70000, 'g'))};
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        cMUO muo;
+        QCOMPARE(muo.cCreate(&buffer), Success);
+        for (const Record& record : records)
+            muo.cSave(record.field, record.block, record.extra, record.data, record.size);
+        QCOMPARE(muo.cClose(), Success);
+        QVERIFY(buffer.isOpen());
+        QVERIFY(buffer.data() == MuoFile(records));
+
+        const Reading reading = ReadRecords<cMUO>(&buffer);
+        QCOMPARE(reading.opened, Success);
+        QVERIFY(reading.complete);
+        QVERIFY(reading.records == records);
+        QVERIFY(buffer.isOpen());
+    }
+
+    void devicesTheReadersRefuse_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::addColumn<DeviceState>("state");
+        QTest::addColumn<QString>("reason");
+        for (Format format : {Muo, Uop5}) {
+            const char* name = format == Muo ? "MUO" : "UOP";
+            QTest::addRow("%s: not open", name)
+                << format << DeviceState::Closed << "the device is not open for reading";
+            QTest::addRow("%s: write-only", name)
+                << format << DeviceState::WriteOnly << "the device is not open for reading";
+            QTest::addRow("%s: sequential", name)
+                << format << DeviceState::Sequential << "the device can only be read in sequence";
+        }
+    }
+
+    void devicesTheReadersRefuse()
+    {
+        QFETCH(Format, format);
+        QFETCH(DeviceState, state);
+        QFETCH(QString, reason);
+        MemoryDevice device(PatchFile(format, {Record(FileId::Art, 1, 0, "a")}), state);
+        const Reading reading = ReadRecords(format, &device);
+        QCOMPARE(reading.opened, CannotOpen);
+        QCOMPARE(reading.error, reason);
+        const Reading none = ReadRecords(format, nullptr);
+        QCOMPARE(none.opened, CannotOpen);
+        QCOMPARE(none.error, QStringLiteral("no device was given"));
+    }
+
+    void muoWriterRefusesAReadOnlyDevice()
+    {
+        MemoryDevice device({});
+        cMUO muo;
+        QCOMPARE(muo.cCreate(&device), CannotCreate);
+        QCOMPARE(muo.ErrorString(), QStringLiteral("the device is not open for writing"));
+        QCOMPARE(muo.cClose(), NotOpen);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
@@ -75,12 +76,11 @@ struct LoadedEntry {
     }
 };
 
-// The entries cLoad delivers, up to the first that fails.
-QList<LoadedEntry> LoadEntries(const QString& fileName, bool* complete = nullptr)
+// The entries cLoad delivers from an opened file, up to the first that
+// fails; closes the file.
+QList<LoadedEntry> LoadEntries(cVerdata& verdata, bool* complete = nullptr)
 {
     QList<LoadedEntry> entries;
-    cVerdata verdata;
-    verdata.cOpen(fileName);
     try {
         for (qint32 i = 0; i < verdata.cCount(); ++i) {
             LoadedEntry entry;
@@ -93,6 +93,13 @@ QList<LoadedEntry> LoadEntries(const QString& fileName, bool* complete = nullptr
     }
     verdata.cClose();
     return entries;
+}
+
+QList<LoadedEntry> LoadEntries(const QString& fileName)
+{
+    cVerdata verdata;
+    verdata.cOpen(fileName);
+    return LoadEntries(verdata);
 }
 
 qint32 FieldAt(const QByteArray& file, qint64 at)
@@ -151,10 +158,14 @@ class TestVerdata : public QObject
     Q_OBJECT
 
   private slots:
+    void createdFileHoldsReservedTable_data();
     void createdFileHoldsReservedTable();
     void unfinishedFileReadsEmpty();
     void openResults_data();
     void openResults();
+    void devicesTheReaderRefuses_data();
+    void devicesTheReaderRefuses();
+    void devicesTheWriterRefuses();
     void loadEntry_data();
     void loadEntry();
     void loadOutsideCount_data();
@@ -183,21 +194,33 @@ class TestVerdata : public QObject
     void installFailureChangesNothing();
 };
 
+void TestVerdata::createdFileHoldsReservedTable_data()
+{
+    QTest::addColumn<bool>("intoDevice");
+    QTest::newRow("file") << false;
+    QTest::newRow("device") << true;
+}
+
 void TestVerdata::createdFileHoldsReservedTable()
 {
+    QFETCH(bool, intoDevice);
     TestPatch patch;
+    QBuffer device;
+    device.open(QIODevice::ReadWrite);
     cVerdata verdata;
     QCOMPARE(verdata.Version, QStringLiteral("0.5"));
-    QCOMPARE(verdata.cCreate(patch.Path("v.mul"), 3), cVerdata::kSuccess);
+    QCOMPARE(intoDevice ? verdata.cCreate(&device, 3) : verdata.cCreate(patch.Path("v.mul"), 3),
+             FileResult::Success);
     QCOMPARE(verdata.cSave(4, 7, 0x1234, "0123456789", 10), 10);
-    QCOMPARE(verdata.cClose(), cVerdata::kSuccess);
+    QCOMPARE(verdata.cClose(), FileResult::Success);
     QCOMPARE(verdata.cCount(), 1);
 
     QByteArray expected;
     for (qint32 field : {1, 4, 7, 64, 10, 0x1234, 255, 0, 0, -1, 0, 255, 0, 0, -1, 0})
         le::AppendI32(expected, field);
     expected += "0123456789";
-    QCOMPARE(patch.ReadFile("v.mul"), expected);
+    QCOMPARE(intoDevice ? device.data() : patch.ReadFile("v.mul"), expected);
+    QVERIFY(device.isOpen());
 }
 
 void TestVerdata::unfinishedFileReadsEmpty()
@@ -205,11 +228,11 @@ void TestVerdata::unfinishedFileReadsEmpty()
     TestPatch patch;
     {
         cVerdata verdata;
-        QCOMPARE(verdata.cCreate(patch.Path("v.mul"), 2), cVerdata::kSuccess);
+        QCOMPARE(verdata.cCreate(patch.Path("v.mul"), 2), FileResult::Success);
         verdata.cSave(4, 1, 0, "abc", 3);
     }
     cVerdata reader;
-    QCOMPARE(reader.cOpen(patch.Path("v.mul")), cVerdata::kSuccess);
+    QCOMPARE(reader.cOpen(patch.Path("v.mul")), FileResult::Success);
     QCOMPARE(reader.cCount(), 0);
     QCOMPARE(reader.cHeaderCount(), 0);
 }
@@ -222,14 +245,14 @@ void TestVerdata::openResults_data()
     QTest::addColumn<qint32>("headerCount");
 
     const Fixture two = Fixture().Add(4, 1, 0, "a").Add(4, 2, 0, "b");
-    QTest::newRow("no file") << QByteArray() << cVerdata::kNoSuchFile << 0 << 0;
-    QTest::newRow("shorter than the count") << QByteArray(3, '\0') << cVerdata::kCannotOpen << 0 << 0;
-    QTest::newRow("two entries") << two.Bytes() << cVerdata::kSuccess << 2 << 2;
-    QTest::newRow("count beyond the file") << two.Bytes(0x7FFFFFFF) << cVerdata::kSuccess << 2 << 0x7FFFFFFF;
-    QTest::newRow("negative count") << two.Bytes(-5) << cVerdata::kSuccess << 0 << -5;
+    QTest::newRow("no file") << QByteArray() << FileResult::NoSuchFile << 0 << 0;
+    QTest::newRow("shorter than the count") << QByteArray(3, '\0') << FileResult::CannotOpen << 0 << 0;
+    QTest::newRow("two entries") << two.Bytes() << FileResult::Success << 2 << 2;
+    QTest::newRow("count beyond the file") << two.Bytes(0x7FFFFFFF) << FileResult::Success << 2 << 0x7FFFFFFF;
+    QTest::newRow("negative count") << two.Bytes(-5) << FileResult::Success << 0 << -5;
     QTest::newRow("last entry cut short")
         << Fixture().AddRaw({4, 1, 0, -1, 0}).AddRaw({4, 2, 0, -1, 0}).Bytes().chopped(1)
-        << cVerdata::kSuccess << 1 << 2;
+        << FileResult::Success << 1 << 2;
 }
 
 void TestVerdata::openResults()
@@ -244,6 +267,38 @@ void TestVerdata::openResults()
     QCOMPARE(verdata.cOpen(patch.Path("v.mul")), result);
     QCOMPARE(verdata.cCount(), count);
     QCOMPARE(verdata.cHeaderCount(), headerCount);
+}
+
+void TestVerdata::devicesTheReaderRefuses_data()
+{
+    QTest::addColumn<DeviceState>("state");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not open") << DeviceState::Closed << "the device is not open for reading";
+    QTest::newRow("write-only") << DeviceState::WriteOnly << "the device is not open for reading";
+    QTest::newRow("read in sequence") << DeviceState::Sequential << "the device can only be read in sequence";
+}
+
+void TestVerdata::devicesTheReaderRefuses()
+{
+    QFETCH(DeviceState, state);
+    QFETCH(QString, reason);
+    MemoryDevice device(Fixture().Add(4, 1, 0, "a").Bytes(), state);
+    cVerdata verdata;
+    QCOMPARE(verdata.cOpen(&device), FileResult::CannotOpen);
+    QCOMPARE(verdata.ErrorString(), reason);
+    QCOMPARE(verdata.cCount(), 0);
+    QCOMPARE(verdata.cOpen(nullptr), FileResult::CannotOpen);
+    QCOMPARE(verdata.ErrorString(), QStringLiteral("no device was given"));
+}
+
+void TestVerdata::devicesTheWriterRefuses()
+{
+    MemoryDevice readOnly({});
+    cVerdata verdata;
+    QCOMPARE(verdata.cCreate(&readOnly, 1), FileResult::CannotCreate);
+    QCOMPARE(verdata.ErrorString(), QStringLiteral("the device is not open for writing"));
+    QCOMPARE(verdata.cClose(), FileResult::NotOpen);
+    QCOMPARE(readOnly.data(), QByteArray());
 }
 
 void TestVerdata::loadEntry_data()
@@ -276,7 +331,7 @@ void TestVerdata::loadEntry()
     TestPatch patch;
     patch.WriteFile("v.mul", file);
     cVerdata verdata;
-    QCOMPARE(verdata.cOpen(patch.Path("v.mul")), cVerdata::kSuccess);
+    QCOMPARE(verdata.cOpen(patch.Path("v.mul")), FileResult::Success);
     LoadedEntry entry;
     entry.data = "keep";
     QCOMPARE(verdata.cLoad(0, entry.fileId, entry.block, entry.extra, entry.data, entry.length), result);
@@ -307,7 +362,7 @@ void TestVerdata::loadOutsideCount()
     cVerdata verdata;
     if (!file.isNull()) {
         patch.WriteFile("v.mul", file);
-        QCOMPARE(verdata.cOpen(patch.Path("v.mul")), cVerdata::kSuccess);
+        QCOMPARE(verdata.cOpen(patch.Path("v.mul")), FileResult::Success);
     }
     LoadedEntry entry{9, 9, 9, 9, "keep"};
     const LoadedEntry before = entry;
@@ -335,28 +390,34 @@ void TestVerdata::damagedEntry()
     TestPatch patch;
     patch.WriteFile("v.mul", file);
     cVerdata verdata;
-    QCOMPARE(verdata.cOpen(patch.Path("v.mul")), cVerdata::kSuccess);
+    QCOMPARE(verdata.cOpen(patch.Path("v.mul")), FileResult::Success);
     LoadedEntry entry;
     QVERIFY_THROWS_EXCEPTION(
         Failure, verdata.cLoad(0, entry.fileId, entry.block, entry.extra, entry.data, entry.length));
     QVERIFY(entry.data.capacity() < file.size());
 }
 
+// Every cut: never a crash, only whole entries with all their data, and the
+// cut shows: no count, fewer entries than the header counts, or an entry
+// whose data is missing.
 void TestVerdata::everyTruncationLoadsAPrefix()
 {
-    TestPatch patch;
     const QByteArray file =
         Fixture().Add(4, 1, 5, "first").AddRaw({8, 2, 0, -1, 6}).Add(12, 3, 7, "third").Bytes();
-    patch.WriteFile("v.mul", file);
-    bool complete = false;
-    const QList<LoadedEntry> all = LoadEntries(patch.Path("v.mul"), &complete);
-    QVERIFY(complete);
-    QCOMPARE(all.size(), 3);
-    for (int cut = 0; cut < file.size(); ++cut) {
-        patch.WriteFile("cut.mul", file.left(cut));
-        const QList<LoadedEntry> loaded = LoadEntries(patch.Path("cut.mul"));
-        QVERIFY2(loaded.size() < all.size(), qPrintable(QString::number(cut)));
-        QCOMPARE(loaded, all.mid(0, loaded.size()));
+    const QList<LoadedEntry> all{{4, 1, 5, 5, "first"}, {8, 2, 6, -1, {}}, {12, 3, 7, 5, "third"}};
+    for (int cut = 0; cut <= file.size(); ++cut) {
+        MemoryDevice device(file.left(cut));
+        cVerdata verdata;
+        const qint32 opened = verdata.cOpen(&device);
+        const bool countsEveryEntry = verdata.cCount() == verdata.cHeaderCount();
+        bool complete = false;
+        const QList<LoadedEntry> loaded = LoadEntries(verdata, &complete);
+        const QString at = QStringLiteral("cut at %1").arg(cut);
+        QVERIFY2(opened == (cut < 4 ? FileResult::CannotOpen : FileResult::Success), qPrintable(at));
+        QVERIFY2(loaded == all.mid(0, loaded.size()), qPrintable(at));
+        const bool whole = opened == FileResult::Success && countsEveryEntry && complete;
+        QVERIFY2(whole == (cut == file.size()), qPrintable(at));
+        QVERIFY2(whole == (loaded.size() == all.size()), qPrintable(at));
     }
 }
 
@@ -366,9 +427,9 @@ void TestVerdata::saveOnOpenedFileWritesNothing()
     const QByteArray file = Fixture().Add(4, 1, 0, "abc").Bytes();
     patch.WriteFile("v.mul", file);
     cVerdata verdata;
-    QCOMPARE(verdata.cOpen(patch.Path("v.mul")), cVerdata::kSuccess);
+    QCOMPARE(verdata.cOpen(patch.Path("v.mul")), FileResult::Success);
     QCOMPARE(verdata.cSave(4, 2, 0, "xyz", 3), 0);
-    QCOMPARE(verdata.cClose(), cVerdata::kSuccess);
+    QCOMPARE(verdata.cClose(), FileResult::Success);
     QCOMPARE(patch.ReadFile("v.mul"), file);
 }
 
@@ -376,10 +437,10 @@ void TestVerdata::saveBeyondReservedIsRefused()
 {
     TestPatch patch;
     cVerdata verdata;
-    QCOMPARE(verdata.cCreate(patch.Path("v.mul"), 1), cVerdata::kSuccess);
+    QCOMPARE(verdata.cCreate(patch.Path("v.mul"), 1), FileResult::Success);
     QCOMPARE(verdata.cSave(4, 1, 0, "ab", 2), 2);
     QVERIFY_THROWS_EXCEPTION(Failure, verdata.cSave(4, 2, 0, "cd", 2));
-    QCOMPARE(verdata.cClose(), cVerdata::kSuccess);
+    QCOMPARE(verdata.cClose(), FileResult::Success);
     const QByteArray file = patch.ReadFile("v.mul");
     QCOMPARE(file.size(), 4 + 20 + 2);
     QCOMPARE(FieldAt(file, 0), 1);
@@ -399,11 +460,11 @@ void TestVerdata::closeTwice()
     TestPatch patch;
     patch.WriteFile("v.mul", Fixture().Bytes());
     cVerdata verdata;
-    QCOMPARE(verdata.cClose(), cVerdata::kNotOpen);
+    QCOMPARE(verdata.cClose(), FileResult::NotOpen);
     QCOMPARE(how == "open" ? verdata.cOpen(patch.Path("v.mul")) : verdata.cCreate(patch.Path("v.mul"), 1),
-             cVerdata::kSuccess);
-    QCOMPARE(verdata.cClose(), cVerdata::kSuccess);
-    QCOMPARE(verdata.cClose(), cVerdata::kNotOpen);
+             FileResult::Success);
+    QCOMPARE(verdata.cClose(), FileResult::Success);
+    QCOMPARE(verdata.cClose(), FileResult::NotOpen);
 }
 
 void TestVerdata::illegalBlocksAreReported_data()

@@ -1,0 +1,76 @@
+#include "support/BufferedWriter.h"
+
+void BufferedWriter::Open(QIODevice* device, qint64 position)
+{
+    if (!m_buffer) m_buffer.reset(new char[kBufferSize]);
+    m_device = device;
+    m_pendingSize = 0;
+    m_written = position;
+    m_failed = false;
+    m_error.clear();
+}
+
+void BufferedWriter::Close()
+{
+    m_device = nullptr;
+    m_pendingSize = 0;
+    m_written = 0;
+}
+
+bool BufferedWriter::AppendBeyondBuffer(const char* data, qint64 size)
+{
+    if (!Flush()) return false;
+    if (size < kBufferSize) return Append(data, size);
+    if (!WriteThrough(m_written, data, size)) return false;
+    m_written += size;
+    return true;
+}
+
+bool BufferedWriter::Flush()
+{
+    const qint64 size = m_pendingSize;
+    m_pendingSize = 0;
+    if (m_failed) return false;
+    if (size == 0) return true;
+    if (!WriteThrough(m_written, m_buffer.get(), size)) return false;
+    m_written += size;
+    return true;
+}
+
+bool BufferedWriter::WriteAt(qint64 position, const char* data, qint64 size)
+{
+    return Flush() && WriteThrough(position, data, size);
+}
+
+// A write that stops part-way is tried on: the system tells its reason (a
+// full disk, say) only at the write that gets nothing done.
+bool BufferedWriter::WriteThrough(qint64 position, const char* data, qint64 size)
+{
+    if (m_failed) return false;
+    if (m_device->pos() != position && !m_device->seek(position)) return Refuse(m_device->errorString());
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 written = m_device->write(data + done, size - done);
+        if (written < 0) return Refuse(m_device->errorString());
+        if (written == 0)
+            return Refuse(
+                QStringLiteral("only %1 of %2 bytes could be written, the disk is full").arg(done).arg(size));
+        done += written;
+    }
+    return true;
+}
+
+bool BufferedWriter::Refuse(const QString& reason)
+{
+    m_failed = true;
+    m_error = reason;
+    return false;
+}
+
+QString UnwritableReason(const QIODevice* device)
+{
+    if (!device) return QStringLiteral("no device was given");
+    if (!device->isWritable()) return QStringLiteral("the device is not open for writing");
+    if (device->isSequential()) return QStringLiteral("the device can only be written in sequence");
+    return QString();
+}

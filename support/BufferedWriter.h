@@ -1,0 +1,67 @@
+#pragma once
+// Writing a file, or any random-access device, through one buffer of 1 MB
+// that is allocated once: small writes collect in it and reach the device
+// when it is full or on Flush; a write at least as large as the buffer goes
+// straight through. A failed write tells exactly why: the system's own
+// reason, or how much fit where a write stopped short without one. The
+// files written this way (patch files, verdata.mul, the data file) are opened
+// unbuffered, so that this is the only buffer and a failure shows at the
+// write that made it.
+
+#include <QIODevice>
+#include <QString>
+#include <cstring>
+#include <memory>
+
+class BufferedWriter
+{
+  public:
+    static constexpr qint64 kBufferSize = 1 << 20;
+
+    // Appends go to device, open for writing, from position on. The device
+    // stays the caller's; Close forgets it and any bytes not yet written.
+    void Open(QIODevice* device, qint64 position);
+    void Close();
+    bool IsOpen() const { return m_device != nullptr; }
+    QIODevice* Device() const { return m_device; }
+    bool Failed() const { return m_failed; }
+    // Why a write failed.
+    QString ErrorString() const { return m_error; }
+
+    // False when a write fails; the bytes that waited in the buffer are then
+    // lost as well, and Written() tells how far the device is complete.
+    // After a failure every write fails, until the next Open.
+    bool Append(const char* data, qint64 size)
+    {
+        if (size >= kBufferSize || m_pendingSize + size > kBufferSize) return AppendBeyondBuffer(data, size);
+        // A plain copy: this runs once or twice per block of every import and save.
+        std::memcpy(m_buffer.get() + m_pendingSize, data, size_t(size));
+        m_pendingSize += size;
+        return true;
+    }
+    bool Flush();
+    // Flushes, then writes size bytes at position, over what is there; the
+    // appends go on where they were.
+    bool WriteAt(qint64 position, const char* data, qint64 size);
+
+    // Where the next appended byte lands.
+    qint64 End() const { return m_written + m_pendingSize; }
+    // Where the bytes already on the device end.
+    qint64 Written() const { return m_written; }
+
+  private:
+    bool AppendBeyondBuffer(const char* data, qint64 size);
+    bool WriteThrough(qint64 position, const char* data, qint64 size);
+    bool Refuse(const QString& reason);
+
+    QIODevice* m_device = nullptr;
+    std::unique_ptr<char[]> m_buffer; // kBufferSize bytes from the first Open on
+    qint64 m_pendingSize = 0;
+    qint64 m_written = 0;
+    bool m_failed = false;
+    QString m_error;
+};
+
+// Why a writer cannot write device, or an empty string when it can: it must
+// be open for writing and allow random access.
+QString UnwritableReason(const QIODevice* device);
