@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <utility>
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -100,6 +100,7 @@ void Patch::Adopt(Patch& other)
 {
     ReleasePatch();
     Patches.swap(other.Patches);
+    std::swap(m_written, other.m_written);
     DataFileName.swap(other.DataFileName);
     DataFileHandle.swap(other.DataFileHandle);
     InVerdata.swap(other.InVerdata);
@@ -121,13 +122,12 @@ void Patch::CreatePatchStructures()
 {
     FailurePath(QStringLiteral("mPatch.CreatePatchStructures"), [this] {
         for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
-            const qint32 maxBlock = FileTypes[size_t(fileId)].MaxBlock;
-            if (maxBlock <= 0) continue;
+            if (!m_written.test(size_t(fileId))) continue;
             std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
-            blocks.assign(size_t(maxBlock) + 1, BlockEntry{});
-            blocks.shrink_to_fit();
+            std::fill(blocks.begin(), blocks.end(), BlockEntry{});
             Patches[size_t(fileId)].Count = 0;
         }
+        m_written.reset();
     });
     NewGeneration();
 }
@@ -158,17 +158,30 @@ template <class Operation> auto Patch::GuardDataFile(Operation operation)
 
 const BlockEntry& Patch::Entry(int fileId, qint32 block) const
 {
-    if (IsStorable(fileId, block)) return Patches[size_t(fileId)].Blocks[size_t(block)];
+    static const BlockEntry kEmptySlot;
+    RequireStorable(fileId, block);
+    const std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
+    return blocks.empty() ? kEmptySlot : blocks[size_t(block)];
+}
+
+void Patch::RequireStorable(int fileId, qint32 block) const
+{
+    if (IsStorable(fileId, block)) return;
     if (!HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
     Fail(QStringLiteral("block %1 lies outside 0..%2 of FileID %3")
              .arg(block)
-             .arg(Patches[size_t(fileId)].Blocks.size() - 1)
+             .arg(FileTypes[size_t(fileId)].MaxBlock)
              .arg(fileId));
 }
 
+// The kind's table comes into being with its first block.
 BlockEntry& Patch::Slot(int fileId, qint32 block)
 {
-    return const_cast<BlockEntry&>(std::as_const(*this).Entry(fileId, block));
+    RequireStorable(fileId, block);
+    std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
+    if (blocks.empty()) blocks.assign(size_t(FileTypes[size_t(fileId)].MaxBlock) + 1, BlockEntry{});
+    m_written.set(size_t(fileId));
+    return blocks[size_t(block)];
 }
 
 void Patch::StoreBlock(int fileId, qint32 block, qint32 extra, const char* data, qint32 size)
@@ -184,7 +197,7 @@ void Patch::StoreBlock(int fileId, qint32 block, qint32 extra, const char* data,
 
 bool Patch::ReadBlock(int fileId, qint32 block, QByteArray& buffer)
 {
-    const BlockEntry& entry = Slot(fileId, block);
+    const BlockEntry& entry = Entry(fileId, block);
     if (!entry.HasData()) return false;
     GuardDataFile([&] { Datafile_Get(DataFileHandle.get(), entry.Offset, entry.Size, buffer); });
     return true;
@@ -192,7 +205,7 @@ bool Patch::ReadBlock(int fileId, qint32 block, QByteArray& buffer)
 
 bool Patch::ReadBlockHead(int fileId, qint32 block, qint32 size, QByteArray& buffer)
 {
-    const BlockEntry& entry = Slot(fileId, block);
+    const BlockEntry& entry = Entry(fileId, block);
     if (!entry.HasData()) return false;
     GuardDataFile([&] { Datafile_Get(DataFileHandle.get(), entry.Offset, qMin(size, entry.Size), buffer); });
     return true;
@@ -200,8 +213,8 @@ bool Patch::ReadBlockHead(int fileId, qint32 block, qint32 size, QByteArray& buf
 
 void Patch::DeleteBlock(int fileId, qint32 block)
 {
+    if (!Entry(fileId, block).IsPresent()) return;
     BlockEntry& entry = Slot(fileId, block);
-    if (!entry.IsPresent()) return;
     entry.Offset = -1;
     --Patches[size_t(fileId)].Count;
     MarkChanged(fileId);

@@ -48,18 +48,22 @@ class Patch : public QObject
     // only when it loaded.
     void Adopt(Patch& other);
 
-    // Empties the store: fresh tables, every Offset -1, every Count 0.
+    // Empties the store: every Offset -1, every Count 0. A kind's table of
+    // MaxBlock + 1 entries is allocated when its first block is stored, so
+    // a new patch costs no memory and no time; until then
+    // Patches[fileId].Blocks is empty and every slot of the kind reads as
+    // empty. Emptying again walks only the tables that were written to.
     void CreatePatchStructures();
 
+    // The kinds whose MaxBlock is above 0 have a table.
     bool HasBlockTable(int fileId) const
     {
-        return fileId >= 0 && fileId < kFileIdCount && !Patches[size_t(fileId)].Blocks.empty();
+        return fileId >= 0 && fileId < kFileIdCount && FileTypes[size_t(fileId)].MaxBlock > 0;
     }
     // fileId has a table and block lies in 0..MaxBlock.
     bool IsStorable(int fileId, qint32 block) const
     {
-        return fileId >= 0 && fileId < kFileIdCount && block >= 0 &&
-               size_t(block) < Patches[size_t(fileId)].Blocks.size();
+        return HasBlockTable(fileId) && block >= 0 && block <= FileTypes[size_t(fileId)].MaxBlock;
     }
     // The entry of a storable key; throws Failure for any other.
     const BlockEntry& Entry(int fileId, qint32 block) const;
@@ -125,10 +129,12 @@ class Patch : public QObject
     void NewGeneration();
     void DropUnwrittenEntries();
     template <class Operation> auto GuardDataFile(Operation operation);
+    void RequireStorable(int fileId, qint32 block) const;
     BlockEntry& Slot(int fileId, qint32 block);
 
     QString m_dataFileFolder;
     std::bitset<kFileIdCount> m_changed;
+    std::bitset<kFileIdCount> m_written; // tables written since they were emptied
     std::array<quint64, kFileIdCount> m_generation{};
 };
 

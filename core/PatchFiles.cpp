@@ -15,6 +15,15 @@ namespace mPatch
 namespace
 {
 
+QString MuoProc()
+{
+    return QStringLiteral("mPatch.LoadMUO");
+}
+QString UopProc()
+{
+    return QStringLiteral("mPatch.LoadUOP");
+}
+
 constexpr int kLastCountedFileId = 254;
 constexpr int kFirstReservedFileId = 252;
 // Set in a MUO FileID field when the kind's InVerdata flag is 0.
@@ -40,16 +49,14 @@ int TakeVerdataFlag(Patch& patch, quint8 field)
     return fileId;
 }
 
-// Opens the file, hands its cCount records one by one to takeNextRecord and
-// closes it again; the kinds are recounted however the load ended.
-template <class PatchFile, class TakeNextRecord>
-Status LoadPatchFile(Patch& patch, const QString& proc, const QString& patchFileName,
-                     TakeNextRecord takeNextRecord)
+// Opens the source (a file name or a device), hands its cCount records one
+// by one to takeNextRecord and closes it again; the kinds are recounted
+// however the load ended.
+template <class PatchFile, class Source, class TakeNextRecord>
+Status LoadPatchFile(Patch& patch, const QString& proc, const Source& source, TakeNextRecord takeNextRecord)
 {
-    if (patchFileName.isEmpty() || !FileIO().FileExist(patchFileName))
-        return Status::Failed(proc, QStringLiteral("no such file"));
     PatchFile file;
-    const qint32 opened = file.cOpen(patchFileName);
+    const qint32 opened = file.cOpen(source);
     if (opened != FileResult::Success) return Status::Failed(proc, file.ErrorString());
     const Status loaded = FailurePath(proc, [&] {
         const qint32 count = file.cCount();
@@ -94,32 +101,57 @@ void Check(qint32 code, const QString& step, const cMUO& file)
         Fail(QStringLiteral("%1 (%2): %3").arg(step).arg(code).arg(file.ErrorString()));
 }
 
+template <class Source> Status LoadMuoFrom(Patch& patch, const Source& source, const ImportLimits& limits)
+{
+    return LoadPatchFile<cMUO>(patch, MuoProc(), source, [&](cMUO& file, QByteArray& data) {
+        quint8 field = 0;
+        qint32 block = 0, extra = 0, size = 0;
+        file.cLoad(field, block, extra, data, size);
+        TakeRecord(patch, limits, field, TakeVerdataFlag(patch, field), block, extra, data, size);
+    });
+}
+
+template <class Source> Status LoadUopFrom(Patch& patch, const Source& source, const ImportLimits& limits)
+{
+    return LoadPatchFile<cUOP>(patch, UopProc(), source, [&](cUOP& file, QByteArray& data) {
+        quint8 fileId = 0;
+        qint32 block = 0, extra = 0, size = 0;
+        file.cLoad(fileId, block, extra, data, size);
+        TakeRecord(patch, limits, fileId, fileId, block, extra, data, size);
+    });
+}
+
+bool Missing(const QString& patchFileName)
+{
+    return patchFileName.isEmpty() || !FileIO().FileExist(patchFileName);
+}
+
 } // namespace
 
 Status LoadMUO(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
                qint32 blockFrom, qint32 blockTo)
 {
-    const ImportLimits limits{fileIdFrom, fileIdTo, blockFrom, blockTo};
-    return LoadPatchFile<cMUO>(
-        patch, QStringLiteral("mPatch.LoadMUO"), patchFileName, [&](cMUO& file, QByteArray& data) {
-            quint8 field = 0;
-            qint32 block = 0, extra = 0, size = 0;
-            file.cLoad(field, block, extra, data, size);
-            TakeRecord(patch, limits, field, TakeVerdataFlag(patch, field), block, extra, data, size);
-        });
+    if (Missing(patchFileName)) return Status::Failed(MuoProc(), QStringLiteral("no such file"));
+    return LoadMuoFrom(patch, patchFileName, {fileIdFrom, fileIdTo, blockFrom, blockTo});
+}
+
+Status LoadMUO(Patch& patch, QIODevice* device, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
+               qint32 blockTo)
+{
+    return LoadMuoFrom(patch, device, {fileIdFrom, fileIdTo, blockFrom, blockTo});
 }
 
 Status LoadUOP(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
                qint32 blockFrom, qint32 blockTo)
 {
-    const ImportLimits limits{fileIdFrom, fileIdTo, blockFrom, blockTo};
-    return LoadPatchFile<cUOP>(patch, QStringLiteral("mPatch.LoadUOP"), patchFileName,
-                               [&](cUOP& file, QByteArray& data) {
-                                   quint8 fileId = 0;
-                                   qint32 block = 0, extra = 0, size = 0;
-                                   file.cLoad(fileId, block, extra, data, size);
-                                   TakeRecord(patch, limits, fileId, fileId, block, extra, data, size);
-                               });
+    if (Missing(patchFileName)) return Status::Failed(UopProc(), QStringLiteral("no such file"));
+    return LoadUopFrom(patch, patchFileName, {fileIdFrom, fileIdTo, blockFrom, blockTo});
+}
+
+Status LoadUOP(Patch& patch, QIODevice* device, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
+               qint32 blockTo)
+{
+    return LoadUopFrom(patch, device, {fileIdFrom, fileIdTo, blockFrom, blockTo});
 }
 
 Status SaveMUO(Patch& patch, const QString& patchFileName)

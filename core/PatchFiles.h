@@ -13,6 +13,7 @@
 #include <QString>
 
 class Patch;
+class QIODevice;
 
 namespace mPatch
 {
@@ -23,6 +24,9 @@ namespace mPatch
 // (logged).
 Status LoadMUO(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
                qint32 blockFrom, qint32 blockTo);
+// The same from a device the caller keeps open.
+Status LoadMUO(Patch& patch, QIODevice* device, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
+               qint32 blockTo);
 
 // Writes every block of the store, in ascending FileID and block number. An
 // existing file of that name is replaced only by the complete new file; when
@@ -32,5 +36,7 @@ Status SaveMUO(Patch& patch, const QString& patchFileName);
 // As LoadMUO, for a UOP file of version 4 or 5; InVerdata is never touched.
 Status LoadUOP(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
                qint32 blockFrom, qint32 blockTo);
+Status LoadUOP(Patch& patch, QIODevice* device, quint8 fileIdFrom, quint8 fileIdTo, qint32 blockFrom,
+               qint32 blockTo);
 
 } // namespace mPatch

@@ -26,20 +26,6 @@ QString FolderTemplate()
     return base + QStringLiteral("/mendkit-fuzz-XXXXXX");
 }
 
-// Every loader recounts the kinds it touched, so the counts tell which
-// kinds the last input left blocks in. Only those are emptied: refilling
-// every table (CreatePatchStructures) would cost more than most loads.
-void EmptyStore(Patch& store)
-{
-    for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
-        if (store.Patches[fileId].Count == 0) continue;
-        store.ForEachPresent(fileId, 0, INT32_MAX,
-                             [&](qint32 block, const BlockEntry&) { store.DeleteBlock(fileId, block); });
-    }
-    for (int fileId = 0; fileId < kFileIdCount; ++fileId)
-        store.InVerdata[fileId] = FileTypes[fileId].InVerdata;
-}
-
 } // namespace
 
 FuzzPatch::FuzzPatch() : m_dir(FolderTemplate()), m_store(m_dir.path())
@@ -73,20 +59,13 @@ FuzzPatch& FuzzPatch::ForInput()
 void FuzzPatch::Reset()
 {
     QFile::remove(Error().LogFileName());
-    if (m_store.DataFileHandle && m_store.DataFileHandle->Size() > kLargestDataFile)
-        m_store.InitPatch();
-    else
-        EmptyStore(m_store);
+    m_store.InitPatch();
 }
 
-QString FuzzPatch::WriteInput(const QString& name, const std::uint8_t* data, std::size_t size) const
+std::unique_ptr<QBuffer> FuzzPatch::Input(const std::uint8_t* data, std::size_t size)
 {
-    const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
-        std::fprintf(stderr, "cannot write the input to %s\n", qPrintable(path));
-        std::abort();
-    }
-    return path;
+    auto device = std::make_unique<QBuffer>();
+    device->setData(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+    device->open(QIODevice::ReadOnly);
+    return device;
 }

@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzPatch& patch = FuzzPatch::ForInput();
     const MulInput::Parts parts = MulInput::Split(data, size);
-    const QString index = patch.WriteInput(QStringLiteral("input.idx"), parts.index, parts.indexSize);
-    const QString mul = patch.WriteInput(QStringLiteral("input.mul"), parts.mul, parts.mulSize);
-    mMuls::LoadMUL(patch.Store(), mul, index, parts.fileId, 0, LastBlock(parts));
+    const auto index = FuzzPatch::Input(parts.index, parts.indexSize);
+    const auto mul = FuzzPatch::Input(parts.mul, parts.mulSize);
+    const bool indexed = FileTypes[parts.fileId].BlockSize == 0;
+    mMuls::LoadMUL(patch.Store(), mul.get(), indexed ? index.get() : nullptr, parts.fileId, 0,
+                   LastBlock(parts));
     return 0;
 }

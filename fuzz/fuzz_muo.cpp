@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzPatch& patch = FuzzPatch::ForInput();
-    mPatch::LoadMUO(patch.Store(), patch.WriteInput(QStringLiteral("input.muo"), data, size), 0, 255, 0,
+    mPatch::LoadMUO(patch.Store(), FuzzPatch::Input(data, size).get(), 0, 255, 0,
                     std::numeric_limits<qint32>::max());
     return 0;
 }

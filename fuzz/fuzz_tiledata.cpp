@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzPatch& patch = FuzzPatch::ForInput();
-    mMuls::LoadTiledata(patch.Store(), patch.WriteInput(QStringLiteral("tiledata.mul"), data, size), 0,
+    mMuls::LoadTiledata(patch.Store(), FuzzPatch::Input(data, size).get(), 0,
                         2 * mMuls::kTiledataGroupsPerPart - 1);
     return 0;
 }

@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzPatch& patch = FuzzPatch::ForInput();
-    mPatch::LoadUOP(patch.Store(), patch.WriteInput(QStringLiteral("input.uop"), data, size), 0, 255, 0,
+    mPatch::LoadUOP(patch.Store(), FuzzPatch::Input(data, size).get(), 0, 255, 0,
                     std::numeric_limits<qint32>::max());
     return 0;
 }

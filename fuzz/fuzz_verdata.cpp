@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzPatch& patch = FuzzPatch::ForInput();
-    mVerdata::LoadVerdata(patch.Store(), patch.WriteInput(QStringLiteral("verdata.mul"), data, size), 0, 255,
-                          0, std::numeric_limits<qint32>::max());
+    mVerdata::LoadVerdata(patch.Store(), FuzzPatch::Input(data, size).get(), 0, 255, 0,
+                          std::numeric_limits<qint32>::max());
     return 0;
 }

@@ -60,23 +60,29 @@ class BlockImport
     QByteArray m_hues;
 };
 
+QString MulProc()
+{
+    return QStringLiteral("mMuls.LoadMUL");
+}
+QString TiledataProc()
+{
+    return QStringLiteral("mMuls.LoadTiledata");
+}
+
 Status MissingMul(const QString& proc)
 {
     return Status::Failed(proc, QStringLiteral("no such file"));
 }
 
-} // namespace
-
-Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilename, quint8 FileID,
-               qint32 BlockFrom, qint32 BlockTo)
+// The walk of one kind's import; open opens the reader on the source.
+template <class Open>
+Status LoadKind(Patch& patch, const QString& proc, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, Open open)
 {
-    const QString proc = QStringLiteral("mMuls.LoadMUL");
-    if (!FileIO().FileExist(MULFilename)) return MissingMul(proc);
     const FileType& type = FileTypes[FileID];
     cMUL mul;
     // A cOpen that failed makes the first cLoad fail with its reason.
     const Status done = FailurePath(proc, [&] {
-        mul.cOpen(IDXFilename, MULFilename, type.BlockSize, type.MaxBlock, 0);
+        open(mul, type.BlockSize, type.MaxBlock);
         BlockImport import(patch, FileID, type.MaxBlock);
         import.Walk(mul, BlockFrom, qMin(BlockTo, type.MaxBlock), 0);
         patch.FlushStore();
@@ -86,23 +92,23 @@ Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilen
     return done;
 }
 
-Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo)
+// Both parts of tiledata.mul; open(mul, groupSize, groups, offset) opens the
+// reader on one part.
+template <class Open> Status LoadTiledataParts(Patch& patch, qint32 BlockFrom, qint32 BlockTo, Open open)
 {
-    const QString proc = QStringLiteral("mMuls.LoadTiledata");
-    if (!FileIO().FileExist(MULFilename)) return MissingMul(proc);
     constexpr qint32 lastLand = kTiledataGroupsPerPart - 1;
     constexpr qint32 firstStatic = kTiledataGroupsPerPart;
     constexpr qint32 lastStatic = 2 * kTiledataGroupsPerPart - 1;
     cMUL mul;
-    const Status done = FailurePath(proc, [&] {
+    const Status done = FailurePath(TiledataProc(), [&] {
         BlockImport import(patch, FileId::Tiledata, FileTypes[FileId::Tiledata].MaxBlock);
         if (BlockFrom < firstStatic) {
-            mul.cOpen(QString(), MULFilename, kLandGroupSize, lastLand, 0);
+            open(mul, kLandGroupSize, lastLand, 0);
             import.Walk(mul, BlockFrom, qMin(BlockTo, lastLand), 0);
             mul.cClose();
         }
         if (BlockTo >= firstStatic) {
-            mul.cOpen(QString(), MULFilename, kStaticGroupSize, lastLand, kStaticPartStart);
+            open(mul, kStaticGroupSize, lastLand, kStaticPartStart);
             import.Walk(mul, qMax(BlockFrom, firstStatic), qMin(BlockTo, lastStatic), firstStatic);
             mul.cClose();
         }
@@ -111,6 +117,44 @@ Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, 
     mul.cClose();
     patch.Recount(FileId::Tiledata, FileId::Tiledata);
     return done;
+}
+
+} // namespace
+
+Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilename, quint8 FileID,
+               qint32 BlockFrom, qint32 BlockTo)
+{
+    if (!FileIO().FileExist(MULFilename)) return MissingMul(MulProc());
+    return LoadKind(patch, MulProc(), FileID, BlockFrom, BlockTo,
+                    [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
+                        mul.cOpen(IDXFilename, MULFilename, blockSize, blocks, 0);
+                    });
+}
+
+Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint8 FileID, qint32 BlockFrom,
+               qint32 BlockTo)
+{
+    return LoadKind(patch, MulProc(), FileID, BlockFrom, BlockTo,
+                    [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
+                        mul.cOpen(indexDevice, mulDevice, blockSize, blocks, 0);
+                    });
+}
+
+Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo)
+{
+    if (!FileIO().FileExist(MULFilename)) return MissingMul(TiledataProc());
+    return LoadTiledataParts(patch, BlockFrom, BlockTo,
+                             [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
+                                 mul.cOpen(QString(), MULFilename, groupSize, groups, offset);
+                             });
+}
+
+Status LoadTiledata(Patch& patch, QIODevice* mulDevice, qint32 BlockFrom, qint32 BlockTo)
+{
+    return LoadTiledataParts(patch, BlockFrom, BlockTo,
+                             [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
+                                 mul.cOpen(nullptr, mulDevice, groupSize, groups, offset);
+                             });
 }
 
 } // namespace mMuls

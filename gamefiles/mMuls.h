@@ -9,6 +9,7 @@
 #include <QString>
 
 class Patch;
+class QIODevice;
 
 namespace mMuls
 {
@@ -29,9 +30,14 @@ constexpr qint32 kStaticPartStart = kTiledataGroupsPerPart * kLandGroupSize; // 
 // recounted either way.
 Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilename, quint8 FileID,
                qint32 BlockFrom, qint32 BlockTo);
+// The same from devices the caller keeps open; indexDevice is null for a
+// kind without index file.
+Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint8 FileID, qint32 BlockFrom,
+               qint32 BlockTo);
 
 // The same for tiledata.mul (FileID 30, blocks 0..1023); failures are logged
 // under "mMuls.LoadTiledata".
 Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo);
+Status LoadTiledata(Patch& patch, QIODevice* mulDevice, qint32 BlockFrom, qint32 BlockTo);
 
 } // namespace mMuls

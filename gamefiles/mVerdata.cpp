@@ -3,6 +3,7 @@
 #include "core/Progress.h"
 #include "gamefiles/cVerdata.h"
 #include "support/Failure.h"
+#include "support/ReadAhead.h"
 #include "support/Services.h"
 #include "support/SyncToDisk.h"
 #include "support/UserInterface.h"
@@ -226,23 +227,36 @@ Status Refused(const QString& message)
     return Status::Failed(ExportProc(), message);
 }
 
+template <class Source>
+Status LoadVerdataFrom(Patch& patch, const Source& source, const QString& name,
+                       const mPatch::ImportLimits& limits)
+{
+    cVerdata verdata;
+    if (verdata.cOpen(source) != FileResult::Success)
+        return Status::Failed(LoadProc(), verdata.ErrorString());
+    const Status loaded = FailurePath(LoadProc(), [&] {
+        ImportEntries(patch, verdata, limits);
+        patch.FlushStore();
+        RequireEveryEntry(verdata, name);
+    });
+    verdata.cClose();
+    patch.Recount(0, kLastRecountedFileID);
+    return loaded;
+}
+
 } // namespace
 
 Status LoadVerdata(Patch& patch, const QString& Filename, quint8 FileIDFrom, quint8 FileIDTo,
                    qint32 BlockFrom, qint32 BlockTo)
 {
     if (!FileIO().FileExist(Filename)) return Status::Failed(LoadProc(), QStringLiteral("no such file"));
-    cVerdata verdata;
-    if (verdata.cOpen(Filename) != FileResult::Success)
-        return Status::Failed(LoadProc(), verdata.ErrorString());
-    const Status loaded = FailurePath(LoadProc(), [&] {
-        ImportEntries(patch, verdata, {FileIDFrom, FileIDTo, BlockFrom, BlockTo});
-        patch.FlushStore();
-        RequireEveryEntry(verdata, Filename);
-    });
-    verdata.cClose();
-    patch.Recount(0, kLastRecountedFileID);
-    return loaded;
+    return LoadVerdataFrom(patch, Filename, Filename, {FileIDFrom, FileIDTo, BlockFrom, BlockTo});
+}
+
+Status LoadVerdata(Patch& patch, QIODevice* device, quint8 FileIDFrom, quint8 FileIDTo, qint32 BlockFrom,
+                   qint32 BlockTo)
+{
+    return LoadVerdataFrom(patch, device, DeviceName(*device), {FileIDFrom, FileIDTo, BlockFrom, BlockTo});
 }
 
 Status ExportVerdata(Patch& patch)

@@ -7,6 +7,7 @@
 #include <QString>
 
 class Patch;
+class QIODevice;
 
 namespace mVerdata
 {
@@ -19,6 +20,9 @@ namespace mVerdata
 // when loading stopped at a damaged entry (logged; the blocks before it stay).
 Status LoadVerdata(Patch& patch, const QString& Filename, quint8 FileIDFrom, quint8 FileIDTo,
                    qint32 BlockFrom, qint32 BlockTo);
+// The same from a device the caller keeps open.
+Status LoadVerdata(Patch& patch, QIODevice* device, quint8 FileIDFrom, quint8 FileIDTo, qint32 BlockFrom,
+                   qint32 BlockTo);
 
 // Writes a new verdata.mul into folder (the program's folder when none is
 // given) that holds every entry of the existing one followed by every block

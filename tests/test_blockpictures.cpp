@@ -220,8 +220,8 @@ class BlockPicturesTest : public QObject
     void clearFailureNamesTheOrderedCorners()
     {
         TestPatch patch;
-        patch.store.Patches[FileId::Statics].Blocks.clear();
-        mStatics::Statics_ClearBlocks(patch.store, 5, 10, 2, 3);
+        const int noKind = 33;
+        ClearBlockRectangle(patch.store, noKind, QStringLiteral("mStatics.Statics_ClearBlocks"), 5, 10, 2, 3);
         QCOMPARE(patch.LogLines().size(), 1);
         QVERIFY(
             patch.LogLines().first().contains(QStringLiteral("mStatics.Statics_ClearBlocks(2,3,5,10): ")));

@@ -31,13 +31,23 @@ class BlockStoreTest : public QObject
         QCOMPARE(QFileInfo(patch.store.DataFileName).size(), 0);
     }
 
+    // A kind's table comes with its first block; then it has an entry for
+    // every block number. A new patch holds no table at all.
     void storeTableHasOneEntryPerBlockNumber()
     {
         TestPatch patch;
-        qint64 entries = 0;
-        for (const PatchBlocks& table : patch.store.Patches)
-            entries += qint64(table.Blocks.size());
-        QCOMPARE(entries, 1148142);
+        const auto entries = [&] {
+            qint64 total = 0;
+            for (const PatchBlocks& table : patch.store.Patches)
+                total += qint64(table.Blocks.size());
+            return total;
+        };
+        QCOMPARE(entries(), 0);
+        for (int fileId = 0; fileId < kFileIdCount; ++fileId)
+            if (patch.store.HasBlockTable(fileId)) patch.store.StoreBlock(fileId, 0, 0, nullptr, 0);
+        QCOMPARE(entries(), 1148142);
+        patch.store.CreatePatchStructures();
+        QCOMPARE(patch.store.PresentBlocks(), 0);
     }
 
     void blockSlots_data()

@@ -121,7 +121,7 @@ QVariant BlockListModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
     if (index.column() == KeyColumn) return QString();
     const qint32 block = BlockAt(index.row());
-    const BlockEntry& entry = m_patch.Patches[m_fileId].Blocks[size_t(block)];
+    const BlockEntry& entry = m_patch.Entry(m_fileId, block);
     return mPatch::BlockCellText(block, entry, mPatch::BlockColumn(index.column() - IdColumn));
 }
 

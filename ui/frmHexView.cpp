@@ -1,5 +1,6 @@
 #include "ui/frmHexView.h"
 #include "ui/HexDumpModel.h"
+#include "ui/Twips.h"
 #include "ui/cWindow.h"
 
 #include <QHeaderView>
@@ -9,16 +10,11 @@
 namespace
 {
 
-// The window's measures, in twips (1/1440 inch).
+// The window's measures, in twips.
 constexpr int kMarginTwips = 60;
 constexpr int kOffsetColumnTwips = 800;
 constexpr int kByteColumnTwips = 400;
 constexpr int kTextColumnTwips = 2500;
-
-int Pixels(const QWidget* widget, int twips)
-{
-    return qRound(twips * widget->logicalDpiX() / 1440.0);
-}
 
 QFont DumpFont()
 {
@@ -31,10 +27,10 @@ QFont DumpFont()
 void SizeColumns(QTableView* view)
 {
     view->setColumnHidden(0, true);
-    view->setColumnWidth(HexDumpModel::kOffsetColumn, Pixels(view, kOffsetColumnTwips));
+    view->setColumnWidth(HexDumpModel::kOffsetColumn, TwipsToPixels(view, kOffsetColumnTwips));
     for (int column = HexDumpModel::kFirstByteColumn; column < HexDumpModel::kTextColumn; ++column)
-        view->setColumnWidth(column, Pixels(view, kByteColumnTwips));
-    view->setColumnWidth(HexDumpModel::kTextColumn, Pixels(view, kTextColumnTwips));
+        view->setColumnWidth(column, TwipsToPixels(view, kByteColumnTwips));
+    view->setColumnWidth(HexDumpModel::kTextColumn, TwipsToPixels(view, kTextColumnTwips));
 }
 
 } // namespace
@@ -58,7 +54,7 @@ frmHexView::frmHexView(QWidget* parent)
     SizeColumns(lvHex);
 
     auto* layout = new QVBoxLayout(this);
-    const int margin = Pixels(this, kMarginTwips);
+    const int margin = TwipsToPixels(this, kMarginTwips);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(lvHex);
     resize(720, 480);
