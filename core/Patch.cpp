@@ -100,7 +100,7 @@ void Patch::Adopt(Patch& other)
 {
     ReleasePatch();
     Patches.swap(other.Patches);
-    std::swap(m_written, other.m_written);
+    m_written.swap(other.m_written);
     DataFileName.swap(other.DataFileName);
     DataFileHandle.swap(other.DataFileHandle);
     InVerdata.swap(other.InVerdata);
@@ -113,7 +113,7 @@ void Patch::Adopt(Patch& other)
 
 void Patch::NewGeneration()
 {
-    m_changed.reset();
+    m_changed.fill(false);
     for (quint64& generation : m_generation)
         ++generation;
 }
@@ -122,12 +122,12 @@ void Patch::CreatePatchStructures()
 {
     FailurePath(QStringLiteral("mPatch.CreatePatchStructures"), [this] {
         for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
-            if (!m_written.test(size_t(fileId))) continue;
+            if (!m_written[size_t(fileId)]) continue;
             std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
             std::fill(blocks.begin(), blocks.end(), BlockEntry{});
             Patches[size_t(fileId)].Count = 0;
         }
-        m_written.reset();
+        m_written.fill(false);
     });
     NewGeneration();
 }
@@ -174,13 +174,14 @@ void Patch::RequireStorable(int fileId, qint32 block) const
              .arg(fileId));
 }
 
-// The kind's table comes into being with its first block.
-BlockEntry& Patch::Slot(int fileId, qint32 block)
+// The kind's table comes with its first block, one empty entry for every
+// block number.
+BlockEntry& Patch::NewSlot(int fileId, qint32 block)
 {
     RequireStorable(fileId, block);
     std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
-    if (blocks.empty()) blocks.assign(size_t(FileTypes[size_t(fileId)].MaxBlock) + 1, BlockEntry{});
-    m_written.set(size_t(fileId));
+    blocks.assign(size_t(FileTypes[size_t(fileId)].MaxBlock) + 1, BlockEntry{});
+    m_written[size_t(fileId)] = true;
     return blocks[size_t(block)];
 }
 
@@ -230,8 +231,8 @@ void Patch::Recount(int fromId, int toId)
         Patches[size_t(fileId)].Count = count;
     }
     for (int fileId = fromId; fileId <= toId; ++fileId)
-        if (m_changed.test(size_t(fileId))) {
-            m_changed.reset(size_t(fileId));
+        if (m_changed[size_t(fileId)]) {
+            m_changed[size_t(fileId)] = false;
             emit kindChanged(fileId);
         }
 }
@@ -239,8 +240,8 @@ void Patch::Recount(int fromId, int toId)
 void Patch::AnnounceChanges()
 {
     for (int fileId = 0; fileId < kFileIdCount; ++fileId)
-        if (m_changed.test(size_t(fileId))) {
-            m_changed.reset(size_t(fileId));
+        if (m_changed[size_t(fileId)]) {
+            m_changed[size_t(fileId)] = false;
             emit kindChanged(fileId);
         }
 }

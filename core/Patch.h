@@ -17,7 +17,6 @@
 #include <QObject>
 #include <QString>
 #include <array>
-#include <bitset>
 #include <memory>
 
 // radarcol.mul: 16-bit game colours, entry i at byte 2 * i; entries
@@ -49,10 +48,10 @@ class Patch : public QObject
     void Adopt(Patch& other);
 
     // Empties the store: every Offset -1, every Count 0. A kind's table of
-    // MaxBlock + 1 entries is allocated when its first block is stored, so
-    // a new patch costs no memory and no time; until then
-    // Patches[fileId].Blocks is empty and every slot of the kind reads as
-    // empty. Emptying again walks only the tables that were written to.
+    // MaxBlock + 1 entries comes with its first block, so a new patch costs
+    // neither memory nor time; until then Patches[fileId].Blocks is empty
+    // and every slot of the kind reads as empty. Emptying keeps the tables
+    // and walks only those written to.
     void CreatePatchStructures();
 
     // The kinds whose MaxBlock is above 0 have a table.
@@ -123,18 +122,31 @@ class Patch : public QObject
   private:
     void MarkChanged(int fileId)
     {
-        m_changed.set(size_t(fileId));
+        m_changed[size_t(fileId)] = true;
         ++m_generation[size_t(fileId)];
     }
     void NewGeneration();
     void DropUnwrittenEntries();
     template <class Operation> auto GuardDataFile(Operation operation);
     void RequireStorable(int fileId, qint32 block) const;
-    BlockEntry& Slot(int fileId, qint32 block);
+    // Every store goes through here: the common case inline.
+    BlockEntry& Slot(int fileId, qint32 block)
+    {
+        if (fileId >= 0 && fileId < kFileIdCount) {
+            std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
+            if (block >= 0 && size_t(block) < blocks.size()) {
+                m_written[size_t(fileId)] = true;
+                return blocks[size_t(block)];
+            }
+        }
+        return NewSlot(fileId, block);
+    }
+    BlockEntry& NewSlot(int fileId, qint32 block);
 
     QString m_dataFileFolder;
-    std::bitset<kFileIdCount> m_changed;
-    std::bitset<kFileIdCount> m_written; // tables written since they were emptied
+    // Plain flags, not a bitset: they are set on every store.
+    std::array<bool, kFileIdCount> m_changed{};
+    std::array<bool, kFileIdCount> m_written{}; // tables written since they were emptied
     std::array<quint64, kFileIdCount> m_generation{};
 };
 
