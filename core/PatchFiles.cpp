@@ -5,7 +5,6 @@
 #include "core/cUOP.h"
 #include "support/Failure.h"
 #include "support/Services.h"
-#include "support/UserInterface.h"
 
 #include <QDir>
 
@@ -22,11 +21,11 @@ constexpr quint8 kNotInVerdataBit = 0x40;
 
 // fieldValue is the FileID as the file holds it: the reserved values 252..255
 // never reach the store, whatever the MUO flag bit makes of them.
-void TakeRecord(Patch& patch, const ImportLimits& limits, int fieldValue, int fileId, qint32 block,
-                qint32 extra, const QByteArray& data, qint32 size)
+void TakeRecord(Patch& patch, const QString& proc, const ImportLimits& limits, int fieldValue, int fileId,
+                qint32 block, qint32 extra, const QByteArray& data, qint32 size)
 {
     if (block > FileTypes[fileId].MaxBlock) {
-        ShowMessage(IllegalBlockMessage(fileId, block));
+        ReportIllegalBlock(proc, fileId, block);
         return;
     }
     if (fieldValue >= kFirstReservedFileId || !limits.Contain(fileId, block)) return;
@@ -100,26 +99,26 @@ Status LoadMUO(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, qu
                qint32 blockFrom, qint32 blockTo)
 {
     const ImportLimits limits{fileIdFrom, fileIdTo, blockFrom, blockTo};
-    return LoadPatchFile<cMUO>(
-        patch, QStringLiteral("mPatch.LoadMUO"), patchFileName, [&](cMUO& file, QByteArray& data) {
-            quint8 field = 0;
-            qint32 block = 0, extra = 0, size = 0;
-            file.cLoad(field, block, extra, data, size);
-            TakeRecord(patch, limits, field, TakeVerdataFlag(patch, field), block, extra, data, size);
-        });
+    const QString proc = QStringLiteral("mPatch.LoadMUO");
+    return LoadPatchFile<cMUO>(patch, proc, patchFileName, [&](cMUO& file, QByteArray& data) {
+        quint8 field = 0;
+        qint32 block = 0, extra = 0, size = 0;
+        file.cLoad(field, block, extra, data, size);
+        TakeRecord(patch, proc, limits, field, TakeVerdataFlag(patch, field), block, extra, data, size);
+    });
 }
 
 Status LoadUOP(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
                qint32 blockFrom, qint32 blockTo)
 {
     const ImportLimits limits{fileIdFrom, fileIdTo, blockFrom, blockTo};
-    return LoadPatchFile<cUOP>(patch, QStringLiteral("mPatch.LoadUOP"), patchFileName,
-                               [&](cUOP& file, QByteArray& data) {
-                                   quint8 fileId = 0;
-                                   qint32 block = 0, extra = 0, size = 0;
-                                   file.cLoad(fileId, block, extra, data, size);
-                                   TakeRecord(patch, limits, fileId, fileId, block, extra, data, size);
-                               });
+    const QString proc = QStringLiteral("mPatch.LoadUOP");
+    return LoadPatchFile<cUOP>(patch, proc, patchFileName, [&](cUOP& file, QByteArray& data) {
+        quint8 fileId = 0;
+        qint32 block = 0, extra = 0, size = 0;
+        file.cLoad(fileId, block, extra, data, size);
+        TakeRecord(patch, proc, limits, fileId, fileId, block, extra, data, size);
+    });
 }
 
 Status SaveMUO(Patch& patch, const QString& patchFileName)
