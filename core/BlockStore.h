@@ -49,5 +49,8 @@ constexpr ImportLimits kOpenLimits{0, 255, 0, 400000};
 // The message the patch-file and verdata loaders show for a block number
 // above its kind's MaxBlock (the record is then skipped).
 QString IllegalBlockMessage(int fileId, qint32 block);
+// Logs the skipped record under the loader's name proc and shows the
+// message (ShowIllegalBlock of the user interface).
+void ReportIllegalBlock(const QString& proc, int fileId, qint32 block);
 
 } // namespace mPatch

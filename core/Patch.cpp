@@ -1,6 +1,7 @@
 #include "core/Patch.h"
 #include "support/Failure.h"
 #include "support/Services.h"
+#include "support/UserInterface.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,6 +195,7 @@ void Patch::StoreBlock(int fileId, qint32 block, qint32 extra, const char* data,
     entry.Extra = extra;
     entry.Offset = offset;
     MarkChanged(fileId);
+    ++m_storedBlocks;
 }
 
 bool Patch::ReadBlock(int fileId, qint32 block, QByteArray& buffer)
@@ -290,6 +292,17 @@ QString IllegalBlockMessage(int fileId, qint32 block)
                "Blocknumber:%2")
         .arg(fileId)
         .arg(block);
+}
+
+void ReportIllegalBlock(const QString& proc, int fileId, qint32 block)
+{
+    Error().Log(proc,
+                QStringLiteral("block %1 of FileID %2 lies above the kind's largest block number %3 and "
+                               "was ignored")
+                    .arg(block)
+                    .arg(fileId)
+                    .arg(FileTypes[size_t(fileId)].MaxBlock));
+    UI().ShowIllegalBlock(IllegalBlockMessage(fileId, block));
 }
 
 } // namespace mPatch

@@ -35,6 +35,7 @@ class Patch : public QObject
     ~Patch() override;
     Patch(const Patch&) = delete;
     Patch& operator=(const Patch&) = delete;
+    const QString& DataFileFolder() const { return m_dataFileFolder; }
 
     // A new, empty patch: fresh tables, the flags of the kind table, black
     // radar colours and a new data file under a new name. Not ok when the
@@ -75,6 +76,9 @@ class Patch : public QObject
     // Size < 1 stores a present block without data; otherwise size bytes of
     // data are appended to the data file. A stored key is simply overwritten.
     void StoreBlock(int fileId, qint32 block, qint32 extra, const char* data, qint32 size);
+    // How many blocks StoreBlock has stored into this object since it was
+    // made: what an import brought in is the difference.
+    qint64 StoredBlocks() const { return m_storedBlocks; }
     // True with the block's bytes in buffer when it has data; false otherwise.
     bool ReadBlock(int fileId, qint32 block, QByteArray& buffer);
     // As ReadBlock, only the first qMin(size, Size) bytes: the pictures need
@@ -144,6 +148,7 @@ class Patch : public QObject
     BlockEntry& NewSlot(int fileId, qint32 block);
 
     QString m_dataFileFolder;
+    qint64 m_storedBlocks = 0;
     // Plain flags, not a bitset: they are set on every store.
     std::array<bool, kFileIdCount> m_changed{};
     std::array<bool, kFileIdCount> m_written{}; // tables written since they were emptied

@@ -5,7 +5,6 @@
 #include "core/cUOP.h"
 #include "support/Failure.h"
 #include "support/Services.h"
-#include "support/UserInterface.h"
 
 #include <QDir>
 
@@ -31,11 +30,11 @@ constexpr quint8 kNotInVerdataBit = 0x40;
 
 // fieldValue is the FileID as the file holds it: the reserved values 252..255
 // never reach the store, whatever the MUO flag bit makes of them.
-void TakeRecord(Patch& patch, const ImportLimits& limits, int fieldValue, int fileId, qint32 block,
-                qint32 extra, const QByteArray& data, qint32 size)
+void TakeRecord(Patch& patch, const QString& proc, const ImportLimits& limits, int fieldValue, int fileId,
+                qint32 block, qint32 extra, const QByteArray& data, qint32 size)
 {
     if (block > FileTypes[fileId].MaxBlock) {
-        ShowMessage(IllegalBlockMessage(fileId, block));
+        ReportIllegalBlock(proc, fileId, block);
         return;
     }
     if (fieldValue >= kFirstReservedFileId || !limits.Contain(fileId, block)) return;
@@ -107,7 +106,7 @@ template <class Source> Status LoadMuoFrom(Patch& patch, const Source& source, c
         quint8 field = 0;
         qint32 block = 0, extra = 0, size = 0;
         file.cLoad(field, block, extra, data, size);
-        TakeRecord(patch, limits, field, TakeVerdataFlag(patch, field), block, extra, data, size);
+        TakeRecord(patch, MuoProc(), limits, field, TakeVerdataFlag(patch, field), block, extra, data, size);
     });
 }
 
@@ -117,7 +116,7 @@ template <class Source> Status LoadUopFrom(Patch& patch, const Source& source, c
         quint8 fileId = 0;
         qint32 block = 0, extra = 0, size = 0;
         file.cLoad(fileId, block, extra, data, size);
-        TakeRecord(patch, limits, fileId, fileId, block, extra, data, size);
+        TakeRecord(patch, UopProc(), limits, fileId, fileId, block, extra, data, size);
     });
 }
 

@@ -36,8 +36,6 @@ Status Shown(const QString& message, bool logged = false)
     return Status::Failed(ExportProc(), message, logged);
 }
 
-// FileIDs 251..255 never take part in an installation.
-constexpr int kLastInstalledFileID = 250;
 // FileID 255 has no blocks, so an import recounts the kinds below it.
 constexpr int kLastRecountedFileID = 254;
 
@@ -53,7 +51,7 @@ void ImportEntries(Patch& patch, cVerdata& verdata, const mPatch::ImportLimits& 
     for (qint32 Index = 0; Index < verdata.cCount(); ++Index) {
         verdata.cLoad(Index, FileID, Block, Extra, data, ByteArraySize);
         if (Block > FileTypes[FileID].MaxBlock)
-            ShowMessage(mPatch::IllegalBlockMessage(FileID, Block));
+            mPatch::ReportIllegalBlock(LoadProc(), FileID, Block);
         else if (range.Contain(FileID, Block))
             patch.StoreBlock(FileID, Block, Extra, data.constData(), ByteArraySize);
         if (ProgressDue(qint64(Index) + 1)) LetInterfaceBreathe();

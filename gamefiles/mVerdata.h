@@ -12,6 +12,9 @@ class QIODevice;
 namespace mVerdata
 {
 
+// FileIDs 251..255 never take part in an installation.
+constexpr int kLastInstalledFileID = 250;
+
 // Stores every entry of the verdata file whose FileID and block number lie
 // in the inclusive ranges; a later entry for a key overwrites an earlier
 // one. An entry whose block number lies above its kind's MaxBlock is

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 // What the library asks of whoever presents it to the user: the windows show
@@ -14,6 +15,21 @@ class UserInterface
     qint32 WaitProgress = 0;
     // A message box: information icon, one OK button, the program's title.
     virtual void ShowMessage(const QString& text) = 0;
+    // The message a load gives for each record it skips for a block number
+    // above its kind's largest. The windows show the first of an operation
+    // and, when its wait ends, how many more there were; the default shows
+    // every one.
+    virtual void ShowIllegalBlock(const QString& text) { ShowMessage(text); }
+    // The buttons of a question.
+    enum class Answer { Yes, No, Save, Discard, Cancel };
+    // A question with the given buttons. byDefault is the default button,
+    // and the answer of an interface that cannot ask (the command line, the
+    // library alone).
+    virtual Answer Ask(const QString& text, const QList<Answer>& answers, Answer byDefault)
+    {
+        (void)text, (void)answers;
+        return byDefault;
+    }
     virtual void WaitStart(const QString& text) { (void)text; }
     virtual void WaitStop() {}
     // Called every 20000 items of a long operation to let events run.

@@ -104,6 +104,34 @@ bool WriteArt(const QString& folder)
            WriteBytes(QDir(folder).filePath(QStringLiteral("artidx.mul")), index);
 }
 
+QByteArray MuoBytes(const QList<PatchRecord>& records, qint32 version)
+{
+    QByteArray bytes("MUOP");
+    le::AppendI32(bytes, version);
+    bytes.append(3, '\0'); // name, description, author
+    le::AppendI32(bytes, qint32(records.size()));
+    for (const PatchRecord& record : records) {
+        for (qint32 field : {record.fileId, record.block, 0, qint32(record.data.size())})
+            le::AppendI32(bytes, field);
+        bytes += record.data;
+    }
+    return bytes;
+}
+
+QByteArray VerdataBytes(const QList<PatchRecord>& records, qint32 headerCount)
+{
+    QByteArray table, data;
+    le::AppendI32(table, headerCount < 0 ? qint32(records.size()) : headerCount);
+    const qint32 dataStart = qint32(4 + 20 * records.size());
+    for (const PatchRecord& record : records) {
+        for (qint32 field :
+             {record.fileId, record.block, dataStart + qint32(data.size()), qint32(record.data.size()), 0})
+            le::AppendI32(table, field);
+        data += record.data;
+    }
+    return table + data;
+}
+
 ProcessRun FinishProcess(QProcess& process, int timeoutMs)
 {
     ProcessRun run;

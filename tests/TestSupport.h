@@ -32,12 +32,23 @@ class RecordingInterface : public UserInterface
     {
         return FileAnswer(title, filter, folder);
     }
+    // Each question is recorded with the buttons it offered; the canned
+    // answers are given in turn, none left gives the question's default.
+    Answer Ask(const QString& text, const QList<Answer>& offered, Answer byDefault) override
+    {
+        questions << text;
+        offers << offered;
+        return answers.isEmpty() ? byDefault : answers.takeFirst();
+    }
 
     QStringList messages;
     QStringList waits;
     int breaths = 0;
     QStringList fileAnswers;
     QList<QStringList> fileDialogs;
+    QStringList questions;
+    QList<QList<Answer>> offers;
+    QList<Answer> answers;
 
   private:
     QString FileAnswer(const QString& title, const QString& filter, const QString& folder)
@@ -101,6 +112,19 @@ QByteArray IndexRecord(qint32 offset, qint32 length, qint32 extra);
 // art.mul and artidx.mul in folder: blocks 0..9, every third without data;
 // block i holds i + 1 bytes of value i and the extra 16 * i.
 [[nodiscard]] bool WriteArt(const QString& folder);
+
+// One block of a patch file made by hand, any FileID and block number.
+struct PatchRecord {
+    qint32 fileId;
+    qint32 block;
+    QByteArray data;
+};
+// A MUO file of that version with empty texts, its count and the records
+// (extra 0).
+QByteArray MuoBytes(const QList<PatchRecord>& records, qint32 version = 1);
+// A verdata file whose header claims headerCount entries (-1: as many as
+// there are), the 20-byte entries and then their data (extra 0).
+QByteArray VerdataBytes(const QList<PatchRecord>& records, qint32 headerCount = -1);
 
 struct ProcessRun {
     int code = -1; // -1: crashed, killed or timed out

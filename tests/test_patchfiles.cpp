@@ -430,12 +430,12 @@ class PatchFilesTest : public QObject
         QCOMPARE(status.ok, !logged);
         QCOMPARE(status.logged, logged);
         if (logged) QCOMPARE(status.operation, LoadProc(format));
+        // Each skipped block is logged under the loader's name, then the failure.
         const QStringList log = patch.LogLines();
-        QCOMPARE(log.size(), logged ? 1 : 0);
-        if (logged) {
-            QVERIFY2(log.first().contains(" " + LoadProc(format) + ": "), qPrintable(log.first()));
-            QVERIFY2(!log.first().contains("out of memory"), qPrintable(log.first()));
-        }
+        QCOMPARE(log.size(), messages.size() + (logged ? 1 : 0));
+        for (const QString& line : log)
+            QVERIFY2(line.contains(" " + LoadProc(format) + ": "), qPrintable(line));
+        if (logged) QVERIFY2(!log.last().contains("out of memory"), qPrintable(log.last()));
         QCOMPARE(patch.store.Patches[FileId::Art].Count, qint32(expected.size()));
     }
 

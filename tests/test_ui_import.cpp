@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -52,6 +53,14 @@ void Select(frmImport& dialog, const QString& source)
     QVERIFY2(position >= 0, qPrintable(source));
     dialog.cboMULType->setCurrentIndex(position);
 }
+
+// The window's interface with its message boxes recorded instead of shown.
+class RecordingQtInterface : public QtUserInterface
+{
+  public:
+    void ShowMessage(const QString& text) override { messages << text; }
+    QStringList messages;
+};
 
 // Runs a reaction whenever the installation shows a message, while it is
 // still running.
@@ -198,6 +207,153 @@ class ImportExportTest : public QObject
         QCOMPARE(patch.ui.waits, QStringList());
     }
 
+    void rangeFieldThatDoesNotFitIsNamed_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("FileID above 255")
+            << "txtFileIDTo"
+            << "300"
+            << "The import cannot start. Limit to fileID: the FileID 300 lies outside 0 to 255.";
+        QTest::newRow("block beyond 32 bits")
+            << "txtBlockTo"
+            << "3000000000"
+            << "The import cannot start. Limit to block: the block number 3000000000 lies outside 32 bits.";
+    }
+
+    void rangeFieldThatDoesNotFitIsNamed()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        TestPatch patch;
+        frmStart window(patch.store);
+        patch.WriteFile(QStringLiteral("some.muo"), MuoBytes({{FileId::Art, 1, "a"}}));
+        frmImport dialog(window);
+        dialog.show();
+        dialog.txtMUL->setText(patch.Path(QStringLiteral("some.muo")));
+        dialog.findChild<QLineEdit*>(field)->setText(text);
+        dialog.cmdImport->click();
+        QCOMPARE(patch.ui.messages, QStringList{message});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.findChild<QLineEdit*>(field)->text(), text);
+        QCOMPARE(dialog.txtMUL->text(), patch.Path(QStringLiteral("some.muo")));
+        QCOMPARE(patch.ui.waits, QStringList());
+        QCOMPARE(patch.store.PresentBlocks(), 0);
+    }
+
+    void failedImportTellsWhatWasKept_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("blockFrom");
+        QTest::addColumn<QString>("proc");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("unsupported MUO")
+            << "MUO Patchfile (*.MUO)" << MuoBytes({{FileId::Art, 1, "a"}}, 7) << "0"
+            << "mPatch.LoadMUO"
+            << "unsupported version 7" << 0;
+        QTest::newRow("MUO cut inside its header") << "MUO Patchfile (*.MUO)" << QByteArray("MUOP\1") << "0"
+                                                   << "mPatch.LoadMUO"
+                                                   << "the header is cut short" << 0;
+        QTest::newRow("unsupported UOP") << "UOP Patchfile (*.UOP)" << QByteArray(64, '\x7f') << "0"
+                                         << "mPatch.LoadUOP"
+                                         << "unsupported version" << 0;
+        QTest::newRow("negative first block") << "Art (4)" << QByteArray("abcdef") << "-1"
+                                              << "mMuls.LoadMUL"
+                                              << "-1" << 0;
+        QTest::newRow("verdata header claims more")
+            << "Verdata (Verdata.mul)" << VerdataBytes({{FileId::Art, 1, "a"}, {FileId::Art, 2, "b"}}, 3)
+            << "0"
+            << "mVerdata.LoadVerdata"
+            << "counts 3 entries in its header, but holds 2" << 2;
+    }
+
+    // The import ran: the dialog closes, the window shows what came in and
+    // a message says what failed; every such failure is in the log.
+    void failedImportTellsWhatWasKept()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, blockFrom);
+        QFETCH(QString, proc);
+        QFETCH(QString, reason);
+        QFETCH(int, kept);
+        TestPatch patch;
+        frmStart window(patch.store);
+        patch.WriteFile(QStringLiteral("source.bin"), bytes);
+        patch.WriteFile(QStringLiteral("artidx.mul"), Index({{0, 3, 0}, {3, 3, 0}}));
+        frmImport dialog(window);
+        dialog.show();
+        Select(dialog, source);
+        dialog.txtMUL->setText(patch.Path(QStringLiteral("source.bin")));
+        dialog.txtIDX->setText(patch.Path(QStringLiteral("artidx.mul")));
+        dialog.txtBlockFrom->setText(blockFrom);
+        dialog.cmdImport->click();
+
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(patch.ui.messages.size(), 1);
+        const QString message = patch.ui.messages.first();
+        const QString file = QDir::toNativeSeparators(patch.Path(QStringLiteral("source.bin")));
+        QVERIFY2(message.startsWith("The import from " + file + " failed: "), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QVERIFY2(message.endsWith(kept == 0
+                                      ? QStringLiteral(".\r\nNothing was imported.")
+                                      : QStringLiteral(".\r\nThe patch keeps the %1 blocks imported before "
+                                                       "the failure.")
+                                            .arg(kept)),
+                 qPrintable(message));
+        QCOMPARE(patch.LogLines().filter(" " + proc + ": ").size(), 1);
+        QCOMPARE(patch.store.PresentBlocks(), kept);
+        QCOMPARE(window.sbStart->currentMessage(),
+                 QStringLiteral("Imported %1 blocks from source.bin").arg(kept));
+    }
+
+    void manyIllegalBlocksGiveOneCountBox_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("proc");
+        QList<PatchRecord> records{{FileId::Art, 1, "a"}};
+        for (qint32 above = 1; above <= 5; ++above)
+            records << PatchRecord{FileId::Gumps, FileTypes[FileId::Gumps].MaxBlock + above, "g"};
+        QTest::newRow("MUO") << "MUO Patchfile (*.MUO)" << MuoBytes(records) << "mPatch.LoadMUO";
+        QTest::newRow("verdata") << "Verdata (Verdata.mul)" << VerdataBytes(records)
+                                 << "mVerdata.LoadVerdata";
+    }
+
+    // The window's own interface, with its boxes recorded: the first illegal
+    // block is shown as the loaders word it, the other four are counted
+    // into one box when the import's wait ends, and the log has all five.
+    void manyIllegalBlocksGiveOneCountBox()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, proc);
+        TestPatch patch;
+        RecordingQtInterface ui;
+        InstallUserInterface(&ui);
+        frmStart window(patch.store);
+        ui.SetMainWindow(&window);
+        patch.WriteFile(QStringLiteral("many.bin"), bytes);
+        frmImport dialog(window);
+        Select(dialog, source);
+        dialog.txtMUL->setText(patch.Path(QStringLiteral("many.bin")));
+        dialog.cmdImport_Click();
+        ui.SetMainWindow(nullptr);
+        InstallUserInterface(&patch.ui);
+
+        const qint32 first = FileTypes[FileId::Gumps].MaxBlock + 1;
+        QCOMPARE(ui.messages, (QStringList{mPatch::IllegalBlockMessage(FileId::Gumps, first),
+                                           QtUserInterface::MoreIllegalBlocksMessage(4)}));
+        QVERIFY(ui.messages.last().startsWith(
+            QStringLiteral("4 more blocks with an illegal block number were detected and ignored.")));
+        QCOMPARE(patch.LogLines().filter(" " + proc + ": ").size(), 5);
+        QCOMPARE(patch.store.PresentBlocks(), 1);
+    }
+
     void browsingFillsTheFileFields()
     {
         TestPatch patch;
@@ -263,6 +419,8 @@ class ImportExportTest : public QObject
                  QStringLiteral("Art (%1)").arg(rows.size()));
         QCOMPARE(patch.ui.waits.mid(0, 2),
                  (QStringList{"Importing MUL data. Please wait", "Drawing map. Please wait."}));
+        QCOMPARE(window.sbStart->currentMessage(),
+                 QStringLiteral("Imported %1 blocks from art.mul").arg(rows.size()));
     }
 
     void importsMuoWithinTheFileIdLimits()
@@ -296,6 +454,46 @@ class ImportExportTest : public QObject
         QCOMPARE(patch.ui.messages, QStringList{QStringLiteral("There are no blocks in the patch to save.")});
         QCOMPARE(patch.ui.waits.last(), QStringLiteral("Exporting to verdata. Please wait."));
         QVERIFY(!dialog.isVisible());
+    }
+
+    void successfulInstallIsTold()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        patch.WriteFile(QStringLiteral("verdata.mul"), VerdataBytes({{FileId::Art, 9, "old"}}));
+        patch.store.StoreBlock(FileId::Art, 1, 0, "x", 1);
+        patch.store.StoreBlock(FileId::Gumps, 2, 0, "yz", 2);
+        frmExport dialog(window);
+        dialog.show();
+        dialog.cmdExport_Click();
+        const QString folder = QDir::toNativeSeparators(patch.Folder());
+        QCOMPARE(patch.ui.messages, QStringList{"2 blocks installed into " + folder +
+                                                "verdata.mul.\r\nThe previous verdata.mul is kept as " +
+                                                folder + "verdata.bak."});
+        QCOMPARE(patch.ui.messages.first(), frmExport::InstalledMessage(2, patch.Folder()));
+        QCOMPARE(patch.ReadFile(QStringLiteral("verdata.bak")), VerdataBytes({{FileId::Art, 9, "old"}}));
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(frmExport::InstalledMessage(1, patch.Folder(), {"one finding", "another"})
+                    .endsWith(QStringLiteral("verdata.bak.\r\n\r\nThe check of the new file found:\r\none "
+                                             "finding\r\nanother")));
+    }
+
+    // Closing saves the dialog's place, and the next dialog opens there,
+    // also under a new main window.
+    void importDialogComesBackWhereItWasClosed()
+    {
+        TestPatch patch;
+        {
+            frmStart window(patch.store);
+            frmImport first(window);
+            first.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&first));
+            first.move(210, 150);
+            first.cmdCancel->click();
+        }
+        frmStart window(patch.store);
+        frmImport next(window);
+        QCOMPARE(next.pos(), QPoint(210, 150));
     }
 
     void exportNeitherRepeatsNorClosesWhileRunning()

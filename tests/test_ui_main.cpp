@@ -96,6 +96,23 @@ QWidget* VisiblePage(frmStart& window)
     return shown;
 }
 
+// Notes each control painted and, for the status bar, the text it showed.
+class PaintRecorder : public QObject
+{
+  public:
+    QList<QObject*> controls;
+    QStringList statusTexts;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint) return false;
+        controls << watched;
+        if (auto* bar = qobject_cast<QStatusBar*>(watched)) statusTexts << bar->currentMessage();
+        return false;
+    }
+};
+
 // Closes the next modal window as soon as it shows, keeping its caption.
 void CloseNextModal(QObject* context, QString& caption)
 {
@@ -248,6 +265,7 @@ class MainWindowTest : public QObject
         SelectRows(list, {1, 2, 4});
         QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
         QCOMPARE(PresentBlocks(patch.store, FileId::Art), (QList<qint32>{1, 4, 6}));
+        QCOMPARE(window.sbStart->currentMessage(), QStringLiteral("Deleted 3 blocks"));
         QCOMPARE(Rows(list), (QStringList{"1|1|0", "4|1|0", "6|1|0"}));
         QCOMPARE(Node(window.twMenu, "P4")->text(0), QStringLiteral("Art (3)"));
 
@@ -291,7 +309,7 @@ class MainWindowTest : public QObject
         for (int item = 0; item < 8; ++item) {
             QCOMPARE(items[item]->isVisible(), true);
             QCOMPARE(items[item]->isSeparator(), item == 1 || item == 3 || item == 6);
-            if (!items[item]->isSeparator()) QCOMPARE(items[item]->text(), captions[item]);
+            QCOMPARE(items[item]->text(), captions[item]); // a separator is a line without a "-"
             QCOMPARE(items[item]->data().toString(), tags[item]);
             QCOMPARE(items[item]->isEnabled(), enabled[item]);
             QCOMPARE(items[item]->isChecked(), item == 2 && verdataChecked);
@@ -355,6 +373,9 @@ class MainWindowTest : public QObject
         patch.WriteFile(QStringLiteral("export/C_1F4.dat"), QByteArray(100, 'x'));
         mMenu::PopupMenu_Run(window, QStringLiteral("EXPORT 12"));
         QCOMPARE(patch.ReadFile(QStringLiteral("export/C_1F4.dat")), QByteArray("gump"));
+        const QString folder = QDir::toNativeSeparators(patch.Folder());
+        QCOMPARE(window.sbStart->currentMessage(),
+                 "Exported 2 blocks to " + folder + "export" + QDir::separator());
         QVERIFY(!QFileInfo::exists(patch.Path(QStringLiteral("export/C_1F5.dat"))));
 
         patch.WriteFile(QStringLiteral("import/C_1F4.dat"), "new bytes");
@@ -363,6 +384,31 @@ class MainWindowTest : public QObject
         mMenu::PopupMenu_Run(window, QStringLiteral("import 12"));
         QCOMPARE(Rows(list), (QStringList{"1F4|9|FFFFFFFF", "1F5|0|0"}));
         QCOMPARE(Node(window.twMenu, "P12")->text(0), QStringLiteral("Gumps (2)"));
+        QCOMPARE(window.sbStart->currentMessage(),
+                 "Imported 2 blocks from " + folder + "import" + QDir::separator());
+        QCOMPARE(patch.ui.messages, QStringList());
+    }
+
+    // The export stops at the first block it cannot write: a message says
+    // so and what was done before it.
+    void blockCommandFailureIsShown()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        Store(patch.store, FileId::Gumps, 500, 0, "gump");
+        mMenu::Pages_Update(window);
+        patch.WriteFile(QStringLiteral("export"), "a file where the folder should be");
+        SelectRows(window.ListOf(FileId::Gumps), {0});
+        mMenu::PopupMenu_Create(window, FileId::Gumps);
+        window.mnuPop[4]->trigger();
+        window.mnuPopup->hide();
+        const QString done =
+            "Exported 0 blocks to " + QDir::toNativeSeparators(patch.Folder()) + "export" + QDir::separator();
+        QCOMPARE(window.sbStart->currentMessage(), done);
+        QCOMPARE(patch.ui.messages,
+                 QStringList{"The command stopped at a failure: cannot write C_1F4.dat.\r\n" + done +
+                             " before it."});
+        QVERIFY(patch.LogLines().last().contains(QStringLiteral("mMenu.ListView_Export: ")));
     }
 
     void doubleClickShowsTheBlockInHex()
@@ -453,6 +499,27 @@ class MainWindowTest : public QObject
         QCOMPARE(UI().WaitProgress, 0);
     }
 
+    // Before the operation lets the first event run, the status bar, the
+    // bar and the greyed controls have been painted.
+    void waitStartPaintsAtOnce()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        PaintRecorder painted;
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{window.sbStart, window.pgProgress, window.twMenu})
+            control->installEventFilter(&painted);
+        window.Wait_Start(QStringLiteral("Loading MUO. Please wait."));
+        QCOMPARE(painted.statusTexts, QStringList{"Loading MUO. Please wait."});
+        QVERIFY(painted.controls.contains(window.pgProgress));
+        QVERIFY(painted.controls.contains(window.twMenu));
+        QVERIFY(!window.twMenu->isEnabled());
+        window.Wait_Stop();
+    }
+
     void patchCommandsKeepCaptionAndFile()
     {
         TestPatch patch;
@@ -465,7 +532,7 @@ class MainWindowTest : public QObject
         window.mnuSave_Click(); // never saved: Save asks like Save As
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(window.CurrentPatchFile, file);
-        QCOMPARE(window.windowTitle(), title + " - " + QDir::toNativeSeparators(file));
+        QCOMPARE(window.windowTitle(), title + " - " + QDir::toNativeSeparators(file) + "[*]");
         QCOMPARE(patch.ui.fileDialogs.size(), 1);
         QCOMPARE(patch.ui.fileDialogs.last(),
                  (QStringList{"Save MUO Patch", "MUO Patchfile (*.muo) |*.muo", FileIO().exepath}));
@@ -476,12 +543,12 @@ class MainWindowTest : public QObject
         QCOMPARE(patch.ui.fileDialogs.size(), 1);
 
         window.mnuNew_Click();
-        QCOMPARE(window.windowTitle(), title + " - New patch");
+        QCOMPARE(window.windowTitle(), title + " - New patch[*]");
         QCOMPARE(window.CurrentPatchFile, QString());
         QCOMPARE(patch.store.PresentBlocks(), 0);
 
         window.mnuOpen_Click(); // cancelled
-        QCOMPARE(window.windowTitle(), title + " - New patch");
+        QCOMPARE(window.windowTitle(), title + " - New patch[*]");
         patch.ui.fileAnswers << patch.Path(QStringLiteral("missing.muo"));
         window.mnuOpen_Click();
         QCOMPARE(window.CurrentPatchFile, QString());
@@ -491,7 +558,7 @@ class MainWindowTest : public QObject
         window.mnuOpen_Click();
         QCOMPARE(PresentBlocks(patch.store, FileId::Art), QList<qint32>{7});
         QCOMPARE(Node(window.twMenu, "P4")->text(0), QStringLiteral("Art (1)"));
-        QCOMPARE(window.windowTitle(), title + " - " + QDir::toNativeSeparators(file));
+        QCOMPARE(window.windowTitle(), title + " - " + QDir::toNativeSeparators(file) + "[*]");
         QCOMPARE(patch.ui.fileDialogs.last(),
                  (QStringList{"Open MUO Patch", "MUO Patchfile (*.muo) |*.muo", FileIO().exepath}));
         QVERIFY(patch.ui.waits.contains(QStringLiteral("Loading MUO. Please wait.")));

@@ -29,7 +29,7 @@ class StartTest : public QObject
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.StartNewPatch();
-        QCOMPARE(window.windowTitle(), QStringLiteral("Tidewater Patching Tool - New patch"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Tidewater Patching Tool - New patch[*]"));
         QCOMPARE(patch.ui.waits, QStringList{QStringLiteral("Loading radar colors")});
         QCOMPARE(patch.store.PresentBlocks(), 0);
         const QString dataFile = patch.store.DataFileName;
@@ -47,7 +47,9 @@ class StartTest : public QObject
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("lblTitle"))->text(),
                  QStringLiteral("Tidewater Patching Tool"));
         QVERIFY(page->findChild<QLabel*>(QStringLiteral("lblFolder"))->text().contains(FileIO().exepath));
-        QVERIFY(page->findChild<QPlainTextEdit*>(QStringLiteral("txtLicense"))->isReadOnly());
+        const auto* licence = page->findChild<QPlainTextEdit*>(QStringLiteral("txtLicense"));
+        QVERIFY(licence->isReadOnly());
+        QCOMPARE(licence->palette().color(QPalette::Base), page->palette().color(QPalette::Button));
         QCOMPARE(uLicense::VersionText(1, 0, 0), QStringLiteral("Version 1.0"));
         QCOMPARE(uLicense::VersionText(1, 12, 3), QStringLiteral("Version 1.12 (Internal build 3)"));
     }

@@ -526,7 +526,7 @@ void TestVerdata::fileIdAbove255()
     QCOMPARE(status.logged, !loaded);
     QCOMPARE(patch.ui.messages, messages);
     QCOMPARE(patch.store.Patches[4].Count, 1);
-    QCOMPARE(patch.LogLines().filter("mVerdata.LoadVerdata: ").size(), loaded ? 0 : 1);
+    QCOMPARE(patch.LogLines().filter("mVerdata.LoadVerdata: ").size(), messages.size() + (loaded ? 0 : 1));
 }
 
 void TestVerdata::damagedFileStopsImport_data()

@@ -1,10 +1,34 @@
 #include "ui/QtUserInterface.h"
 #include "support/AppTitle.h"
+#include "support/Services.h"
 #include "ui/frmStart.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+
+namespace
+{
+
+QMessageBox::StandardButton Button(UserInterface::Answer answer)
+{
+    switch (answer) {
+    case UserInterface::Answer::Yes:
+        return QMessageBox::Yes;
+    case UserInterface::Answer::No:
+        return QMessageBox::No;
+    case UserInterface::Answer::Save:
+        return QMessageBox::Save;
+    case UserInterface::Answer::Discard:
+        return QMessageBox::Discard;
+    case UserInterface::Answer::Cancel:
+        break;
+    }
+    return QMessageBox::Cancel;
+}
+
+} // namespace
 
 void QtUserInterface::ShowMessage(const QString& text)
 {
@@ -13,14 +37,53 @@ void QtUserInterface::ShowMessage(const QString& text)
     box.exec();
 }
 
+void QtUserInterface::ShowIllegalBlock(const QString& text)
+{
+    if (m_illegalBlocks++ == 0) ShowMessage(text);
+}
+
+void QtUserInterface::ShowIllegalBlockCount()
+{
+    const int more = m_illegalBlocks - 1;
+    m_illegalBlocks = 0;
+    if (more > 0) ShowMessage(MoreIllegalBlocksMessage(more));
+}
+
+QString QtUserInterface::MoreIllegalBlocksMessage(int more)
+{
+    const QString count = more == 1
+                              ? QStringLiteral("1 more block with an illegal block number was")
+                              : QStringLiteral("%1 more blocks with an illegal block number were").arg(more);
+    return count + QStringLiteral(" detected and ignored.\r\nThe log %1 names every one of them.")
+                       .arg(QDir::toNativeSeparators(Error().LogFileName()));
+}
+
+// The close box and Escape give Cancel where the question offers it.
+UserInterface::Answer QtUserInterface::Ask(const QString& text, const QList<Answer>& answers,
+                                           Answer byDefault)
+{
+    QMessageBox box(QMessageBox::Question, AppTitle(), text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    for (Answer answer : answers)
+        box.addButton(Button(answer));
+    box.setDefaultButton(Button(byDefault));
+    const int chosen = box.exec();
+    for (Answer answer : answers)
+        if (Button(answer) == chosen) return answer;
+    return answers.contains(Answer::Cancel) ? Answer::Cancel : byDefault;
+}
+
 void QtUserInterface::WaitStart(const QString& text)
 {
     if (m_mainWindow) m_mainWindow->Wait_Start(text);
 }
 
+// The count of an operation's illegal block numbers comes once its wait has
+// ended.
 void QtUserInterface::WaitStop()
 {
     if (m_mainWindow) m_mainWindow->Wait_Stop();
+    ShowIllegalBlockCount();
 }
 
 void QtUserInterface::Breathe()

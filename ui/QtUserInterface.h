@@ -2,8 +2,8 @@
 #include "support/UserInterface.h"
 
 // The windows' face of the library: message boxes with the information icon
-// and the program's title, the main window's wait display, the common file
-// dialogs and processEvents as the breathing hook.
+// and the program's title, question boxes, the main window's wait display,
+// the common file dialogs and processEvents as the breathing hook.
 class frmStart;
 
 class QtUserInterface : public UserInterface
@@ -13,6 +13,11 @@ class QtUserInterface : public UserInterface
     void SetMainWindow(frmStart* window) { m_mainWindow = window; }
 
     void ShowMessage(const QString& text) override;
+    // A file with hundreds of illegal block numbers would bring as many
+    // boxes: the first is shown, the others are counted into one box when
+    // the wait ends. Each is in the log.
+    void ShowIllegalBlock(const QString& text) override;
+    Answer Ask(const QString& text, const QList<Answer>& answers, Answer byDefault) override;
     void WaitStart(const QString& text) override;
     void WaitStop() override;
     void Breathe() override;
@@ -21,7 +26,13 @@ class QtUserInterface : public UserInterface
 
     // "MUO Patchfile (*.muo) |*.muo|..." as the dialogs' "MUO Patchfile (*.muo);;...".
     static QString DialogFilter(const QString& filter);
+    // The box that ends an operation in which more blocks than the one shown
+    // had an illegal block number.
+    static QString MoreIllegalBlocksMessage(int more);
 
   private:
+    void ShowIllegalBlockCount();
+
     frmStart* m_mainWindow = nullptr;
+    int m_illegalBlocks = 0;
 };

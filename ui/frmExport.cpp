@@ -1,11 +1,16 @@
 #include "ui/frmExport.h"
+#include "core/Patch.h"
 #include "core/Progress.h"
 #include "gamefiles/mVerdata.h"
+#include "support/Services.h"
+#include "support/UserInterface.h"
 #include "ui/cWindow.h"
 #include "ui/frmStart.h"
+#include "ui/mMenu.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,7 +73,8 @@ void frmExport::CreateControls()
     window->addWidget(StatusBar1);
 }
 
-// The installation's messages appear while the wait display runs; the
+// The installation's own messages, all of them about a failure, appear
+// while the wait display runs; a success is told once it has ended. The
 // dialog closes afterwards whatever the outcome.
 void frmExport::cmdExport_Click()
 {
@@ -76,11 +82,26 @@ void frmExport::cmdExport_Click()
     m_exporting = true;
     cmdExport->setEnabled(false);
     cmdCancel->setEnabled(false);
+    const qint64 blocks = m_window.CurrentPatch().PresentBlocks(0, mVerdata::kLastInstalledFileID);
     mWait::Wait_Start(QStringLiteral("Exporting to verdata. Please wait."));
-    mVerdata::ExportVerdata(m_window.CurrentPatch());
+    const Status installed = mVerdata::ExportVerdata(m_window.CurrentPatch());
     mWait::Wait_Stop();
+    if (installed) ShowMessage(InstalledMessage(blocks, FileIO().exepath));
     m_exporting = false;
     accept();
+}
+
+QString frmExport::InstalledMessage(qint64 blocks, const QString& folder, const QStringList& findings)
+{
+    const QDir place(folder);
+    QString text = QStringLiteral("%1 installed into %2.\r\nThe previous verdata.mul is kept as %3.")
+                       .arg(mMenu::BlockCount(blocks),
+                            QDir::toNativeSeparators(place.filePath(QStringLiteral("verdata.mul"))),
+                            QDir::toNativeSeparators(place.filePath(QStringLiteral("verdata.bak"))));
+    if (!findings.isEmpty())
+        text += QStringLiteral("\r\n\r\nThe check of the new file found:\r\n") +
+                findings.join(QStringLiteral("\r\n"));
+    return text;
 }
 
 void frmExport::cmdCancel_Click()

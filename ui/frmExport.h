@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QStringList>
 
 class QComboBox;
 class QLabel;
@@ -17,6 +18,12 @@ class frmExport : public QDialog
     static constexpr int kVerdataTarget = 301;
 
     explicit frmExport(frmStart& window);
+
+    // The message after a successful installation: how many blocks went
+    // into which verdata.mul and where the previous one was kept, followed
+    // by what a check of the new file found, if anything.
+    static QString InstalledMessage(qint64 blocks, const QString& folder,
+                                    const QStringList& findings = QStringList());
 
     QLabel* Label15;
     QLabel* Label5;

@@ -1,5 +1,6 @@
 #include "ui/frmImport.h"
 #include "core/FileTypes.h"
+#include "core/Patch.h"
 #include "core/Progress.h"
 #include "support/Failure.h"
 #include "support/Numbers.h"
@@ -10,6 +11,8 @@
 #include "ui/mMenu.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -61,6 +65,15 @@ QPushButton* Button(const QString& name, const QString& caption, QWidget* parent
 double RoundedField(const QString& text)
 {
     return std::nearbyint(LeadingNumber(text));
+}
+
+template <class Convert> auto RangeField(const QLabel* label, const QLineEdit* field, Convert convert)
+{
+    try {
+        return convert(field->text());
+    } catch (const Failure& failure) {
+        Fail(label->text() + QLatin1Char(' ') + failure.Description());
+    }
 }
 
 struct BrowseDialog {
@@ -255,30 +268,59 @@ void frmImport::cmdIDX_Click()
 }
 
 // A missing file leaves the dialog open as it is. The limits are read
-// before the dialog hides, so a FileID outside 0..255 is logged and the
-// user can correct it.
+// before the dialog hides, so that a field that does not fit is named and
+// the user can correct it.
 void frmImport::cmdImport_Click()
 {
     const int code = SelectedCode();
     if (!FileIO().FileExist(txtMUL->text())) return;
     if (mImport::NeedsIndexFile(code) && !FileIO().FileExist(txtIDX->text())) return;
     mPatch::ImportLimits limits{};
-    if (!FailurePath(QStringLiteral("frmImport.cmdImport_Click"), [&] { limits = ReadLimits(code); })) return;
+    const Status readable =
+        FailurePath(QStringLiteral("frmImport.cmdImport_Click"), [&] { limits = ReadLimits(code); });
+    if (!readable) {
+        ShowMessage(QStringLiteral("The import cannot start. %1.").arg(readable.reason));
+        return;
+    }
+    Patch& patch = m_window.CurrentPatch();
+    const qint64 storedBefore = patch.StoredBlocks();
+    const std::array<quint8, kFileIdCount> flagsBefore = patch.InVerdata;
     hide();
     mWait::Wait_Start(WaitText(code));
-    mImport::Import(m_window.CurrentPatch(), code, txtMUL->text(), txtIDX->text(), limits);
+    const Status imported = mImport::Import(patch, code, txtMUL->text(), txtIDX->text(), limits);
     mWait::Wait_Stop();
+    if (patch.InVerdata != flagsBefore) m_window.NotePatchChanged();
     mMenu::Pages_Update(m_window);
+    const qint64 cameIn = patch.StoredBlocks() - storedBefore;
+    m_window.sbStart->showMessage(QStringLiteral("Imported %1 from %2")
+                                      .arg(mMenu::BlockCount(cameIn), QFileInfo(txtMUL->text()).fileName()));
+    if (!imported) ShowFailedImport(imported, cameIn);
     accept();
 }
 
-// MUL sources take every FileID field as 0: their kind is the source.
+// What failed and what of it the patch keeps: the blocks stored before the
+// failure stay. A file that could not be opened at all is logged here, the
+// loaders only return it.
+void frmImport::ShowFailedImport(const Status& failure, qint64 cameIn) const
+{
+    const QString file = QDir::toNativeSeparators(txtMUL->text());
+    if (!failure.logged) Error().Log(failure.operation, file + QStringLiteral(": ") + failure.reason);
+    ShowMessage(QStringLiteral("The import from %1 failed: %2.\r\n%3")
+                    .arg(file, failure.reason,
+                         cameIn == 0 ? QStringLiteral("Nothing was imported.")
+                                     : QStringLiteral("The patch keeps the %1 imported before the failure.")
+                                           .arg(mMenu::BlockCount(cameIn))));
+}
+
+// MUL sources take every FileID field as 0: their kind is the source. A
+// field that does not fit is named by its label.
 mPatch::ImportLimits frmImport::ReadLimits(int code) const
 {
-    mPatch::ImportLimits limits{0, 0, BlockField(txtBlockFrom->text()), BlockField(txtBlockTo->text())};
+    mPatch::ImportLimits limits{0, 0, RangeField(Label3, txtBlockFrom, BlockField),
+                                RangeField(Label3, txtBlockTo, BlockField)};
     if (mImport::IsPatchFileSource(code)) {
-        limits.fileIdFrom = FileIDField(txtFileIDFrom->text());
-        limits.fileIdTo = FileIDField(txtFileIDTo->text());
+        limits.fileIdFrom = RangeField(lblFileID, txtFileIDFrom, FileIDField);
+        limits.fileIdTo = RangeField(lblFileID, txtFileIDTo, FileIDField);
     }
     return limits;
 }

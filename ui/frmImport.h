@@ -70,6 +70,7 @@ class frmImport : public QDialog
     void FillSources();
     int SelectedCode() const;
     mPatch::ImportLimits ReadLimits(int code) const;
+    void ShowFailedImport(const Status& failure, qint64 cameIn) const;
 
     frmStart& m_window;
 };

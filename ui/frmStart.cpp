@@ -100,7 +100,7 @@ frmStart::frmStart(Patch& patch, QWidget* parent)
     CreateTitle();
     CreatePages();
     CreateWaitDisplay();
-    setWindowTitle(AppTitle() + QStringLiteral(" - New patch"));
+    ShowCaption();
     lblTitle->setText(kNoKindTitle);
     resize(Px(this, kClientWidthTwips),
            Px(this, kClientHeightTwips) + menuBar()->sizeHint().height() + sbStart->sizeHint().height());
@@ -253,10 +253,14 @@ void frmStart::RegisterKinds()
     }
 }
 
-// The tree's counts follow every change of the patch.
+// The tree's counts follow every change of the patch, and so does the
+// caption's mark of unsaved changes.
 void frmStart::FollowPatch()
 {
-    connect(&m_patch, &Patch::kindChanged, this, [this] { mMenu::TreeView_Update(twMenu, imMuls, m_patch); });
+    connect(&m_patch, &Patch::kindChanged, this, [this] {
+        mMenu::TreeView_Update(twMenu, imMuls, m_patch);
+        NotePatchChanged();
+    });
     connect(&m_patch, &Patch::reset, this, [this] { mMenu::TreeView_Update(twMenu, imMuls, m_patch); });
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 class Patch;
+struct Status;
 class QAction;
 class QLabel;
 class QMenu;
@@ -38,10 +39,15 @@ class frmStart : public QMainWindow
     // Empties the patch and loads the game's radar colours into it, behind
     // the wait text "Loading radar colors", as start-up and New do.
     void StartNewPatch();
+    // The patch changed since New, Open or Save: the caption's "*", and New,
+    // Open and closing ask first. Changes of blocks are noticed through the
+    // patch's announcements; a change of the verdata flags is told here.
+    void NotePatchChanged() { setWindowModified(true); }
 
     // Frame a long operation: the status bar shows text, the progress bar
     // follows the wait progress once a second, every other control is
-    // disabled.
+    // disabled. The window shows all this at once, before the operation
+    // lets any event run.
     void Wait_Start(const QString& Text);
     void Wait_Stop();
 
@@ -106,8 +112,13 @@ class frmStart : public QMainWindow
     void FitTreeToItsTexts();
     void Form_Resize();
     void PlaceProgressBar();
-    void ShowPatchFileCaption();
-    void SaveTo(const QString& fileName);
+    void ShowCaption();
+    bool MaySetPatchAside();
+    bool SavePatch();
+    bool SavePatchAs();
+    bool SaveTo(const QString& fileName);
+    void OpenPatchFile(const QString& fileName);
+    bool KeepPartOf(const QString& fileName, const Status& failure, const Patch& loaded);
     bool ListGesture(QTableView* list, QEvent* event);
     int KindOfList(const QObject* list) const;
 

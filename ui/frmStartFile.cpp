@@ -17,7 +17,22 @@
 
 namespace
 {
+
 const QString kMuoFilter = QStringLiteral("MUO Patchfile (*.muo) |*.muo");
+using Answer = UserInterface::Answer;
+
+void LoadRadarColors(Patch& patch)
+{
+    mWait::Wait_Start(QStringLiteral("Loading radar colors"));
+    mRadarCol::LoadRadarCol(patch);
+    mWait::Wait_Stop();
+}
+
+QString Shown(const QString& fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
 } // namespace
 
 // A new, empty patch with the radar colours of the game, as at start-up.
@@ -25,62 +40,137 @@ void frmStart::StartNewPatch()
 {
     const Status created = m_patch.InitPatch();
     if (!created) ShowMessage(created.reason);
-    mWait::Wait_Start(QStringLiteral("Loading radar colors"));
-    mRadarCol::LoadRadarCol(m_patch);
-    mWait::Wait_Stop();
+    LoadRadarColors(m_patch);
+    setWindowModified(false);
 }
 
 void frmStart::mnuNew_Click()
 {
+    if (!MaySetPatchAside()) return;
     StartNewPatch();
     mMenu::Pages_Update(*this);
     CurrentPatchFile.clear();
-    setWindowTitle(AppTitle() + QStringLiteral(" - New patch"));
+    ShowCaption();
 }
 
 void frmStart::mnuOpen_Click()
 {
+    if (!MaySetPatchAside()) return;
     const QString fileName = UI().OpenFile(QStringLiteral("Open MUO Patch"), kMuoFilter, FileIO().exepath);
     if (fileName.isEmpty() || !FileIO().FileExist(fileName)) return;
-    StartNewPatch();
+    OpenPatchFile(QFileInfo(fileName).absoluteFilePath());
+}
+
+// The file is read into a patch of its own, which becomes the window's
+// patch only when it loaded (or the user keeps what could be read, as a
+// patch without a file): a failed Open leaves the patch, its file and the
+// caption as they were, and Save can never write over a damaged file.
+void frmStart::OpenPatchFile(const QString& fileName)
+{
+    Patch loaded(m_patch.DataFileFolder());
+    const Status created = loaded.InitPatch();
+    if (!created) {
+        ShowMessage(created.reason);
+        return;
+    }
     mWait::Wait_Start(QStringLiteral("Loading MUO. Please wait."));
     const mPatch::ImportLimits all = mPatch::kOpenLimits;
-    mPatch::LoadMUO(m_patch, fileName, quint8(all.fileIdFrom), quint8(all.fileIdTo), all.blockFrom,
-                    all.blockTo);
+    const Status read = mPatch::LoadMUO(loaded, fileName, quint8(all.fileIdFrom), quint8(all.fileIdTo),
+                                        all.blockFrom, all.blockTo);
     mWait::Wait_Stop();
+    if (!read && !KeepPartOf(fileName, read, loaded)) return;
+    LoadRadarColors(loaded);
+    m_patch.Adopt(loaded);
     mMenu::Pages_Update(*this);
-    CurrentPatchFile = QFileInfo(fileName).absoluteFilePath();
-    ShowPatchFileCaption();
+    CurrentPatchFile = read ? fileName : QString();
+    ShowCaption();
+    setWindowModified(!read);
+}
+
+// True when the user keeps the blocks read before the failure.
+bool frmStart::KeepPartOf(const QString& fileName, const Status& failure, const Patch& loaded)
+{
+    if (!failure.logged)
+        Error().Log(failure.operation, Shown(fileName) + QStringLiteral(": ") + failure.reason);
+    const qint64 blocks = loaded.PresentBlocks();
+    if (blocks == 0) {
+        ShowMessage(QStringLiteral("%1 cannot be opened: %2.\r\nYour patch is unchanged.")
+                        .arg(Shown(fileName), failure.reason));
+        return false;
+    }
+    const QString question =
+        QStringLiteral("%1 could be read only in part: %2.\r\n%3 could be read.\r\n\r\nKeep them as a new "
+                       "patch without a file name? Otherwise your patch stays as it is.")
+            .arg(Shown(fileName), failure.reason, mMenu::BlockCount(blocks));
+    return UI().Ask(question, {Answer::Yes, Answer::No}, Answer::Yes) == Answer::Yes;
 }
 
 void frmStart::mnuSave_Click()
 {
-    if (CurrentPatchFile.isEmpty()) {
-        mnuSaveAs_Click();
-        return;
-    }
-    SaveTo(CurrentPatchFile);
+    SavePatch();
 }
 
 void frmStart::mnuSaveAs_Click()
 {
+    SavePatchAs();
+}
+
+bool frmStart::SavePatch()
+{
+    return CurrentPatchFile.isEmpty() ? SavePatchAs() : SaveTo(CurrentPatchFile);
+}
+
+// The caption and the patch's file change only when the file was written.
+bool frmStart::SavePatchAs()
+{
     const QString fileName = UI().SaveFile(QStringLiteral("Save MUO Patch"), kMuoFilter, FileIO().exepath);
-    if (fileName.isEmpty()) return;
-    SaveTo(fileName);
+    if (fileName.isEmpty() || !SaveTo(fileName)) return false;
     CurrentPatchFile = QFileInfo(fileName).absoluteFilePath();
-    ShowPatchFileCaption();
+    ShowCaption();
+    return true;
 }
 
-void frmStart::SaveTo(const QString& fileName)
+// SaveMUO replaces a file only by the complete new one, so a failed save
+// leaves a file that was there as it was.
+bool frmStart::SaveTo(const QString& fileName)
 {
+    const bool existed = QFileInfo::exists(fileName);
     mWait::Wait_Start(QStringLiteral("Saving MUO. Please wait."));
-    mPatch::SaveMUO(m_patch, fileName);
+    const Status saved = mPatch::SaveMUO(m_patch, fileName);
     mWait::Wait_Stop();
+    if (!saved) {
+        ShowMessage(QStringLiteral("The patch cannot be saved to %1: %2.\r\n%3")
+                        .arg(Shown(fileName), saved.reason,
+                             existed ? QStringLiteral("The file is unchanged.")
+                                     : QStringLiteral("No file was written.")));
+        return false;
+    }
+    setWindowModified(false);
+    return true;
 }
 
-void frmStart::ShowPatchFileCaption()
+// Before New, Open and closing: a patch with unsaved changes is saved,
+// given up or kept, as the user answers.
+bool frmStart::MaySetPatchAside()
 {
-    setWindowTitle(AppTitle() + QStringLiteral(" - ") + QDir::toNativeSeparators(CurrentPatchFile));
+    if (!isWindowModified()) return true;
+    const QString name =
+        CurrentPatchFile.isEmpty() ? QStringLiteral("the new patch") : Shown(CurrentPatchFile);
+    switch (UI().Ask(QStringLiteral("Save changes to %1?").arg(name),
+                     {Answer::Save, Answer::Discard, Answer::Cancel}, Answer::Save)) {
+    case Answer::Save:
+        return SavePatch();
+    case Answer::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void frmStart::ShowCaption()
+{
+    const QString file = CurrentPatchFile.isEmpty() ? QStringLiteral("New patch") : Shown(CurrentPatchFile);
+    setWindowTitle(AppTitle() + QStringLiteral(" - ") + file + QStringLiteral("[*]"));
 }
 
 void frmStart::mnuImport_Click()
@@ -100,10 +190,11 @@ void frmStart::mnuQuit_Click()
     close();
 }
 
-// Closing the window ends the patch; not while an operation is using it.
+// Closing the window ends the patch; not while an operation is using it,
+// and not before the user has decided about unsaved changes.
 void frmStart::closeEvent(QCloseEvent* event)
 {
-    if (m_waiting) {
+    if (m_waiting || !MaySetPatchAside()) {
         event->ignore();
         return;
     }

@@ -20,6 +20,10 @@ void frmStart::Wait_Start(const QString& Text)
     pgProgress->raise();
     if (!m_waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
     m_waiting = true;
+    // An operation lets events run only every 20000 items: the text, the bar
+    // and the greyed controls are painted now, over whatever a dialog that
+    // just closed left on the screen.
+    repaint();
 }
 
 void frmStart::Wait_Stop()

@@ -6,6 +6,7 @@
 #include "pictures/mStatics.h"
 #include "support/Failure.h"
 #include "support/Services.h"
+#include "support/UserInterface.h"
 #include "ui/BlockListModel.h"
 #include "ui/Twips.h"
 #include "ui/frmStart.h"
@@ -13,9 +14,11 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTreeWidget>
 #include <algorithm>
@@ -76,26 +79,52 @@ quint8 CommandFileId(const QString& command, int wordLength)
     return quint8(value);
 }
 
+// The status bar says what a block command did ("Exported 10 blocks to
+// .../export/"); a failure, already logged, is shown as well.
+void ReportOutcome(frmStart& window, const mBlocks::Outcome& outcome, const QString& verb,
+                   const QString& place = QString())
+{
+    const QString done = verb + QLatin1Char(' ') + BlockCount(outcome.done) + place;
+    window.sbStart->showMessage(done);
+    if (!outcome.status)
+        ShowMessage(QStringLiteral("The command stopped at a failure: %1.\r\n%2 before it.")
+                        .arg(outcome.status.reason, done));
+}
+
+QString ShownFolder(const QString& folder)
+{
+    return QDir::toNativeSeparators(folder) + QDir::separator();
+}
+
+// The rectangle selected on the map or statics picture.
+void ClearPictureBlocks(frmStart& window, quint8 fileId)
+{
+    Patch& patch = window.CurrentPatch();
+    const qint32 before = patch.Patches[fileId].Count;
+    const uScrollPicture* page = fileId == FileId::Map ? window.pageMap : window.pageStatics;
+    if (fileId == FileId::Map)
+        mMap::Map_ClearBlocks(patch, page->X1, page->Y1, page->X2, page->Y2);
+    else
+        mStatics::Statics_ClearBlocks(patch, page->X1, page->Y1, page->X2, page->Y2);
+    Pages_Update(window);
+    window.sbStart->showMessage(QStringLiteral("Deleted ") +
+                                BlockCount(before - patch.Patches[fileId].Count));
+}
+
 void DeleteCommand(frmStart& window, quint8 fileId)
 {
-    if (fileId == FileId::Map) {
-        const uScrollPicture* page = window.pageMap;
-        mMap::Map_ClearBlocks(window.CurrentPatch(), page->X1, page->Y1, page->X2, page->Y2);
-        Pages_Update(window);
-    } else if (fileId == FileId::Statics) {
-        const uScrollPicture* page = window.pageStatics;
-        mStatics::Statics_ClearBlocks(window.CurrentPatch(), page->X1, page->Y1, page->X2, page->Y2);
-        Pages_Update(window);
-    } else {
+    if (fileId == FileId::Map || fileId == FileId::Statics)
+        ClearPictureBlocks(window, fileId);
+    else
         ListView_Delete(window, window.ListOf(fileId), fileId);
-    }
 }
 
 void SetPopupItem(QAction* item, const QString& caption, const QString& command, bool enabled,
                   bool checked = false)
 {
-    item->setSeparator(caption == QLatin1String("-"));
-    item->setText(caption);
+    const bool separator = caption == QLatin1String("-");
+    item->setSeparator(separator);
+    item->setText(separator ? QString() : caption);
     item->setData(command);
     item->setEnabled(enabled);
     item->setCheckable(checked);
@@ -115,7 +144,7 @@ void FillPopupItems(std::vector<QAction*>& items, const Patch& patch, quint8 fil
 {
     const QString name = FileTypes[fileId].Name;
     const QString id = QString::number(fileId);
-    const QString separator = QStringLiteral("-");
+    const QString separator = QStringLiteral("-"); // drawn as a line, without text
     SetPopupItem(items[0], name, QString(), false);
     SetPopupItem(items[1], separator, QString(), false);
     SetPopupItem(items[2], QStringLiteral("Put ") + name + QStringLiteral(" in verdata"),
@@ -223,6 +252,7 @@ void PopupMenu_Run(frmStart& window, const QString& command)
         if (word.startsWith(QLatin1String("VERDATA "))) {
             quint8& flag = window.CurrentPatch().InVerdata[CommandFileId(command, 8)];
             flag = flag == 0 ? 1 : 0;
+            window.NotePatchChanged();
         }
         if (word.startsWith(QLatin1String("EXPORT "))) {
             const quint8 fileId = CommandFileId(command, 7);
@@ -241,7 +271,8 @@ void ListView_Delete(frmStart& window, QTableView* list, quint8 FileID)
 {
     FailurePath(QStringLiteral("mMenu.ListView_Delete"), [&] {
         const mBlocks::BlockRanges ranges = BlocksOfRuns(ListModel(list), SelectedRowRuns(list));
-        mBlocks::DeleteBlocks(window.CurrentPatch(), FileID, ranges);
+        ReportOutcome(window, mBlocks::DeleteBlocks(window.CurrentPatch(), FileID, ranges),
+                      QStringLiteral("Deleted"));
     });
 }
 
@@ -250,7 +281,9 @@ void ListView_Export(frmStart& window, QTableView* list, quint8 FileID)
     FailurePath(QStringLiteral("mMenu.ListView_Export"), [&] {
         mBlocks::CreateDatFolders();
         const mBlocks::BlockRanges ranges = BlocksOfRuns(ListModel(list), SelectedRowRuns(list));
-        mBlocks::ExportDat(window.CurrentPatch(), FileID, ranges, mBlocks::ExportFolder());
+        const QString folder = mBlocks::ExportFolder();
+        ReportOutcome(window, mBlocks::ExportDat(window.CurrentPatch(), FileID, ranges, folder),
+                      QStringLiteral("Exported"), QStringLiteral(" to ") + ShownFolder(folder));
     });
 }
 
@@ -260,13 +293,23 @@ void ListView_Export(frmStart& window, QTableView* list, quint8 FileID)
 // meanwhile.
 void ListView_Import(frmStart& window, QTableView* list, quint8 FileID)
 {
+    const QString folder = mBlocks::ImportFolder();
+    mBlocks::Outcome outcome;
     mWait::Wait_Start(QStringLiteral("Listing ") + FileTypes[FileID].Name + QStringLiteral(". Please wait."));
-    FailurePath(QStringLiteral("mMenu.ListView_Import"), [&] {
+    const Status run = FailurePath(QStringLiteral("mMenu.ListView_Import"), [&] {
         mBlocks::CreateDatFolders();
         const mBlocks::BlockRanges ranges = BlocksOfRuns(ListModel(list), SelectedRowRuns(list));
-        mBlocks::ImportDat(window.CurrentPatch(), FileID, ranges, mBlocks::ImportFolder());
+        outcome = mBlocks::ImportDat(window.CurrentPatch(), FileID, ranges, folder);
     });
     mWait::Wait_Stop();
+    if (!run) outcome.status = run;
+    ReportOutcome(window, outcome, QStringLiteral("Imported"),
+                  QStringLiteral(" from ") + ShownFolder(folder));
+}
+
+QString BlockCount(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 block") : QStringLiteral("%1 blocks").arg(count);
 }
 
 std::vector<std::pair<int, int>> SelectedRowRuns(const QTableView* list)

@@ -48,4 +48,7 @@ void ListView_Import(frmStart& window, QTableView* list, quint8 FileID);
 // The selected rows of a list as (first row, last row) runs, ascending.
 std::vector<std::pair<int, int>> SelectedRowRuns(const QTableView* list);
 
+// "1 block", "12 blocks": how the window's messages count blocks.
+QString BlockCount(qint64 count);
+
 } // namespace mMenu

@@ -56,7 +56,11 @@ uLicense::uLicense(const QString& workingFolder, QWidget* parent) : QWidget(pare
     txtLicense = new QPlainTextEdit(QString::fromUtf8(kLicense), this);
     txtLicense->setObjectName(QStringLiteral("txtLicense"));
     txtLicense->setReadOnly(true);
-    txtLicense->setBackgroundRole(QPalette::Button);
+    // The text is shown on the face colour of the window, not as a field to
+    // type into.
+    QPalette colours = txtLicense->palette();
+    colours.setBrush(QPalette::Base, colours.brush(QPalette::Button));
+    txtLicense->setPalette(colours);
     txtLicense->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lblFolder =
         CentredLabel(QStringLiteral("lblFolder"),
