@@ -150,7 +150,7 @@ void cVerdata::AppendData(const char* data, qint64 size)
     m_dataEnd += size;
 }
 
-qint32 cVerdata::cSave(quint8 FileID, qint32 Block, qint32 Extra, const QByteArray& ByteArray,
+qint32 cVerdata::cSave(qint32 FileID, qint32 Block, qint32 Extra, const QByteArray& ByteArray,
                        qint32 ByteArraySize)
 {
     if (!m_file.isOpen() || !m_writing) return 0;
@@ -220,6 +220,21 @@ qint32 cVerdata::cLoad(qint32 Index, quint8& FileID, qint32& Block, qint32& Extr
     Block = entry.block;
     Extra = entry.extra;
     return ByteArraySize;
+}
+
+cVerdata::RawEntry cVerdata::cEntry(qint32 Index)
+{
+    if (!m_file.isOpen() || m_writing || Index < 0 || Index >= m_count)
+        Fail(QStringLiteral("%1 has no entry %2").arg(m_file.fileName()).arg(Index));
+    const Entry entry = EntryAt(Index);
+    return {Index, entry.fileId, entry.block, entry.position, entry.length, entry.extra};
+}
+
+void cVerdata::cLoadData(const RawEntry& entry, QByteArray& ByteArray)
+{
+    if (entry.length > 0)
+        ReadData(entry.index, {entry.fileId, entry.block, entry.position, entry.length, entry.extra},
+                 ByteArray);
 }
 
 cVerdata::Entry cVerdata::EntryAt(qint32 Index)

@@ -5,6 +5,9 @@
 #include "gamefiles/mHues.h"
 #include "support/Failure.h"
 #include "support/Services.h"
+#include "support/UserInterface.h"
+
+#include <QFileInfo>
 
 namespace mMuls
 {
@@ -14,6 +17,22 @@ namespace
 
 // The index length that ends an import at its block.
 constexpr qint32 kEndOfBlocks = -2;
+
+// The blocks a walk can reach in the file, counted from its first record:
+// an index's whole records, or the fixed-size blocks that start inside the
+// MUL. Nothing past them is imported, so that an installed patch never holds
+// a block the source does not have.
+qint64 FixedBlocksIn(qint64 mulSize, qint64 start, qint32 blockSize)
+{
+    return mulSize > start ? (mulSize - start + blockSize - 1) / blockSize : 0;
+}
+
+// The last block of first..last that lies within records blocks from the
+// block firstRecordBlock on.
+qint32 LastBlockIn(qint64 records, qint32 last, qint32 firstRecordBlock)
+{
+    return qint32(qMin<qint64>(last, firstRecordBlock + records - 1));
+}
 
 // Walks of one import into one kind: every block read is stored at once
 // through one reused buffer, and the interface breathes every 20000 blocks.
@@ -29,13 +48,37 @@ class BlockImport
     void Walk(cMUL& mul, qint32 first, qint32 last, qint32 firstRecordBlock)
     {
         for (qint32 block = first; block <= last; ++block) {
-            qint32 extra = 0;
-            qint32 length = 0;
-            const char* bytes = mul.cLoadView(block - firstRecordBlock, extra, length, m_data);
-            if (length == kEndOfBlocks) return;
+            const qint32 record = block - firstRecordBlock;
+            const cMUL::BlockRecord fields = mul.RecordOf(record);
+            if (fields.length == kEndOfBlocks) return;
+            qint32 extra = fields.extra;
+            qint32 length = -1;
+            const char* bytes = nullptr;
+            // An offset of -1 (0xFFFFFFFF) is how the game's indexes mark an
+            // absent block, whatever the length says.
+            if (fields.offset >= 0) {
+                bytes = mul.cLoadView(record, extra, length, m_data);
+                if (length > 0 && fields.offset + length > mul.MulSize()) NoteCutShort(block);
+            }
             Store(block, extra, bytes, length);
             if (ProgressDue(++m_counted)) ReportProgress(block, m_progressTotal);
         }
+    }
+
+    // Tells the user (and the log) about the blocks that the MUL's end cut
+    // short: they are imported with zeros after the end.
+    void ReportCutShort(const QString& proc, const QString& MULFilename) const
+    {
+        if (m_cutShort == 0) return;
+        const QString message =
+            QStringLiteral("%1 ends inside %2 of its blocks (the first is %3 block 0x%4); the bytes "
+                           "past its end were imported as zeros.")
+                .arg(QFileInfo(MULFilename).fileName())
+                .arg(m_cutShort)
+                .arg(FileTypes[m_fileId].Name)
+                .arg(QString::number(m_firstCutShort, 16).toUpper());
+        Error().Log(proc, message);
+        ShowMessage(message);
     }
 
   private:
@@ -52,10 +95,17 @@ class BlockImport
         }
     }
 
+    void NoteCutShort(qint32 block)
+    {
+        if (m_cutShort++ == 0) m_firstCutShort = block;
+    }
+
     Patch& m_patch;
     quint8 m_fileId;
     qint32 m_progressTotal;
     qint64 m_counted = 0;
+    qint64 m_cutShort = 0;
+    qint32 m_firstCutShort = 0;
     QByteArray m_data;
     QByteArray m_hues;
 };
@@ -63,6 +113,48 @@ class BlockImport
 Status MissingMul(const QString& proc)
 {
     return Status::Failed(proc, QStringLiteral("no such file"));
+}
+
+void Open(cMUL& mul, const QString& IDXFilename, const QString& MULFilename, qint32 ConstantIndex,
+          qint32 NbrOfBlocks, qint32 Offset)
+{
+    if (mul.cOpen(IDXFilename, MULFilename, ConstantIndex, NbrOfBlocks, Offset) != cMUL::kSuccess)
+        Fail(mul.ErrorString());
+}
+
+// tiledata.mul of the game's later clients keeps 64-bit flags: 512 land
+// groups of 964 bytes, then static groups of 1316 bytes.
+constexpr qint32 kNewerLandGroupSize = 964;
+constexpr qint32 kNewerStaticGroupSize = 1316;
+
+// 512 land groups followed by whole static groups.
+bool FitsTiledataLayout(qint64 size, qint64 landGroupSize, qint64 staticGroupSize)
+{
+    const qint64 landPart = kTiledataGroupsPerPart * landGroupSize;
+    return size >= landPart && (size - landPart) % staticGroupSize == 0;
+}
+
+// Only a size that fits the newer layout and not the older one is refused;
+// any other file is cut as the older layout, the one verdata.mul holds.
+bool IsNewerTiledata(qint64 size)
+{
+    return !FitsTiledataLayout(size, kLandGroupSize, kStaticGroupSize) &&
+           FitsTiledataLayout(size, kNewerLandGroupSize, kNewerStaticGroupSize);
+}
+
+void RefuseNewerTiledata(const QString& MULFilename)
+{
+    const QString message =
+        QStringLiteral("%1 has the newer tiledata layout (64-bit flags: %2-byte land and %3-byte static "
+                       "groups). The game's clients read tiledata from verdata.mul only in the older "
+                       "layout of %4-byte and %5-byte groups, so nothing was imported.")
+            .arg(QFileInfo(MULFilename).fileName())
+            .arg(kNewerLandGroupSize)
+            .arg(kNewerStaticGroupSize)
+            .arg(kLandGroupSize)
+            .arg(kStaticGroupSize);
+    ShowMessage(message);
+    Fail(message);
 }
 
 } // namespace
@@ -74,15 +166,17 @@ Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilen
     if (!FileIO().FileExist(MULFilename)) return MissingMul(proc);
     const FileType& type = FileTypes[FileID];
     cMUL mul;
-    // A cOpen that failed makes the first cLoad fail with its reason.
+    BlockImport import(patch, FileID, type.MaxBlock);
     const Status done = FailurePath(proc, [&] {
-        mul.cOpen(IDXFilename, MULFilename, type.BlockSize, type.MaxBlock, 0);
-        BlockImport import(patch, FileID, type.MaxBlock);
-        import.Walk(mul, BlockFrom, qMin(BlockTo, type.MaxBlock), 0);
+        Open(mul, IDXFilename, MULFilename, type.BlockSize, type.MaxBlock, 0);
+        const qint64 records =
+            type.BlockSize > 0 ? FixedBlocksIn(mul.MulSize(), 0, type.BlockSize) : mul.WholeRecords();
+        import.Walk(mul, BlockFrom, LastBlockIn(records, qMin(BlockTo, type.MaxBlock), 0), 0);
         patch.FlushStore();
     });
     mul.cClose();
     patch.Recount(FileID, FileID);
+    import.ReportCutShort(proc, MULFilename);
     return done;
 }
 
@@ -94,22 +188,27 @@ Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, 
     constexpr qint32 firstStatic = kTiledataGroupsPerPart;
     constexpr qint32 lastStatic = 2 * kTiledataGroupsPerPart - 1;
     cMUL mul;
+    BlockImport import(patch, FileId::Tiledata, FileTypes[FileId::Tiledata].MaxBlock);
     const Status done = FailurePath(proc, [&] {
-        BlockImport import(patch, FileId::Tiledata, FileTypes[FileId::Tiledata].MaxBlock);
+        if (IsNewerTiledata(QFileInfo(MULFilename).size())) RefuseNewerTiledata(MULFilename);
         if (BlockFrom < firstStatic) {
-            mul.cOpen(QString(), MULFilename, kLandGroupSize, lastLand, 0);
-            import.Walk(mul, BlockFrom, qMin(BlockTo, lastLand), 0);
+            Open(mul, QString(), MULFilename, kLandGroupSize, lastLand, 0);
+            const qint64 groups = FixedBlocksIn(mul.MulSize(), 0, kLandGroupSize);
+            import.Walk(mul, BlockFrom, LastBlockIn(groups, qMin(BlockTo, lastLand), 0), 0);
             mul.cClose();
         }
         if (BlockTo >= firstStatic) {
-            mul.cOpen(QString(), MULFilename, kStaticGroupSize, lastLand, kStaticPartStart);
-            import.Walk(mul, qMax(BlockFrom, firstStatic), qMin(BlockTo, lastStatic), firstStatic);
+            Open(mul, QString(), MULFilename, kStaticGroupSize, lastLand, kStaticPartStart);
+            const qint64 groups = FixedBlocksIn(mul.MulSize(), kStaticPartStart, kStaticGroupSize);
+            import.Walk(mul, qMax(BlockFrom, firstStatic),
+                        LastBlockIn(groups, qMin(BlockTo, lastStatic), firstStatic), firstStatic);
             mul.cClose();
         }
         patch.FlushStore();
     });
     mul.cClose();
     patch.Recount(FileId::Tiledata, FileId::Tiledata);
+    import.ReportCutShort(proc, MULFilename);
     return done;
 }
 

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "core/Patch.h"
 #include "core/PatchFiles.h"
+#include "support/AppTitle.h"
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
 #include "support/Services.h"
@@ -10,11 +11,13 @@
 #include "ui/frmImport.h"
 #include "ui/frmStart.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -318,6 +321,44 @@ class ImportExportTest : public QObject
         QVERIFY(openWhileRunning);
         QCOMPARE(ui.messages.size(), 1);
         QVERIFY(!dialog.isVisible());
+    }
+
+    // "One entry per block" is off at first, installs the compact layout
+    // when on, and the dialog remembers the last choice, also a cancelled one.
+    void exportOneEntryPerBlockIsRemembered()
+    {
+        TestPatch patch;
+        QSettings(AppTitle(), QString()).remove(QStringLiteral("frmExport/OneEntryPerBlock"));
+        frmStart window(patch.store);
+        QByteArray old;
+        for (qint32 field : {2, 4, 1, 0, -1, 0, 4, 1, 0, -1, 0})
+            le::AppendI32(old, field);
+        patch.WriteFile(QStringLiteral("verdata.mul"), old);
+        patch.store.StoreBlock(FileId::Art, 1, 7, "new", 3);
+        {
+            frmExport dialog(window);
+            dialog.show();
+            QVERIFY(!dialog.chkCompact->isChecked());
+            QCOMPARE(dialog.chkCompact->text(), QStringLiteral("One entry per block"));
+            dialog.chkCompact->setChecked(true);
+            dialog.cmdExport_Click();
+            QVERIFY(!dialog.isVisible());
+        }
+        QByteArray compact;
+        for (qint32 field : {1, 4, 1, 24, 3, 7})
+            le::AppendI32(compact, field);
+        QCOMPARE(patch.ReadFile(QStringLiteral("verdata.mul")), compact + "new");
+        QCOMPARE(patch.ReadFile(QStringLiteral("verdata.bak")), old);
+        {
+            frmExport dialog(window);
+            QVERIFY(dialog.chkCompact->isChecked());
+            dialog.chkCompact->setChecked(false);
+            dialog.show();
+            dialog.cmdCancel->click();
+        }
+        frmExport dialog(window);
+        QVERIFY(!dialog.chkCompact->isChecked());
+        QVERIFY(patch.ui.messages.isEmpty());
     }
 
     void cancelWritesNothing()

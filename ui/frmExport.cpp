@@ -1,17 +1,31 @@
 #include "ui/frmExport.h"
 #include "core/Progress.h"
 #include "gamefiles/mVerdata.h"
+#include "support/AppTitle.h"
 #include "ui/cWindow.h"
 #include "ui/frmStart.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+namespace
+{
+
+// Beside the window's placement, in its own section of the settings.
+QString CompactKey()
+{
+    return QStringLiteral("frmExport/OneEntryPerBlock");
+}
+
+} // namespace
 
 frmExport::frmExport(frmStart& window) : QDialog(&window), m_window(window)
 {
@@ -20,6 +34,7 @@ frmExport::frmExport(frmStart& window) : QDialog(&window), m_window(window)
     CreateControls();
     cboMULType->addItem(QStringLiteral("Verdata (Verdata.mul)"), kVerdataTarget);
     cboMULType->setCurrentIndex(0);
+    chkCompact->setChecked(QSettings(AppTitle(), QString()).value(CompactKey(), false).toBool());
     connect(cmdExport, &QPushButton::clicked, this, &frmExport::cmdExport_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmExport::cmdCancel_Click);
     Window().wLoad(this, false);
@@ -37,6 +52,8 @@ void frmExport::CreateControls()
     cboMULType = new QComboBox(this);
     cboMULType->setObjectName(QStringLiteral("cboMULType"));
     cboMULType->setMinimumWidth(200);
+    chkCompact = new QCheckBox(QStringLiteral("One entry per block"), this);
+    chkCompact->setObjectName(QStringLiteral("chkCompact"));
     cmdExport = new QPushButton(QStringLiteral("Export"), this);
     cmdExport->setObjectName(QStringLiteral("cmdExport"));
     cmdExport->setDefault(true);
@@ -49,7 +66,8 @@ void frmExport::CreateControls()
     target->addWidget(Label15, 0, 0, 1, 2);
     target->addWidget(Label5, 1, 0);
     target->addWidget(cboMULType, 1, 1);
-    target->setRowStretch(2, 1);
+    target->addWidget(chkCompact, 2, 1);
+    target->setRowStretch(3, 1);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(cmdExport);
@@ -77,7 +95,9 @@ void frmExport::cmdExport_Click()
     cmdExport->setEnabled(false);
     cmdCancel->setEnabled(false);
     mWait::Wait_Start(QStringLiteral("Exporting to verdata. Please wait."));
-    mVerdata::ExportVerdata(m_window.CurrentPatch());
+    mVerdata::ExportVerdata(m_window.CurrentPatch(), chkCompact->isChecked()
+                                                         ? mVerdata::InstallLayout::OneEntryPerBlock
+                                                         : mVerdata::InstallLayout::Appended);
     mWait::Wait_Stop();
     m_exporting = false;
     accept();
@@ -93,6 +113,7 @@ void frmExport::done(int result)
 {
     if (m_exporting) return;
     Window().wSave(this);
+    QSettings(AppTitle(), QString()).setValue(CompactKey(), chkCompact->isChecked());
     QDialog::done(result);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -21,6 +22,9 @@ class frmExport : public QDialog
     QLabel* Label15;
     QLabel* Label5;
     QComboBox* cboMULType;
+    // "One entry per block": the compact install. Off until the user turns
+    // it on; the dialog remembers the choice.
+    QCheckBox* chkCompact;
     QPushButton* cmdExport;
     QPushButton* cmdCancel;
     QStatusBar* StatusBar1;
