@@ -12,6 +12,8 @@
 //   loadmuo         LoadMUO of patch.muo (run savemuo first)
 //   loadverdata     LoadVerdata of verdata.mul (100,000 entries)
 //   exportverdata   ExportVerdata of the map and art over a copy of verdata.mul in DIR/export
+//   exportverdata-compact  the same with one entry per block
+//   verify          Verify of verdata.mul (100,000 entries)
 //
 // It prints one line of fields: the wall time of the operation alone, the
 // bytes it reads or writes, the resident memory before it and the peak
@@ -23,6 +25,7 @@
 #include "core/PatchFiles.h"
 #include "gamefiles/mMuls.h"
 #include "gamefiles/mVerdata.h"
+#include "gamefiles/mVerify.h"
 #include "support/AppTitle.h"
 #include "support/Services.h"
 #include "support/SyncToDisk.h"
@@ -121,6 +124,16 @@ bool PrepareExportFolder(const Folders& folders)
     return (copy.open(QIODevice::ReadWrite) && SyncToDisk(copy)) || SaidFalse("cannot sync the copy");
 }
 
+bool PrepareExport(const Folders& folders)
+{
+    return LoadMapAndArt(folders) && PrepareExportFolder(folders);
+}
+
+qint64 ExportedSize(const Folders& folders)
+{
+    return SizeOf(QDir(folders.Export()).filePath(QStringLiteral("verdata.mul")));
+}
+
 struct Operation {
     const char* name;
     const char* direction; // what bytes counts: read or written
@@ -151,9 +164,17 @@ const Operation kOperations[] = {
              mVerdata::LoadVerdata(*f.patch, f.File(QStringLiteral("verdata.mul")), 0, 255, 0, 400000));
      },
      [](const Folders& f) { return SizeOf(f.File(QStringLiteral("verdata.mul"))); }},
-    {"exportverdata", "written", [](const Folders& f) { return LoadMapAndArt(f) && PrepareExportFolder(f); },
-     [](const Folders& f) { return bool(mVerdata::ExportVerdata(*f.patch, f.Export())); },
-     [](const Folders& f) { return SizeOf(QDir(f.Export()).filePath(QStringLiteral("verdata.mul"))); }},
+    {"exportverdata", "written", PrepareExport,
+     [](const Folders& f) { return bool(mVerdata::ExportVerdata(*f.patch, f.Export())); }, ExportedSize},
+    {"exportverdata-compact", "written", PrepareExport,
+     [](const Folders& f) {
+         return bool(
+             mVerdata::ExportVerdata(*f.patch, f.Export(), mVerdata::InstallLayout::OneEntryPerBlock));
+     },
+     ExportedSize},
+    {"verify", "read", nullptr,
+     [](const Folders& f) { return mVerify::Verify(f.File(QStringLiteral("verdata.mul"))).readable; },
+     [](const Folders& f) { return SizeOf(f.File(QStringLiteral("verdata.mul"))); }},
 };
 
 // Starts the peak over from the present resident memory (Linux 4.0 on).

@@ -9,8 +9,10 @@
 #
 # Reads are compared with cp of their input files, durable writes (SaveMUO
 # and ExportVerdata sync their file before it replaces the old one) with cp
-# followed by sync of the copy. The files are generated once and the cache
-# is warmed, so both sides read from memory; every run starts after a sync.
+# followed by sync of the copy. The compact install is compared with the
+# plain one, verify with reading the file once by cp. The files are
+# generated once and the cache is warmed, so both sides read from memory;
+# every run starts after a sync.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -85,7 +87,7 @@ operation_figures() {
     echo "$best $bytes $peak $before"
 }
 
-printf '\n%-14s %9s %9s %6s %6s %4s %10s %9s %9s %9s\n' operation "ours s" "copy s" ratio goal met "data MB" "peak MB" "before MB" "added MB"
+printf '\n%-21s %9s %9s %6s %6s %4s %10s %9s %9s %9s\n' operation "ours s" "copy s" ratio goal met "data MB" "peak MB" "before MB" "added MB"
 row() {
     local operation=$1 goal=$2 mode=$3
     shift 3
@@ -97,9 +99,24 @@ row() {
     awk -v op="$operation" -v ours="$ours" -v copy="$copy" -v goal="$goal" -v bytes="$bytes" \
         -v peak="$peak" -v before="$before" 'BEGIN {
             ratio = ours / copy
-            printf "%-14s %9.3f %9.3f %6.2f %6s %4s %10.1f %9.1f %9.1f %9.1f\n", op, ours, copy, ratio,
+            printf "%-21s %9.3f %9.3f %6.2f %6s %4s %10.1f %9.1f %9.1f %9.1f\n", op, ours, copy, ratio,
                 "<=" goal, ratio <= goal ? "yes" : "no", bytes / 1e6, peak / 1024, before / 1024,
                 (peak - before) / 1024 }'
+}
+
+# One operation against another: the same figures, the other's best time as
+# the measure.
+row_against() {
+    local operation=$1 goal=$2 other=$3
+    local ours bytes peak before theirs
+    read -r ours bytes peak before <<<"$(operation_figures "$operation")"
+    read -r theirs _ <<<"$(operation_figures "$other")"
+    awk -v op="$operation" -v ours="$ours" -v copy="$theirs" -v goal="$goal" -v bytes="$bytes" \
+        -v peak="$peak" -v before="$before" -v other="$other" 'BEGIN {
+            ratio = ours / copy
+            printf "%-21s %9.3f %9.3f %6.2f %6s %4s %10.1f %9.1f %9.1f %9.1f  (against %s)\n", op, ours, copy,
+                ratio, "<=" goal, ratio <= goal ? "yes" : "no", bytes / 1e6, peak / 1024, before / 1024,
+                (peak - before) / 1024, other }'
 }
 
 row loadmul-map 1.3 read map0.mul
@@ -108,3 +125,5 @@ row savemuo 1.5 durable patch.muo
 row loadmuo 1.5 read patch.muo
 row loadverdata 1.5 read verdata.mul
 row exportverdata 1.5 durable export/verdata.mul
+row_against exportverdata-compact 1.2 exportverdata
+row verify 1.2 read verdata.mul

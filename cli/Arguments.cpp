@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
-void Refuse(const QString& text)
+void Refuse(const QString& text, int exitCode)
 {
-    throw CliError{text};
+    throw CliError{text, exitCode};
 }
 
 QTextStream& Out()
@@ -69,6 +69,13 @@ const QCommandLineOption kFileIds(QStringLiteral("fileids"),
 const QCommandLineOption kDir(QStringLiteral("dir"),
                               QStringLiteral("The folder to use instead of the default."),
                               QStringLiteral("DIR"));
+const QCommandLineOption
+    kCompact(QStringLiteral("compact"),
+             QStringLiteral("One entry per block: the patch's, or the old file's last."));
+const QCommandLineOption kGame(QStringLiteral("game"),
+                               QStringLiteral("The game's folder (default: the one the registry or the Wine "
+                                              "prefix names)."),
+                               QStringLiteral("DIR"));
 
 Range BlocksOption(const QCommandLineParser& parser)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Reading the command line's arguments: ranges, kinds, files, options. A
-// command that cannot go on throws CliError: one line on standard error,
-// exit code 1.
+// command that cannot go on throws CliError: one line on standard error and
+// its exit code, 1 unless the command tells otherwise.
 
 #include "support/Status.h"
 
@@ -12,9 +12,10 @@
 
 struct CliError {
     QString text;
+    int exitCode = 1;
 };
 
-[[noreturn]] void Refuse(const QString& text);
+[[noreturn]] void Refuse(const QString& text, int exitCode = 1);
 
 // Standard output, for every command's results.
 QTextStream& Out();
@@ -37,6 +38,8 @@ extern const QCommandLineOption kKind;
 extern const QCommandLineOption kBlocks;
 extern const QCommandLineOption kFileIds;
 extern const QCommandLineOption kDir;
+extern const QCommandLineOption kCompact;
+extern const QCommandLineOption kGame;
 
 Range BlocksOption(const QCommandLineParser& parser);
 Range FileIdsOption(const QCommandLineParser& parser);

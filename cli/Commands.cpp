@@ -10,7 +10,9 @@
 #include "gamefiles/cVerdata.h"
 #include "gamefiles/mImport.h"
 #include "gamefiles/mVerdata.h"
+#include "gamefiles/mVerify.h"
 #include "support/Services.h"
+#include "support/UserInterface.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,11 +124,14 @@ void InfoOfVerdata(const QString& fileName)
                    .arg(fileName, verdata.ErrorString()));
     Out() << "verdata file\nEntries: " << verdata.cCount() << '\n';
     verdata.cClose();
+    const mVerify::Findings findings = mVerify::Verify(fileName);
+    if (findings.readable)
+        Out() << "Duplicates: " << findings.duplicates << "\nWithout data: " << findings.withoutData << '\n';
 }
 
 // ---- the commands
 
-void Info(const QCommandLineParser&, const QStringList& args)
+int Info(const QCommandLineParser&, const QStringList& args)
 {
     const QString& fileName = args[0];
     RequireFile(fileName);
@@ -142,7 +147,7 @@ void Info(const QCommandLineParser&, const QStringList& args)
         break;
     case FileKind::Unknown:
         Out() << "unknown kind of file\n";
-        return;
+        return 0;
     }
     const auto patch = NewPatch();
     LoadAnyPatchFile(*patch, fileName);
@@ -150,9 +155,10 @@ void Info(const QCommandLineParser&, const QStringList& args)
         if (!FileTypes[size_t(fileId)].Name.isEmpty())
             Out() << FileTypes[size_t(fileId)].Name << '\t' << fileId << '\t' << patch->Patches[fileId].Count
                   << '\n';
+    return 0;
 }
 
-void List(const QCommandLineParser& parser, const QStringList& args)
+int List(const QCommandLineParser& parser, const QStringList& args)
 {
     const int onlyKind = parser.isSet(kKind) ? ParseKind(parser.value(kKind)) : -1;
     const auto patch = NewPatch();
@@ -163,6 +169,7 @@ void List(const QCommandLineParser& parser, const QStringList& args)
             Out() << BlockLine(fileId, block, entry) << '\n';
         });
     }
+    return 0;
 }
 
 int SourceCode(const QString& source)
@@ -198,15 +205,16 @@ void ImportSource(Patch& patch, const QString& source, const QStringList& files,
                    .arg(fileName, Reason(loaded)));
 }
 
-void Import(const QCommandLineParser& parser, const QStringList& args)
+int Import(const QCommandLineParser& parser, const QStringList& args)
 {
     const auto patch = NewPatch();
     OpenPatch(*patch, args[0], false);
     ImportSource(*patch, args[1], args.mid(2), parser);
     SavePatch(*patch, args[0]);
+    return 0;
 }
 
-void Delete(const QCommandLineParser& parser, const QStringList& args)
+int Delete(const QCommandLineParser& parser, const QStringList& args)
 {
     const int fileId = RequiredKind(parser);
     const Range blocks = BlocksOption(parser);
@@ -216,6 +224,7 @@ void Delete(const QCommandLineParser& parser, const QStringList& args)
     if (!outcome.status) Refuse(QStringLiteral("cannot delete blocks (%1)").arg(Reason(outcome.status)));
     SavePatch(*patch, args[0]);
     Out() << "deleted " << outcome.done << " blocks\n";
+    return 0;
 }
 
 // The window offers .dat files for every kind but the map and the statics.
@@ -227,7 +236,7 @@ int DatKind(const QCommandLineParser& parser)
     return fileId;
 }
 
-void ExportDat(const QCommandLineParser& parser, const QStringList& args)
+int ExportDat(const QCommandLineParser& parser, const QStringList& args)
 {
     const int fileId = DatKind(parser);
     const Range blocks = BlocksOption(parser);
@@ -238,9 +247,10 @@ void ExportDat(const QCommandLineParser& parser, const QStringList& args)
     if (!outcome.status)
         Refuse(QStringLiteral("cannot export into %1 (%2)").arg(folder, Reason(outcome.status)));
     Out() << "exported " << outcome.done << " blocks to " << QDir::toNativeSeparators(folder) << '\n';
+    return 0;
 }
 
-void ImportDat(const QCommandLineParser& parser, const QStringList& args)
+int ImportDat(const QCommandLineParser& parser, const QStringList& args)
 {
     const int fileId = DatKind(parser);
     const Range blocks = BlocksOption(parser);
@@ -253,17 +263,60 @@ void ImportDat(const QCommandLineParser& parser, const QStringList& args)
                    .arg(folder, Reason(outcome.status)));
     SavePatch(*patch, args[0]);
     Out() << "imported " << outcome.done << " blocks from " << QDir::toNativeSeparators(folder) << '\n';
+    return 0;
 }
 
-void Install(const QCommandLineParser& parser, const QStringList& args)
+int Install(const QCommandLineParser& parser, const QStringList& args)
 {
     const auto patch = NewPatch();
     OpenPatch(*patch, args[0], true);
     QString folder = parser.isSet(kDir) ? parser.value(kDir) : FileIO().exepath;
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QDir::separator()))
         folder += QDir::separator();
-    if (!mVerdata::ExportVerdata(*patch, folder))
+    const mVerdata::InstallLayout layout = parser.isSet(kCompact) ? mVerdata::InstallLayout::OneEntryPerBlock
+                                                                  : mVerdata::InstallLayout::Appended;
+    if (!mVerdata::ExportVerdata(*patch, folder, layout))
         Refuse(QStringLiteral("%1verdata.mul: the patch was not installed").arg(folder));
+    return 0;
+}
+
+qint32 EntriesOf(const QString& fileName)
+{
+    cVerdata verdata;
+    if (verdata.cOpen(fileName) != FileResult::Success) return 0;
+    const qint32 entries = verdata.cCount();
+    verdata.cClose();
+    return entries;
+}
+
+int Compact(const QCommandLineParser&, const QStringList& args)
+{
+    const QString& fileName = args[0];
+    RequireFile(fileName);
+    const qint32 before = EntriesOf(fileName);
+    if (!mVerdata::CompactVerdata(fileName)) Refuse(QStringLiteral("%1: not compacted").arg(fileName));
+    Out() << fileName << ": " << before << " entries, now " << EntriesOf(fileName) << '\n';
+    return 0;
+}
+
+// Exit 0: nothing found; 1: findings on standard output, one per line; 2:
+// the file (or the game's folder) cannot be read.
+int Verify(const QCommandLineParser& parser, const QStringList& args)
+{
+    constexpr int kUnreadable = 2;
+    const QString& fileName = args[0];
+    if (!QFileInfo(fileName).isFile()) Refuse(QStringLiteral("%1: no such file").arg(fileName), kUnreadable);
+    const QString game = parser.isSet(kGame) ? parser.value(kGame) : UO().UO2DPath;
+    if (parser.isSet(kGame) && !QFileInfo(game).isDir())
+        Refuse(QStringLiteral("%1: no such folder").arg(game), kUnreadable);
+    const mVerify::Findings findings = mVerify::Verify(fileName, game);
+    if (!findings.readable)
+        Refuse(QStringLiteral("%1: cannot be read (%2)").arg(fileName, findings.reason), kUnreadable);
+    for (const QString& note : findings.notChecked)
+        ShowMessage(note);
+    for (const QString& line : findings.lines)
+        Out() << line << '\n';
+    return findings.lines.isEmpty() ? 0 : 1;
 }
 
 } // namespace
@@ -310,10 +363,23 @@ const std::map<QString, Command>& Commands()
           },
           1, 1, ImportDat}},
         {QStringLiteral("install"),
-         {QStringLiteral("install PATCH.muo [--dir DIR]"),
+         {QStringLiteral("install PATCH.muo [--dir DIR] [--compact]"),
           QStringLiteral("Installs the patch into DIR's verdata.mul (default: the working folder), keeping "
-                         "verdata.bak."),
-          [](QCommandLineParser& p) { p.addOption(kDir); }, 1, 1, Install}},
+                         "verdata.bak. --compact: one entry per block."),
+          [](QCommandLineParser& p) {
+              p.addOptions({kDir, kCompact});
+          },
+          1, 1, Install}},
+        {QStringLiteral("compact"),
+         {QStringLiteral("compact VERDATA"),
+          QStringLiteral("Rewrites VERDATA with one entry per block (the last of each), keeping the previous "
+                         "file as its .bak."),
+          none, 1, 1, Compact}},
+        {QStringLiteral("verify"),
+         {QStringLiteral("verify VERDATA [--game DIR]"),
+          QStringLiteral("What the game's clients would read otherwise than meant, one line per finding. "
+                         "Exit 0: nothing found, 1: findings, 2: unreadable."),
+          [](QCommandLineParser& p) { p.addOption(kGame); }, 1, 1, Verify}},
     };
     return commands;
 }

@@ -13,7 +13,9 @@ struct Command {
     std::function<void(QCommandLineParser&)> addOptions;
     int minArguments;
     int maxArguments;
-    std::function<void(const QCommandLineParser&, const QStringList&)> run;
+    // The exit code: 0, or what the command's result means (verify: 1 when
+    // it found something). A command that cannot go on throws CliError.
+    std::function<int(const QCommandLineParser&, const QStringList&)> run;
 };
 
 // By name, in the order the usage lists them.

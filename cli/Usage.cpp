@@ -42,8 +42,7 @@ int RunCommand(const Command& command, const QString& name, const QStringList& a
     const QStringList positional = parser.positionalArguments();
     if (positional.size() < command.minArguments || positional.size() > command.maxArguments)
         Refuse(QStringLiteral("usage: mendkit-cli %1").arg(command.synopsis));
-    command.run(parser, positional);
-    return 0;
+    return command.run(parser, positional);
 }
 
 } // namespace
@@ -65,6 +64,6 @@ int RunCli(const QStringList& arguments)
     } catch (const CliError& error) {
         Out().flush();
         std::fprintf(stderr, "mendkit-cli: %s\n", error.text.toLocal8Bit().constData());
-        return 1;
+        return error.exitCode;
     }
 }

@@ -65,6 +65,26 @@ class cMUL
 
     // Indexed: the index file's length / 12, rounded half to even.
     qint32 BlockCount() const { return m_blockCount; }
+    // Indexed: the records the index file holds in full; a record cut by the
+    // file's end is not among them.
+    qint32 WholeRecords() const { return static_cast<qint32>(m_index.size() / kIndexRecordSize); }
+    // The length of the open MUL file.
+    qint64 MulSize() const { return m_mul.Size(); }
+
+    // Block IndexNumber as its record has it, before cLoad cuts or reads
+    // anything: the index's fields (zeros past the index's end and below
+    // block 0), or the block's place in a fixed-size file.
+    struct BlockRecord {
+        qint64 offset = 0;
+        qint32 length = 0;
+        qint32 extra = 0;
+    };
+    BlockRecord RecordOf(qint32 IndexNumber) const
+    {
+        if (IndexNumber < 0) return {};
+        const Record record = IsIndexed() ? IndexRecord(IndexNumber) : FixedRecord(IndexNumber);
+        return {record.offset, record.length, record.extra};
+    }
 
   private:
     struct Record {

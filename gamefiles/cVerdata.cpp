@@ -154,7 +154,7 @@ bool cVerdata::WriteFailed()
     return false;
 }
 
-qint32 cVerdata::cSave(quint8 FileID, qint32 Block, qint32 Extra, const QByteArray& ByteArray,
+qint32 cVerdata::cSave(qint32 FileID, qint32 Block, qint32 Extra, const QByteArray& ByteArray,
                        qint32 ByteArraySize)
 {
     if (!IsOpen() || !m_writing) return 0;
@@ -225,6 +225,21 @@ qint32 cVerdata::cLoad(qint32 Index, quint8& FileID, qint32& Block, qint32& Extr
     Block = entry.block;
     Extra = entry.extra;
     return ByteArraySize;
+}
+
+cVerdata::RawEntry cVerdata::cEntry(qint32 Index)
+{
+    if (!IsOpen() || m_writing || Index < 0 || Index >= m_count)
+        Fail(QStringLiteral("%1 has no entry %2").arg(Name()).arg(Index));
+    const Entry entry = EntryAt(Index);
+    return {Index, entry.fileId, entry.block, entry.position, entry.length, entry.extra};
+}
+
+void cVerdata::cLoadData(const RawEntry& entry, QByteArray& ByteArray)
+{
+    if (entry.length > 0)
+        ReadData(entry.index, {entry.fileId, entry.block, entry.position, entry.length, entry.extra},
+                 ByteArray);
 }
 
 // cOpen has made sure that the file holds every entry counted.

@@ -70,8 +70,9 @@ class cVerdata
     // bytes of ByteArray, which must hold exactly that many. Returns
     // ByteArraySize, or 0 without writing on an object not made by cCreate.
     // Throws Failure beyond the reserved entries, when the file would pass
-    // 2 GB and when a write fails.
-    qint32 cSave(quint8 FileID, qint32 Block, qint32 Extra, const QByteArray& ByteArray,
+    // 2 GB and when a write fails. FileID is a kind 0..255, or the larger
+    // number an entry of an old file held, which an install keeps as it was.
+    qint32 cSave(qint32 FileID, qint32 Block, qint32 Extra, const QByteArray& ByteArray,
                  qint32 ByteArraySize);
 
     // Returns the entry's length. Its data lands in ByteArray only when the
@@ -81,6 +82,24 @@ class cVerdata
     // data the file does not hold in full and when reading fails.
     qint32 cLoad(qint32 Index, quint8& FileID, qint32& Block, qint32& Extra, QByteArray& ByteArray,
                  qint32& ByteArraySize);
+
+    // Entry Index of a file opened by cOpen as the file holds it: any FileID,
+    // and the position even of an entry without data. Throws Failure for an
+    // Index outside 0..count - 1 and when reading fails.
+    struct RawEntry {
+        qint32 index;
+        qint32 fileId;
+        qint32 block;
+        qint32 position;
+        qint32 length;
+        qint32 extra;
+    };
+    RawEntry cEntry(qint32 Index);
+    // The data of an entry cEntry gave, for a length above 0: ByteArray then
+    // holds exactly length bytes. Throws Failure as cLoad does for data the
+    // file does not hold in full. Readers in another order than the table's
+    // use it, so that the table is not read again for every entry.
+    void cLoadData(const RawEntry& entry, QByteArray& ByteArray);
 
     // Why the last cOpen, cCreate, cSave or cClose failed.
     QString ErrorString() const { return m_error; }

@@ -4,7 +4,12 @@
 #include "gamefiles/cMUL.h"
 #include "gamefiles/mHues.h"
 #include "support/Failure.h"
+#include "support/FileResult.h"
+#include "support/ReadAhead.h"
 #include "support/Services.h"
+#include "support/UserInterface.h"
+
+#include <QFileInfo>
 
 namespace mMuls
 {
@@ -14,6 +19,22 @@ namespace
 
 // The index length that ends an import at its block.
 constexpr qint32 kEndOfBlocks = -2;
+
+// The blocks a walk can reach in the file, counted from its first record:
+// an index's whole records, or the fixed-size blocks that start inside the
+// MUL. Nothing past them is imported, so that an installed patch never holds
+// a block the source does not have.
+qint64 FixedBlocksIn(qint64 mulSize, qint64 start, qint32 blockSize)
+{
+    return mulSize > start ? (mulSize - start + blockSize - 1) / blockSize : 0;
+}
+
+// The last block of first..last that lies within records blocks from the
+// block firstRecordBlock on.
+qint32 LastBlockIn(qint64 records, qint32 last, qint32 firstRecordBlock)
+{
+    return qint32(qMin<qint64>(last, firstRecordBlock + records - 1));
+}
 
 // Walks of one import into one kind: every block read is stored at once
 // through one reused buffer, and the interface breathes every 20000 blocks.
@@ -29,13 +50,37 @@ class BlockImport
     void Walk(cMUL& mul, qint32 first, qint32 last, qint32 firstRecordBlock)
     {
         for (qint32 block = first; block <= last; ++block) {
-            qint32 extra = 0;
-            qint32 length = 0;
-            const char* bytes = mul.cLoadView(block - firstRecordBlock, extra, length, m_data);
-            if (length == kEndOfBlocks) return;
+            const qint32 record = block - firstRecordBlock;
+            const cMUL::BlockRecord fields = mul.RecordOf(record);
+            if (fields.length == kEndOfBlocks) return;
+            qint32 extra = fields.extra;
+            qint32 length = -1;
+            const char* bytes = nullptr;
+            // An offset of -1 (0xFFFFFFFF) is how the game's indexes mark an
+            // absent block, whatever the length says.
+            if (fields.offset >= 0) {
+                bytes = mul.cLoadView(record, extra, length, m_data);
+                if (length > 0 && fields.offset + length > mul.MulSize()) NoteCutShort(block);
+            }
             Store(block, extra, bytes, length);
             if (ProgressDue(++m_counted)) ReportProgress(block, m_progressTotal);
         }
+    }
+
+    // Tells the user (and the log) about the blocks that the MUL's end cut
+    // short: they are imported with zeros after the end.
+    void ReportCutShort(const QString& proc, const QString& MULFilename) const
+    {
+        if (m_cutShort == 0) return;
+        const QString message =
+            QStringLiteral("%1 ends inside %2 of its blocks (the first is %3 block 0x%4); the bytes "
+                           "past its end were imported as zeros.")
+                .arg(QFileInfo(MULFilename).fileName())
+                .arg(m_cutShort)
+                .arg(FileTypes[m_fileId].Name)
+                .arg(QString::number(m_firstCutShort, 16).toUpper());
+        Error().Log(proc, message);
+        ShowMessage(message);
     }
 
   private:
@@ -52,13 +97,66 @@ class BlockImport
         }
     }
 
+    void NoteCutShort(qint32 block)
+    {
+        if (m_cutShort++ == 0) m_firstCutShort = block;
+    }
+
     Patch& m_patch;
     quint8 m_fileId;
     qint32 m_progressTotal;
     qint64 m_counted = 0;
+    qint64 m_cutShort = 0;
+    qint32 m_firstCutShort = 0;
     QByteArray m_data;
     QByteArray m_hues;
 };
+
+Status MissingMul(const QString& proc)
+{
+    return Status::Failed(proc, QStringLiteral("no such file"));
+}
+
+// Opens the reader, or fails with its reason.
+void Opened(cMUL& mul, qint32 code)
+{
+    if (code != FileResult::Success) Fail(mul.ErrorString());
+}
+
+// tiledata.mul of the game's later clients keeps 64-bit flags: 512 land
+// groups of 964 bytes, then static groups of 1316 bytes.
+constexpr qint32 kNewerLandGroupSize = 964;
+constexpr qint32 kNewerStaticGroupSize = 1316;
+
+// 512 land groups followed by whole static groups.
+bool FitsTiledataLayout(qint64 size, qint64 landGroupSize, qint64 staticGroupSize)
+{
+    const qint64 landPart = kTiledataGroupsPerPart * landGroupSize;
+    return size >= landPart && (size - landPart) % staticGroupSize == 0;
+}
+
+// Only a size that fits the newer layout and not the older one is refused;
+// any other file is cut as the older layout, the one verdata.mul holds.
+bool IsNewerTiledata(qint64 size)
+{
+    return !FitsTiledataLayout(size, kLandGroupSize, kStaticGroupSize) &&
+           FitsTiledataLayout(size, kNewerLandGroupSize, kNewerStaticGroupSize);
+}
+
+void RefuseNewerTiledata(const QString& shownName)
+{
+    const QString message =
+        QStringLiteral("%1 has the newer tiledata layout (64-bit flags: %2-byte land and %3-byte static "
+                       "groups). The game's clients read tiledata from verdata.mul only in the older "
+                       "layout of %4-byte and %5-byte groups, so nothing was imported.")
+            .arg(shownName)
+            .arg(kNewerLandGroupSize)
+            .arg(kNewerStaticGroupSize)
+            .arg(kLandGroupSize)
+            .arg(kStaticGroupSize);
+    ShowMessage(message);
+    Fail(message);
+}
 
 QString MulProc()
 {
@@ -69,53 +167,58 @@ QString TiledataProc()
     return QStringLiteral("mMuls.LoadTiledata");
 }
 
-Status MissingMul(const QString& proc)
-{
-    return Status::Failed(proc, QStringLiteral("no such file"));
-}
-
-// The walk of one kind's import; open opens the reader on the source.
+// The walk of one kind's import; open(mul, blockSize, blocks) opens the
+// reader on the source, shownName names it in messages.
 template <class Open>
-Status LoadKind(Patch& patch, const QString& proc, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, Open open)
+Status LoadKind(Patch& patch, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, const QString& shownName,
+                Open open)
 {
     const FileType& type = FileTypes[FileID];
     cMUL mul;
-    // A cOpen that failed makes the first cLoad fail with its reason.
-    const Status done = FailurePath(proc, [&] {
-        open(mul, type.BlockSize, type.MaxBlock);
-        BlockImport import(patch, FileID, type.MaxBlock);
-        import.Walk(mul, BlockFrom, qMin(BlockTo, type.MaxBlock), 0);
+    BlockImport import(patch, FileID, type.MaxBlock);
+    const Status done = FailurePath(MulProc(), [&] {
+        Opened(mul, open(mul, type.BlockSize, type.MaxBlock));
+        const qint64 records =
+            type.BlockSize > 0 ? FixedBlocksIn(mul.MulSize(), 0, type.BlockSize) : mul.WholeRecords();
+        import.Walk(mul, BlockFrom, LastBlockIn(records, qMin(BlockTo, type.MaxBlock), 0), 0);
         patch.FlushStore();
     });
     mul.cClose();
     patch.Recount(FileID, FileID);
+    import.ReportCutShort(MulProc(), shownName);
     return done;
 }
 
 // Both parts of tiledata.mul; open(mul, groupSize, groups, offset) opens the
 // reader on one part.
-template <class Open> Status LoadTiledataParts(Patch& patch, qint32 BlockFrom, qint32 BlockTo, Open open)
+template <class Open>
+Status LoadTiledataParts(Patch& patch, qint32 BlockFrom, qint32 BlockTo, const QString& shownName, Open open)
 {
     constexpr qint32 lastLand = kTiledataGroupsPerPart - 1;
     constexpr qint32 firstStatic = kTiledataGroupsPerPart;
     constexpr qint32 lastStatic = 2 * kTiledataGroupsPerPart - 1;
     cMUL mul;
+    BlockImport import(patch, FileId::Tiledata, FileTypes[FileId::Tiledata].MaxBlock);
     const Status done = FailurePath(TiledataProc(), [&] {
-        BlockImport import(patch, FileId::Tiledata, FileTypes[FileId::Tiledata].MaxBlock);
+        Opened(mul, open(mul, kLandGroupSize, lastLand, 0));
+        if (IsNewerTiledata(mul.MulSize())) RefuseNewerTiledata(shownName);
         if (BlockFrom < firstStatic) {
-            open(mul, kLandGroupSize, lastLand, 0);
-            import.Walk(mul, BlockFrom, qMin(BlockTo, lastLand), 0);
-            mul.cClose();
+            const qint64 groups = FixedBlocksIn(mul.MulSize(), 0, kLandGroupSize);
+            import.Walk(mul, BlockFrom, LastBlockIn(groups, qMin(BlockTo, lastLand), 0), 0);
         }
+        mul.cClose();
         if (BlockTo >= firstStatic) {
-            open(mul, kStaticGroupSize, lastLand, kStaticPartStart);
-            import.Walk(mul, qMax(BlockFrom, firstStatic), qMin(BlockTo, lastStatic), firstStatic);
+            Opened(mul, open(mul, kStaticGroupSize, lastLand, kStaticPartStart));
+            const qint64 groups = FixedBlocksIn(mul.MulSize(), kStaticPartStart, kStaticGroupSize);
+            import.Walk(mul, qMax(BlockFrom, firstStatic),
+                        LastBlockIn(groups, qMin(BlockTo, lastStatic), firstStatic), firstStatic);
             mul.cClose();
         }
         patch.FlushStore();
     });
     mul.cClose();
     patch.Recount(FileId::Tiledata, FileId::Tiledata);
+    import.ReportCutShort(TiledataProc(), shownName);
     return done;
 }
 
@@ -125,35 +228,35 @@ Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilen
                qint32 BlockFrom, qint32 BlockTo)
 {
     if (!FileIO().FileExist(MULFilename)) return MissingMul(MulProc());
-    return LoadKind(patch, MulProc(), FileID, BlockFrom, BlockTo,
+    return LoadKind(patch, FileID, BlockFrom, BlockTo, QFileInfo(MULFilename).fileName(),
                     [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
-                        mul.cOpen(IDXFilename, MULFilename, blockSize, blocks, 0);
+                        return mul.cOpen(IDXFilename, MULFilename, blockSize, blocks, 0);
                     });
 }
 
 Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint8 FileID, qint32 BlockFrom,
                qint32 BlockTo)
 {
-    return LoadKind(patch, MulProc(), FileID, BlockFrom, BlockTo,
+    return LoadKind(patch, FileID, BlockFrom, BlockTo, DeviceName(*mulDevice),
                     [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
-                        mul.cOpen(indexDevice, mulDevice, blockSize, blocks, 0);
+                        return mul.cOpen(indexDevice, mulDevice, blockSize, blocks, 0);
                     });
 }
 
 Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo)
 {
     if (!FileIO().FileExist(MULFilename)) return MissingMul(TiledataProc());
-    return LoadTiledataParts(patch, BlockFrom, BlockTo,
+    return LoadTiledataParts(patch, BlockFrom, BlockTo, QFileInfo(MULFilename).fileName(),
                              [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
-                                 mul.cOpen(QString(), MULFilename, groupSize, groups, offset);
+                                 return mul.cOpen(QString(), MULFilename, groupSize, groups, offset);
                              });
 }
 
 Status LoadTiledata(Patch& patch, QIODevice* mulDevice, qint32 BlockFrom, qint32 BlockTo)
 {
-    return LoadTiledataParts(patch, BlockFrom, BlockTo,
+    return LoadTiledataParts(patch, BlockFrom, BlockTo, DeviceName(*mulDevice),
                              [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
-                                 mul.cOpen(nullptr, mulDevice, groupSize, groups, offset);
+                                 return mul.cOpen(nullptr, mulDevice, groupSize, groups, offset);
                              });
 }
 

@@ -1,7 +1,12 @@
 #pragma once
-// Imports blocks of the game's MUL files into the current patch. Every block
-// number the walk reaches becomes present: a block the file has no data for
-// is stored with Size -1 and no data. Hues groups are stored in the form
+// Imports blocks of the game's MUL files into the current patch. The walk
+// takes only the blocks the source has: an index's whole records, or the
+// fixed-size blocks that start inside the MUL. A record that says "no data"
+// (a length of 0 or less, or a negative offset) is stored as a present block
+// with Size -1 and no data; installed, it replaces the client's own block
+// with nothing, so nothing past the source's end may become one. A block
+// that the MUL's end cuts short gets zeros for its missing bytes, and the
+// import tells the user and the log. Hues groups are stored in the form
 // verdata.mul uses (mHues).
 
 #include "support/Status.h"
@@ -36,7 +41,9 @@ Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint
                qint32 BlockTo);
 
 // The same for tiledata.mul (FileID 30, blocks 0..1023); failures are logged
-// under "mMuls.LoadTiledata".
+// under "mMuls.LoadTiledata". A file of the newer layout (64-bit flags,
+// recognised by its size) is refused with a message: the clients take
+// tiledata from verdata.mul only in the older one.
 Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo);
 Status LoadTiledata(Patch& patch, QIODevice* mulDevice, qint32 BlockFrom, qint32 BlockTo);
 

@@ -10,7 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace mVerdata
@@ -84,6 +87,26 @@ InstallFiles InstallFilesIn(QString folder)
             folder + QStringLiteral("verdata.bak"), folder + QStringLiteral("verdata.bak.new")};
 }
 
+// The files of an install beside any verdata file: its name with the
+// suffixes .tmp, .bak and .bak.new (verdata.mul: those of the install).
+InstallFiles InstallFilesBeside(const QString& Filename)
+{
+    const QFileInfo info(Filename);
+    const QString stem = QDir(info.path()).filePath(info.completeBaseName());
+    return {Filename, stem + QStringLiteral(".tmp"), stem + QStringLiteral(".bak"),
+            stem + QStringLiteral(".bak.new")};
+}
+
+// A file named like its own temporary file or backup would be deleted or
+// replaced by the steps that keep it safe.
+bool NamedLikeItsHelpers(const InstallFiles& files)
+{
+    const QString mul = QFileInfo(files.mul).absoluteFilePath();
+    for (const QString& helper : {files.tmp, files.bak, files.bakNew})
+        if (QFileInfo(helper).absoluteFilePath().compare(mul, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 std::filesystem::path FileSystemPath(const QString& name)
 {
 #ifdef Q_OS_WIN
@@ -131,24 +154,150 @@ void AppendPatch(Patch& patch, cVerdata& fresh, qint64 written, qint64 total)
     }
 }
 
-// Writes verdata.tmp: the old entries as they were, then the patch. Not ok
-// for a failure that has its own message, which has been shown.
-Status WriteNewVerdata(Patch& patch, const InstallFiles& files, qint64 patchBlocks)
+// The old entries that a compact install keeps, found in the old table
+// before the new file's table is reserved.
+struct CompactPlan {
+    std::vector<cVerdata::RawEntry> winners;   // per key the patch does not hold, the last; in key order
+    std::vector<cVerdata::RawEntry> unclaimed; // entries of no kind, in their old order
+
+    qint64 Count() const { return qint64(winners.size() + unclaimed.size()); }
+};
+
+quint64 KeyOf(qint32 fileId, qint32 block)
+{
+    return quint64(quint32(fileId)) << 32 | quint32(block);
+}
+
+quint64 KeyOf(const cVerdata::RawEntry& entry)
+{
+    return KeyOf(entry.fileId, entry.block);
+}
+
+// A key the patch could hold, and so one the install sorts in.
+bool IsClaimed(const cVerdata::RawEntry& entry)
+{
+    return entry.fileId >= 0 && entry.fileId <= kLastInstalledFileID &&
+           !FileTypes[size_t(entry.fileId)].Name.isEmpty() && entry.block >= 0 &&
+           entry.block <= FileTypes[size_t(entry.fileId)].MaxBlock;
+}
+
+bool PatchHolds(const Patch& patch, qint32 fileId, qint32 block)
+{
+    return patch.IsStorable(fileId, block) && patch.Entry(fileId, block).IsPresent();
+}
+
+CompactPlan PlanCompact(const Patch& patch, cVerdata& previous, const QString& Filename)
+{
+    CompactPlan plan;
+    std::vector<cVerdata::RawEntry> claimed;
+    for (qint32 Index = 0; Index < previous.cCount(); ++Index) {
+        const cVerdata::RawEntry entry = previous.cEntry(Index);
+        if (entry.fileId < 0)
+            Fail(QStringLiteral("entry %1 of %2 has the FileID %3")
+                     .arg(Index)
+                     .arg(Filename)
+                     .arg(entry.fileId));
+        if (!IsClaimed(entry))
+            plan.unclaimed.push_back(entry);
+        else if (!PatchHolds(patch, entry.fileId, entry.block))
+            claimed.push_back(entry);
+    }
+    // The old table's order decides among the entries of one key: the
+    // last one wins, as the game's clients take it.
+    std::sort(claimed.begin(), claimed.end(), [](const cVerdata::RawEntry& a, const cVerdata::RawEntry& b) {
+        return KeyOf(a) < KeyOf(b) || (KeyOf(a) == KeyOf(b) && a.index < b.index);
+    });
+    for (size_t i = 0; i < claimed.size(); ++i)
+        if (i + 1 == claimed.size() || KeyOf(claimed[i + 1]) != KeyOf(claimed[i]))
+            plan.winners.push_back(claimed[i]);
+    return plan;
+}
+
+// Writes the patch's blocks and the old entries the plan keeps, each key
+// once in key order, then the unclaimed old entries.
+class MergedWriter
+{
+  public:
+    MergedWriter(cVerdata& previous, cVerdata& fresh, qint64 total)
+        : m_previous(previous), m_fresh(fresh), m_total(total)
+    {
+    }
+
+    void Write(Patch& patch, const CompactPlan& plan)
+    {
+        m_next = plan.winners.begin();
+        m_end = plan.winners.end();
+        for (int FileID = 0; FileID <= kLastInstalledFileID; ++FileID) {
+            if (FileTypes[FileID].Name.isEmpty()) continue;
+            const qint32 blocks = static_cast<qint32>(patch.Patches[FileID].Blocks.size());
+            for (qint32 Block = 0; Block < blocks; ++Block) {
+                if (patch.Patches[FileID].Blocks[Block].IsPresent()) {
+                    OldEntriesBefore(KeyOf(FileID, Block));
+                    m_written += InstallBlock(patch, m_fresh, FileID, Block, m_data);
+                }
+                Step();
+            }
+        }
+        OldEntriesBefore(std::numeric_limits<quint64>::max());
+        for (const cVerdata::RawEntry& entry : plan.unclaimed)
+            WriteOld(entry);
+    }
+
+  private:
+    void OldEntriesBefore(quint64 key)
+    {
+        for (; m_next != m_end && KeyOf(*m_next) < key; ++m_next)
+            WriteOld(*m_next);
+    }
+
+    void WriteOld(const cVerdata::RawEntry& entry)
+    {
+        m_previous.cLoadData(entry, m_data);
+        m_fresh.cSave(entry.fileId, entry.block, entry.extra, m_data, entry.length);
+        ++m_written;
+        Step();
+    }
+
+    void Step()
+    {
+        if (ProgressDue(++m_steps)) ReportProgress(m_written, m_total);
+    }
+
+    cVerdata& m_previous;
+    cVerdata& m_fresh;
+    qint64 m_total;
+    qint64 m_written = 0;
+    qint64 m_steps = 0;
+    QByteArray m_data;
+    std::vector<cVerdata::RawEntry>::const_iterator m_next;
+    std::vector<cVerdata::RawEntry>::const_iterator m_end;
+};
+
+// Writes verdata.tmp from the old entries and the patch as layout says. Not
+// ok for a failure that has its own message, which has been shown.
+Status WriteNewVerdata(Patch& patch, const InstallFiles& files, qint64 patchBlocks, InstallLayout layout)
 {
     cVerdata previous;
     if (previous.cOpen(files.mul) != FileResult::Success)
         return Shown(QStringLiteral("Unable to open the verdata.mul. It is maybe in use or read only."));
     RequireEveryEntry(previous, files.mul);
-    const qint64 oldEntries = previous.cCount();
+    const bool compact = layout == InstallLayout::OneEntryPerBlock;
+    const CompactPlan plan = compact ? PlanCompact(patch, previous, files.mul) : CompactPlan();
+    const qint64 oldEntries = compact ? plan.Count() : previous.cCount();
     const qint64 total = oldEntries + patchBlocks;
     cVerdata fresh;
     if (fresh.cCreate(files.tmp, static_cast<qint32>(total)) != FileResult::Success) {
         Error().Log(ExportProc(), QStringLiteral("cannot create %1: %2").arg(files.tmp, fresh.ErrorString()));
         return Shown(QStringLiteral("Unable to create the new verdata.mul"), true);
     }
-    CopyEntries(previous, fresh, total);
-    previous.cClose();
-    AppendPatch(patch, fresh, oldEntries, total);
+    if (compact) {
+        MergedWriter(previous, fresh, total).Write(patch, plan);
+        previous.cClose();
+    } else {
+        CopyEntries(previous, fresh, total);
+        previous.cClose();
+        AppendPatch(patch, fresh, oldEntries, total);
+    }
     if (fresh.cClose() != FileResult::Success) Fail(fresh.ErrorString());
     return Status::Ok();
 }
@@ -242,6 +391,10 @@ Status LoadVerdataFrom(Patch& patch, const Source& source, const QString& name,
     return loaded;
 }
 
+// Writes verdata.tmp and puts it in the place of files.mul, keeping that as
+// files.bak.
+Status ReplaceVerdata(Patch& patch, const InstallFiles& files, qint64 patchBlocks, InstallLayout layout);
+
 } // namespace
 
 Status LoadVerdata(Patch& patch, const QString& Filename, quint8 FileIDFrom, quint8 FileIDTo,
@@ -257,18 +410,38 @@ Status LoadVerdata(Patch& patch, QIODevice* device, quint8 FileIDFrom, quint8 Fi
     return LoadVerdataFrom(patch, device, DeviceName(*device), {FileIDFrom, FileIDTo, BlockFrom, BlockTo});
 }
 
-Status ExportVerdata(Patch& patch)
+Status ExportVerdata(Patch& patch, InstallLayout layout)
 {
-    return ExportVerdata(patch, FileIO().exepath);
+    return ExportVerdata(patch, FileIO().exepath, layout);
 }
 
-Status ExportVerdata(Patch& patch, const QString& folder)
+Status ExportVerdata(Patch& patch, const QString& folder, InstallLayout layout)
 {
     const qint64 patchBlocks = patch.PresentBlocks(0, kLastInstalledFileID);
     if (patchBlocks == 0) return Refused(QStringLiteral("There are no blocks in the patch to save."));
     const InstallFiles files = InstallFilesIn(folder);
     if (!FileIO().FileExist(files.mul))
         return Refused(QStringLiteral("Cannot find verdata.mul in the directory you run Mendkit."));
+    return ReplaceVerdata(patch, files, patchBlocks, layout);
+}
+
+Status CompactVerdata(const QString& Filename)
+{
+    if (!QFileInfo(Filename).isFile()) return Refused(QStringLiteral("Cannot find %1.").arg(Filename));
+    const InstallFiles files = InstallFilesBeside(Filename);
+    if (NamedLikeItsHelpers(files))
+        return Refused(QStringLiteral("Unable to compact %1 in place: its name is the one its temporary file "
+                                      "or backup takes. Copy it to a .mul file first.")
+                           .arg(Filename));
+    Patch none;
+    return ReplaceVerdata(none, files, 0, InstallLayout::OneEntryPerBlock);
+}
+
+namespace
+{
+
+Status ReplaceVerdata(Patch& patch, const InstallFiles& files, qint64 patchBlocks, InstallLayout layout)
+{
     FileIO().KillFile(files.tmp);
     bool installed = false;
     bool newInPlace = false;
@@ -276,7 +449,7 @@ Status ExportVerdata(Patch& patch, const QString& folder)
     Status refusal;
     Status status = FailurePath(ExportProc(), [&] {
         KeepingReason(reason, [&] {
-            refusal = WriteNewVerdata(patch, files, patchBlocks);
+            refusal = WriteNewVerdata(patch, files, patchBlocks, layout);
             if (!refusal) return;
             PutInPlace(files, newInPlace);
             installed = true;
@@ -292,5 +465,7 @@ Status ExportVerdata(Patch& patch, const QString& folder)
     ShowMessage(status.reason);
     return status;
 }
+
+} // namespace
 
 } // namespace mVerdata

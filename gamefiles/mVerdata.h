@@ -27,13 +27,32 @@ Status LoadVerdata(Patch& patch, const QString& Filename, quint8 FileIDFrom, qui
 Status LoadVerdata(Patch& patch, QIODevice* device, quint8 FileIDFrom, quint8 FileIDTo, qint32 BlockFrom,
                    qint32 BlockTo);
 
+// How a new verdata.mul holds the old file's entries and the patch's blocks.
+enum class InstallLayout {
+    // Every old entry as it was, then every block of the patch.
+    Appended,
+    // Each (FileID, block) once, in FileID and block order: the patch's
+    // entry where the patch holds the block, otherwise the old file's last
+    // entry for it. Old entries of no kind (FileIDs without a Name or above
+    // 250, blocks outside 0..MaxBlock) follow unchanged in their old order.
+    // The game's readers disagree on which of two entries for a block wins,
+    // and this way no reader has to choose.
+    OneEntryPerBlock
+};
+
 // Writes a new verdata.mul into folder (the program's folder when none is
-// given) that holds every entry of the existing one followed by every block
-// of the patch in FileID and block order (FileIDs 0 to 250), and keeps the
-// file it replaces as verdata.bak, replacing an older one. Either that is
-// the outcome and the result is ok, or verdata.mul and verdata.bak are as
-// they were, a message tells the user why, and the result carries it.
-Status ExportVerdata(Patch& patch);
-Status ExportVerdata(Patch& patch, const QString& folder);
+// given) that holds the existing one's entries and every block of the patch
+// (FileIDs 0 to 250) as layout says, and keeps the file it replaces as
+// verdata.bak, replacing an older one. Either that is the outcome and the
+// result is ok, or verdata.mul and verdata.bak are as they were, a message
+// tells the user why, and the result carries it.
+Status ExportVerdata(Patch& patch, InstallLayout layout = InstallLayout::Appended);
+Status ExportVerdata(Patch& patch, const QString& folder, InstallLayout layout = InstallLayout::Appended);
+
+// Rewrites the verdata file Filename with one entry per block, as the
+// compact install does without a patch, and keeps the previous file beside
+// it under the backup's name (verdata.mul: verdata.bak), with the same
+// safety as an install.
+Status CompactVerdata(const QString& Filename);
 
 } // namespace mVerdata

@@ -8,6 +8,7 @@
 #include "support/LittleEndian.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtTest>
 
 namespace
@@ -23,6 +24,45 @@ QByteArray EmptyVerdata()
     QByteArray bytes;
     le::AppendI32(bytes, 0);
     return bytes;
+}
+
+struct Entry {
+    qint32 fileId;
+    qint32 block;
+    QByteArray data; // empty: an entry without data
+    qint32 extra = 0;
+};
+
+// A verdata file with each entry's data behind the table, in table order.
+QByteArray Verdata(const QList<Entry>& entries)
+{
+    QByteArray table, data;
+    le::AppendI32(table, qint32(entries.size()));
+    const qint32 dataStart = 4 + 20 * qint32(entries.size());
+    for (const Entry& entry : entries) {
+        const bool empty = entry.data.isEmpty();
+        for (qint32 field : {entry.fileId, entry.block, empty ? 0 : dataStart + qint32(data.size()),
+                             empty ? -1 : qint32(entry.data.size()), entry.extra})
+            le::AppendI32(table, field);
+        data += entry.data;
+    }
+    return table + data;
+}
+
+// A Wine prefix whose registry names the game's folder UO on drive C:,
+// which holds an artidx.mul of one record; the folder as the registry
+// leads to it.
+QString WineGameFolder(const TestPatch& patch)
+{
+    QDir prefix(patch.Path("wine"));
+    prefix.mkpath("drive_c/UO");
+    prefix.mkpath("dosdevices");
+    QFile::link("../drive_c", prefix.filePath("dosdevices/c:"));
+    patch.WriteFile("wine/drive_c/UO/artidx.mul", QByteArray(12, '\0'));
+    patch.WriteFile("wine/system.reg", "WINE REGISTRY Version 2\n\n"
+                                       "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n"
+                                       "\"ExePath\"=\"C:\\\\UO\\\\client.exe\"\n");
+    return prefix.absolutePath() + "/dosdevices/c:/UO/";
 }
 
 } // namespace
@@ -95,6 +135,102 @@ class CliTest : public QObject
         QCOMPARE(patch.ReadFile("cli/verdata.bak"), EmptyVerdata());
     }
 
+    // The compact install, the compact command and what info and verify
+    // tell of the files before and after.
+    void compactInstallAndVerify()
+    {
+        TestPatch patch;
+        QVERIFY(WriteArt(patch.Folder()));
+        QCOMPARE(
+            Cli({"import", "p.muo", "Art", "art.mul", "artidx.mul", "--blocks", "0:1"}, patch.Folder()).code,
+            0);
+        const QByteArray old = Verdata({{4, 1, "old"}, {12, 2, "gump"}, {4, 1, "older"}, {12, 3, {}}});
+        patch.WriteFile("verdata.mul", old);
+        patch.WriteFile("copy.mul", old);
+
+        const ProcessRun info = Cli({"info", "verdata.mul"}, patch.Folder());
+        QCOMPARE(info.code, 0);
+        QVERIFY2(info.out.startsWith("verdata file\nEntries: 4\nDuplicates: 1\nWithout data: 1\n"),
+                 qPrintable(info.out));
+        const ProcessRun before = Cli({"verify", "verdata.mul"}, patch.Folder());
+        QCOMPARE(before.code, 1);
+        QCOMPARE(before.out,
+                 QStringLiteral("duplicate keys on which first-wins and last-wins readers disagree: 1 "
+                                "(Art 0x1)\n"
+                                "Gumps entries without data: 1 (Gumps 0x3)\n"
+                                "gump extras with a width or height of 0 or less: 2 (Gumps 0x2, Gumps "
+                                "0x3)\n"));
+
+        QCOMPARE(Cli({"install", "p.muo", "--dir", ".", "--compact"}, patch.Folder()).code, 0);
+        QCOMPARE(patch.ReadFile("verdata.bak"), old);
+        QCOMPARE(patch.ReadFile("verdata.mul"), Verdata({{4, 0, QByteArray(1, '\0')},
+                                                         {4, 1, QByteArray(2, '\1'), 16},
+                                                         {12, 2, "gump"},
+                                                         {12, 3, {}}}));
+
+        const ProcessRun compact = Cli({"compact", "copy.mul"}, patch.Folder());
+        QCOMPARE(compact.code, 0);
+        QCOMPARE(compact.out, QStringLiteral("copy.mul: 4 entries, now 3\n"));
+        QCOMPARE(patch.ReadFile("copy.bak"), old);
+        QCOMPARE(patch.ReadFile("copy.mul"), Verdata({{4, 1, "older"}, {12, 2, "gump"}, {12, 3, {}}}));
+    }
+
+    void verifyExitCodes_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // null: none
+        QTest::addColumn<bool>("wine");       // the registry names the game's folder
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+
+        const QByteArray inGame = Verdata({{4, 0, "in"}, {4, 1, "past"}});
+        QTest::newRow("clean") << Verdata({{4, 1, "art"}}) << false << QStringList() << 0 << ""
+                               << "";
+        QTest::newRow("findings")
+            << Verdata({{8, 1, "sound"}}) << false << QStringList() << 1
+            << "Sound entries, a kind no known client reads from verdata: 1 (Sound 0x1)\n"
+            << "";
+        QTest::newRow("no entry count")
+            << QByteArray("ab") << false << QStringList() << 2 << ""
+            << "mendkit-cli: verdata.mul: cannot be read (the file has no entry count)\n";
+        QTest::newRow("no file") << QByteArray() << false << QStringList() << 2 << ""
+                                 << "mendkit-cli: verdata.mul: no such file\n";
+        QTest::newRow("the game of the Wine prefix")
+            << inGame << true << QStringList() << 1
+            << "Art blocks at or past the game's 1 records of artidx.mul: 1 (Art 0x1)\n"
+            << "no gumpidx.mul in WINE: Gumps block numbers not checked\n"
+               "no multi.idx in WINE: Multis block numbers not checked\n"
+               "no hues.mul in WINE: Hues block numbers not checked\n";
+        QTest::newRow("a game folder given") << inGame << true << QStringList{"--game", "."} << 0 << ""
+                                             << "no artidx.mul in .: Art block numbers not checked\n"
+                                                "no gumpidx.mul in .: Gumps block numbers not checked\n"
+                                                "no multi.idx in .: Multis block numbers not checked\n"
+                                                "no hues.mul in .: Hues block numbers not checked\n";
+        QTest::newRow("no such game folder") << inGame << false << QStringList{"--game", "none"} << 2 << ""
+                                             << "mendkit-cli: none: no such folder\n";
+    }
+
+    void verifyExitCodes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, wine);
+        QFETCH(QStringList, options);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        TestPatch patch;
+        if (!file.isNull()) patch.WriteFile("verdata.mul", file);
+        if (wine) {
+            err.replace("WINE", QDir::toNativeSeparators(WineGameFolder(patch)));
+            qputenv("WINEPREFIX", QFile::encodeName(patch.Path("wine")));
+        }
+        const ProcessRun run = Cli(QStringList{"verify", "verdata.mul"} + options, patch.Folder());
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, err);
+    }
+
     void failures_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -115,6 +251,10 @@ class CliTest : public QObject
             << "Cannot find verdata.mul in the directory you run Mendkit.";
         QTest::newRow("delete from a missing patch")
             << QStringList{"delete", "none.muo", "--kind", "4"} << "none.muo: no such file";
+        QTest::newRow("compact of a missing file")
+            << QStringList{"compact", "none.mul"} << "none.mul: no such file";
+        QTest::newRow("compact over its own backup")
+            << QStringList{"compact", "p.bak"} << "Unable to compact p.bak in place";
         QTest::newRow("too many arguments")
             << QStringList{"info", "a", "b"} << "usage: mendkit-cli info FILE";
     }
@@ -126,6 +266,7 @@ class CliTest : public QObject
         TestPatch patch;
         QVERIFY(WriteArt(patch.Folder()));
         QCOMPARE(Cli({"import", "p.muo", "Art", "art.mul", "artidx.mul"}, patch.Folder()).code, 0);
+        patch.WriteFile("p.bak", EmptyVerdata());
         const QByteArray before = patch.ReadFile("p.muo");
         const ProcessRun run = Cli(arguments, patch.Folder());
         QVERIFY2(run.code != 0, qPrintable(run.err));

@@ -7,6 +7,7 @@
 #include "core/Patch.h"
 #include "gamefiles/cMUL.h"
 #include "gamefiles/mHues.h"
+#include "gamefiles/mImport.h"
 #include "gamefiles/mMuls.h"
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
@@ -113,11 +114,15 @@ class TestMuls : public QObject
 
     void wholeArtRange();
     void rangeAboveMaxBlock();
+    void importStopsAtTheSourcesEnd_data();
+    void importStopsAtTheSourcesEnd();
     void lengthMinusTwoEndsImport();
     void importFailures_data();
     void importFailures();
     void tiledataRanges_data();
     void tiledataRanges();
+    void newerTiledataRefused_data();
+    void newerTiledataRefused();
     void huesConversion();
     void huesShortGroup();
     void huesImport();
@@ -206,20 +211,23 @@ void TestMuls::hostileRecords_data()
     QTest::addColumn<qint32>("expectedLength");
     QTest::addColumn<qint32>("heldFrom");
     QTest::addColumn<qint32>("heldCount");
+    QTest::addColumn<bool>("imported"); // false: the import stores the block without data
 
     constexpr qint32 largest = std::numeric_limits<qint32>::max();
     constexpr qint32 smallest = std::numeric_limits<qint32>::min();
     // The MUL file holds 100 bytes.
-    QTest::newRow("largest length") << 0 << largest << 100 << 0 << 100;
-    QTest::newRow("largest length from the middle") << 40 << largest << 100 << 40 << 60;
-    QTest::newRow("runs past the end") << 90 << 30 << 30 << 90 << 10;
-    QTest::newRow("negative offset") << -5 << 20 << 20 << 0 << 0;
-    QTest::newRow("smallest offset, largest length") << smallest << largest << 100 << 0 << 0;
-    QTest::newRow("offset past the end") << 500 << 10 << 10 << 0 << 0;
-    QTest::newRow("offset + length beyond 32 bits") << largest - 15 << largest << 100 << 0 << 0;
+    QTest::newRow("largest length") << 0 << largest << 100 << 0 << 100 << true;
+    QTest::newRow("largest length from the middle") << 40 << largest << 100 << 40 << 60 << true;
+    QTest::newRow("runs past the end") << 90 << 30 << 30 << 90 << 10 << true;
+    QTest::newRow("offset -1") << -1 << 20 << 20 << 0 << 0 << false;
+    QTest::newRow("negative offset") << -5 << 20 << 20 << 0 << 0 << false;
+    QTest::newRow("smallest offset, largest length") << smallest << largest << 100 << 0 << 0 << false;
+    QTest::newRow("offset past the end") << 500 << 10 << 10 << 0 << 0 << true;
+    QTest::newRow("offset + length beyond 32 bits") << largest - 15 << largest << 100 << 0 << 0 << true;
 }
 
-// The reader and the import alike: never more than the MUL holds.
+// The reader never gives more than the MUL holds; the import takes a
+// negative offset for the game's "absent" and stores no data for it.
 void TestMuls::hostileRecords()
 {
     QFETCH(qint32, offset);
@@ -227,6 +235,7 @@ void TestMuls::hostileRecords()
     QFETCH(qint32, expectedLength);
     QFETCH(qint32, heldFrom);
     QFETCH(qint32, heldCount);
+    QFETCH(bool, imported);
 
     TestPatch patch;
     const QByteArray file = Pattern(100);
@@ -243,8 +252,11 @@ void TestMuls::hostileRecords()
     mul.cClose();
 
     QVERIFY(mMuls::LoadMUL(patch.store, patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 0));
-    QCOMPARE(Entry(patch.store, FileId::Art, 0).Size, expectedLength);
-    QCOMPARE(StoredBytes(patch.store, FileId::Art, 0), expected);
+    const BlockEntry& entry = Entry(patch.store, FileId::Art, 0);
+    QCOMPARE(entry.Extra, 9);
+    QCOMPARE(entry.Size, imported ? expectedLength : -1);
+    QCOMPARE(entry.Offset > 0, imported);
+    if (imported) QCOMPARE(StoredBytes(patch.store, FileId::Art, 0), expected);
 }
 
 void TestMuls::readsInAnyOrder_data()
@@ -488,31 +500,98 @@ void TestMuls::openAgainAfterClose()
     QCOMPARE(mul.cClose(), FileResult::Success);
 }
 
-// The import dialog's default range on Art: every block 0..MaxBlock becomes
-// present, those past the index end without data.
+// The import dialog's default range on Art: every record of the index
+// becomes a block, those that say "no data" without data, and nothing past
+// the index's end.
 void TestMuls::wholeArtRange()
 {
     TestPatch patch;
     const QByteArray file = Pattern(20);
     patch.WriteFile("art.mul", file);
-    patch.WriteFile("art.idx", IndexRecord(0, 4, 7) + IndexRecord(-1, -1, 9) + IndexRecord(4, 3, 0x1234));
+    constexpr qint32 records = 45000;
+    QByteArray index = IndexRecord(0, 4, 7) + IndexRecord(-1, -1, 9) + IndexRecord(4, 3, 0x1234);
+    for (qint32 block = 3; block < records - 1; ++block)
+        index += IndexRecord(-1, -1, -1);
+    index += IndexRecord(8, 0, 5);
+    patch.WriteFile("art.idx", index);
 
     QVERIFY(
         mMuls::LoadMUL(patch.store, patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 400000));
 
-    const qint32 maxBlock = FileTypes[FileId::Art].MaxBlock;
-    QCOMPARE(patch.store.Patches[FileId::Art].Count, maxBlock + 1);
+    QCOMPARE(patch.store.Patches[FileId::Art].Count, records);
     QCOMPARE(StoredBytes(patch.store, FileId::Art, 0), file.left(4));
     QCOMPARE(Entry(patch.store, FileId::Art, 0).Extra, 7);
     QCOMPARE(StoredBytes(patch.store, FileId::Art, 2), file.mid(4, 3));
     QCOMPARE(Entry(patch.store, FileId::Art, 2).Extra, 0x1234);
-    for (qint32 block : {1, 3, maxBlock}) {
+    for (qint32 block : {1, 3, records - 1}) {
         QCOMPARE(Entry(patch.store, FileId::Art, block).Size, -1);
         QCOMPARE(Entry(patch.store, FileId::Art, block).Offset, 0);
     }
     QCOMPARE(Entry(patch.store, FileId::Art, 1).Extra, 9);
-    QCOMPARE(Entry(patch.store, FileId::Art, maxBlock).Extra, 0);
-    QCOMPARE(patch.ui.breaths, int((maxBlock + 1) / 20000));
+    QCOMPARE(Entry(patch.store, FileId::Art, records - 1).Extra, 5);
+    QCOMPARE(Entry(patch.store, FileId::Art, records).Offset, kNoBlock);
+    QCOMPARE(patch.ui.breaths, records / 20000);
+    QVERIFY(patch.ui.messages.isEmpty());
+}
+
+void TestMuls::importStopsAtTheSourcesEnd_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QByteArray>("mul");
+    QTest::addColumn<QByteArray>("idx");  // null: the kind has no index
+    QTest::addColumn<qint32>("blocks");   // blocks 0..blocks - 1 become present, no more
+    QTest::addColumn<qint32>("cutShort"); // the first block the MUL's end cuts; -1: none
+
+    const QByteArray three = IndexRecord(0, 4, 1) + IndexRecord(-1, -1, 2) + IndexRecord(4, 4, 3);
+    QTest::newRow("index shorter than MaxBlock") << int(FileId::Art) << Pattern(8) << three << 3 << -1;
+    QTest::newRow("record cut by the index's end")
+        << int(FileId::Gumps) << Pattern(8) << three + IndexRecord(0, 4, 4).left(11) << 3 << -1;
+    QTest::newRow("data cut by the MUL's end")
+        << int(FileId::Multis) << Pattern(8) << three + IndexRecord(4, 6, 4) << 4 << 3;
+    QTest::newRow("map ending mid-block")
+        << int(FileId::Map) << Pattern(196 * 2 + 50) << QByteArray() << 3 << 2;
+    QTest::newRow("map ending on a block boundary")
+        << int(FileId::Map) << Pattern(196 * 3) << QByteArray() << 3 << -1;
+    QTest::newRow("radarcol of an odd size") << int(FileId::Radarcol) << Pattern(5) << QByteArray() << 3 << 2;
+    QTest::newRow("tiledata land part only")
+        << int(FileId::Tiledata) << Pattern(mMuls::kStaticPartStart) << QByteArray() << 512 << -1;
+    QTest::newRow("tiledata ending in a land group")
+        << int(FileId::Tiledata) << Pattern(mMuls::kLandGroupSize * 10 + 100) << QByteArray() << 11 << 10;
+}
+
+// A block the source does not have would, installed, delete the client's
+// own block: the import ends with the source. A block the MUL's end cuts is
+// still imported, and the user and the log are told.
+void TestMuls::importStopsAtTheSourcesEnd()
+{
+    QFETCH(int, source);
+    QFETCH(QByteArray, mul);
+    QFETCH(QByteArray, idx);
+    QFETCH(qint32, blocks);
+    QFETCH(qint32, cutShort);
+
+    TestPatch patch;
+    patch.WriteFile("k.mul", mul);
+    if (!idx.isNull()) patch.WriteFile("k.idx", idx);
+    QVERIFY(mImport::Import(patch.store, source, patch.Path("k.mul"),
+                            idx.isNull() ? QString() : patch.Path("k.idx"), {0, 0, 0, 400000}));
+
+    QCOMPARE(patch.store.PresentBlocks(source, source), blocks);
+    QVERIFY(Entry(patch.store, source, blocks - 1).IsPresent());
+    if (cutShort < 0) {
+        QVERIFY(patch.ui.messages.isEmpty());
+        QVERIFY(patch.LogLines().isEmpty());
+        return;
+    }
+    QCOMPARE(patch.ui.messages.size(), 1);
+    const QString& message = patch.ui.messages[0];
+    QVERIFY2(
+        message.startsWith(QStringLiteral("k.mul ends inside 1 of its blocks (the first is %1 block 0x%2)")
+                               .arg(FileTypes[source].Name, QString::number(cutShort, 16).toUpper())),
+        qPrintable(message));
+    QCOMPARE(patch.LogLines().size(), 1);
+    QVERIFY(patch.LogLines()[0].endsWith(message));
+    QCOMPARE(Entry(patch.store, source, cutShort).Size, idx.isNull() ? FileTypes[source].BlockSize : 6);
 }
 
 void TestMuls::rangeAboveMaxBlock()
@@ -597,7 +676,8 @@ void TestMuls::tiledataRanges_data()
     QTest::newRow("land only") << 0 << 3 << whole << 0 << 3;
     QTest::newRow("past the last block") << 1000 << 400000 << whole << 1000 << 1023;
     QTest::newRow("short file") << 0 << 1023 << mMuls::kStaticPartStart + 3 * mMuls::kStaticGroupSize + 100
-                                << 0 << 1023;
+                                << 0 << 515;
+    QTest::newRow("size of both layouts is the older one") << 0 << 1023 << 601480 << 0 << 512 + 145;
 }
 
 void TestMuls::tiledataRanges()
@@ -627,6 +707,35 @@ void TestMuls::tiledataRanges()
     }
 }
 
+void TestMuls::newerTiledataRefused_data()
+{
+    QTest::addColumn<qint32>("fileSize");
+
+    constexpr qint32 newerLandPart = 512 * 964;
+    QTest::newRow("2048 static groups") << newerLandPart + 2048 * 1316;
+    QTest::newRow("land part only") << newerLandPart;
+}
+
+// 964-byte land and 1316-byte static groups cut as the older layout would be
+// wrong groups in every block; the clients read neither layout's blocks
+// in the newer one.
+void TestMuls::newerTiledataRefused()
+{
+    QFETCH(qint32, fileSize);
+
+    TestPatch patch;
+    patch.WriteFile("tiledata.mul", Pattern(fileSize));
+    const Status status = mMuls::LoadTiledata(patch.store, patch.Path("tiledata.mul"), 0, 1023);
+    QVERIFY(!status);
+    QVERIFY(status.logged);
+    QCOMPARE(patch.store.PresentBlocks(FileId::Tiledata, FileId::Tiledata), 0);
+    QCOMPARE(patch.ui.messages.size(), 1);
+    QCOMPARE(status.reason, patch.ui.messages[0]);
+    QVERIFY2(patch.ui.messages[0].startsWith(QStringLiteral("tiledata.mul has the newer tiledata layout")),
+             qPrintable(patch.ui.messages[0]));
+    QVERIFY(LoggedUnder(patch, QStringLiteral("mMuls.LoadTiledata")));
+}
+
 void TestMuls::huesConversion()
 {
     TestPatch patch;
@@ -654,8 +763,8 @@ void TestMuls::huesShortGroup()
     QVERIFY(LoggedUnder(patch, QStringLiteral("mHues.ToVerdataHues")));
 }
 
-// Hues blocks are stored in their verdata form, also the groups the file
-// holds only in part or not at all.
+// Hues blocks are stored in their verdata form, also the group the file
+// holds only in part.
 void TestMuls::huesImport()
 {
     TestPatch patch;
@@ -664,9 +773,8 @@ void TestMuls::huesImport()
 
     QVERIFY(mMuls::LoadMUL(patch.store, patch.Path("hues.mul"), QString(), FileId::Hues, 0, 400000));
 
-    const qint32 maxBlock = FileTypes[FileId::Hues].MaxBlock;
-    QCOMPARE(patch.store.Patches[FileId::Hues].Count, maxBlock + 1);
-    for (qint32 block : {0, 2, maxBlock}) {
+    QCOMPARE(patch.store.Patches[FileId::Hues].Count, 3);
+    for (qint32 block : {0, 2}) {
         const qint64 start = qint64(block) * mHues::kGroupSize;
         const qint64 held = qBound(qint64(0), file.size() - start, qint64(mHues::kGroupSize));
         QByteArray converted;

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "core/Patch.h"
 #include "core/PatchFiles.h"
+#include "support/AppTitle.h"
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
 #include "support/Services.h"
@@ -10,11 +11,13 @@
 #include "ui/frmImport.h"
 #include "ui/frmStart.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -466,11 +469,17 @@ class ImportExportTest : public QObject
         frmExport dialog(window);
         dialog.show();
         dialog.cmdExport_Click();
+        // A gump without width and height is what the check of the new file
+        // finds in it.
         const QString folder = QDir::toNativeSeparators(patch.Folder());
-        QCOMPARE(patch.ui.messages, QStringList{"2 blocks installed into " + folder +
-                                                "verdata.mul.\r\nThe previous verdata.mul is kept as " +
-                                                folder + "verdata.bak."});
-        QCOMPARE(patch.ui.messages.first(), frmExport::InstalledMessage(2, patch.Folder()));
+        QCOMPARE(patch.ui.messages.size(), 1);
+        QVERIFY(patch.ui.messages.first().startsWith("2 blocks installed into " + folder +
+                                                     "verdata.mul.\r\nThe previous verdata.mul is kept as " +
+                                                     folder +
+                                                     "verdata.bak.\r\n\r\nThe check of the new file "
+                                                     "found:\r\ngump extras with a width or height of 0"));
+        QCOMPARE(patch.ui.messages.first(),
+                 frmExport::InstalledMessage(2, patch.Folder(), frmExport::InstalledFileFindings()));
         QCOMPARE(patch.ReadFile(QStringLiteral("verdata.bak")), VerdataBytes({{FileId::Art, 9, "old"}}));
         QVERIFY(!dialog.isVisible());
         QVERIFY(frmExport::InstalledMessage(1, patch.Folder(), {"one finding", "another"})
@@ -516,6 +525,46 @@ class ImportExportTest : public QObject
         QVERIFY(openWhileRunning);
         QCOMPARE(ui.messages.size(), 1);
         QVERIFY(!dialog.isVisible());
+    }
+
+    // "One entry per block" is off at first, installs the compact layout
+    // when on, and the dialog remembers the last choice, also a cancelled one.
+    void exportOneEntryPerBlockIsRemembered()
+    {
+        TestPatch patch;
+        QSettings(AppTitle(), QString()).remove(QStringLiteral("frmExport/OneEntryPerBlock"));
+        frmStart window(patch.store);
+        QByteArray old;
+        for (qint32 field : {2, 4, 1, 0, -1, 0, 4, 1, 0, -1, 0})
+            le::AppendI32(old, field);
+        patch.WriteFile(QStringLiteral("verdata.mul"), old);
+        patch.store.StoreBlock(FileId::Art, 1, 7, "new", 3);
+        {
+            frmExport dialog(window);
+            dialog.show();
+            QVERIFY(!dialog.chkCompact->isChecked());
+            QCOMPARE(dialog.chkCompact->text(), QStringLiteral("One entry per block"));
+            dialog.chkCompact->setChecked(true);
+            dialog.cmdExport_Click();
+            QVERIFY(!dialog.isVisible());
+        }
+        QByteArray compact;
+        for (qint32 field : {1, 4, 1, 24, 3, 7})
+            le::AppendI32(compact, field);
+        QCOMPARE(patch.ReadFile(QStringLiteral("verdata.mul")), compact + "new");
+        QCOMPARE(patch.ReadFile(QStringLiteral("verdata.bak")), old);
+        {
+            frmExport dialog(window);
+            QVERIFY(dialog.chkCompact->isChecked());
+            dialog.chkCompact->setChecked(false);
+            dialog.show();
+            dialog.cmdCancel->click();
+        }
+        frmExport dialog(window);
+        QVERIFY(!dialog.chkCompact->isChecked());
+        QCOMPARE(patch.ui.messages.size(), 1);
+        QVERIFY2(patch.ui.messages.first().contains(QStringLiteral(" installed into ")),
+                 qPrintable(patch.ui.messages.first()));
     }
 
     void cancelWritesNothing()

@@ -3,6 +3,7 @@
 #include "core/Patch.h"
 #include "gamefiles/cVerdata.h"
 #include "gamefiles/mVerdata.h"
+#include "gamefiles/mVerify.h"
 #include "support/AppTitle.h"
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
@@ -137,6 +138,35 @@ void MakeFolder(const TestPatch& patch, const QString& name)
     patch.WriteFile(name + QStringLiteral("/keep"), "x");
 }
 
+// An entry as the file's bytes hold it, with the data at its position.
+struct FileEntry {
+    qint32 fileId = 0;
+    qint32 block = 0;
+    qint32 length = 0;
+    qint32 extra = 0;
+    QByteArray data;
+    bool operator==(const FileEntry& other) const
+    {
+        return fileId == other.fileId && block == other.block && length == other.length &&
+               extra == other.extra && data == other.data;
+    }
+};
+
+// Read straight from the bytes, without the reader under test.
+QList<FileEntry> EntriesInFile(const QByteArray& file)
+{
+    QList<FileEntry> entries;
+    const qint32 count = FieldAt(file, 0);
+    for (qint32 i = 0; i < count; ++i) {
+        const qint64 at = 4 + 20 * qint64(i);
+        const qint32 position = FieldAt(file, at + 8);
+        const qint32 length = FieldAt(file, at + 12);
+        entries.append({FieldAt(file, at), FieldAt(file, at + 4), length, FieldAt(file, at + 16),
+                        length > 0 ? file.mid(position, length) : QByteArray()});
+    }
+    return entries;
+}
+
 const QString kUnchangedStart = QStringLiteral("Unable to install the new verdata.mul: ");
 
 enum class Injection {
@@ -146,12 +176,15 @@ enum class Injection {
     BakIsFolder,
     DiskFull,
     OldEntryCutShort,
-    OldHeaderTooLarge
+    OldHeaderTooLarge,
+    OldNegativeFileID
 };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Injection)
+Q_DECLARE_METATYPE(mVerdata::InstallLayout)
+Q_DECLARE_METATYPE(QList<FileEntry>)
 
 class TestVerdata : public QObject
 {
@@ -192,6 +225,16 @@ class TestVerdata : public QObject
     void installRefused();
     void installFailureChangesNothing_data();
     void installFailureChangesNothing();
+    void compactHoldsEachBlockOnce_data();
+    void compactHoldsEachBlockOnce();
+    void compactRefusesItsHelpersNames_data();
+    void compactRefusesItsHelpersNames();
+
+    void verifyFindings_data();
+    void verifyFindings();
+    void verifyCounts();
+    void verifyUnreadable_data();
+    void verifyUnreadable();
 };
 
 void TestVerdata::createdFileHoldsReservedTable_data()
@@ -670,16 +713,29 @@ void TestVerdata::installFailureChangesNothing_data()
     QTest::addColumn<Injection>("injection");
     QTest::addColumn<int>("blockSize");
     QTest::addColumn<QString>("message"); // the start of the message
+    QTest::addColumn<mVerdata::InstallLayout>("layout");
 
     const QString unchanged = kUnchangedStart;
+    const auto plain = mVerdata::InstallLayout::Appended;
+    const auto compact = mVerdata::InstallLayout::OneEntryPerBlock;
     QTest::newRow("verdata.tmp is a folder")
-        << Injection::TmpIsFolder << 16 << "Unable to create the new verdata.mul";
-    QTest::newRow("backup cannot be made") << Injection::BackupIsFolder << 16 << unchanged;
-    QTest::newRow("verdata.bak cannot be replaced") << Injection::BakIsFolder << 16 << unchanged;
-    QTest::newRow("disk full at the end") << Injection::DiskFull << (200 << 10) << unchanged;
-    QTest::newRow("disk full in the middle") << Injection::DiskFull << (2 << 20) << unchanged;
-    QTest::newRow("old entry cut short") << Injection::OldEntryCutShort << 16 << unchanged;
-    QTest::newRow("old count beyond the file") << Injection::OldHeaderTooLarge << 16 << unchanged;
+        << Injection::TmpIsFolder << 16 << "Unable to create the new verdata.mul" << plain;
+    QTest::newRow("backup cannot be made") << Injection::BackupIsFolder << 16 << unchanged << plain;
+    QTest::newRow("verdata.bak cannot be replaced") << Injection::BakIsFolder << 16 << unchanged << plain;
+    QTest::newRow("disk full at the end") << Injection::DiskFull << (200 << 10) << unchanged << plain;
+    QTest::newRow("disk full in the middle") << Injection::DiskFull << (2 << 20) << unchanged << plain;
+    QTest::newRow("old entry cut short") << Injection::OldEntryCutShort << 16 << unchanged << plain;
+    QTest::newRow("old count beyond the file") << Injection::OldHeaderTooLarge << 16 << unchanged << plain;
+    QTest::newRow("compact: verdata.tmp is a folder")
+        << Injection::TmpIsFolder << 16 << "Unable to create the new verdata.mul" << compact;
+    QTest::newRow("compact: verdata.bak cannot be replaced")
+        << Injection::BakIsFolder << 16 << unchanged << compact;
+    QTest::newRow("compact: disk full in the middle")
+        << Injection::DiskFull << (2 << 20) << unchanged << compact;
+    QTest::newRow("compact: old entry cut short")
+        << Injection::OldEntryCutShort << 16 << unchanged << compact;
+    QTest::newRow("compact: old FileID negative")
+        << Injection::OldNegativeFileID << 16 << unchanged << compact;
 }
 
 void TestVerdata::installFailureChangesNothing()
@@ -687,12 +743,14 @@ void TestVerdata::installFailureChangesNothing()
     QFETCH(Injection, injection);
     QFETCH(int, blockSize);
     QFETCH(QString, message);
+    QFETCH(mVerdata::InstallLayout, layout);
 #ifndef Q_OS_UNIX
     if (injection == Injection::DiskFull) QSKIP("the file size limit needs a POSIX system");
 #endif
     TestPatch patch;
     Fixture old = Fixture().Add(4, 1, 0, "old art").Add(12, 2, 0, "old gump");
     if (injection == Injection::OldEntryCutShort) old.AddRaw({4, 2, 60, 100, 0});
+    if (injection == Injection::OldNegativeFileID) old.AddRaw({-1, 2, 0, -1, 0});
     patch.WriteFile("verdata.mul", injection == Injection::OldHeaderTooLarge ? old.Bytes(3) : old.Bytes());
     if (injection == Injection::BakIsFolder)
         MakeFolder(patch, "verdata.bak");
@@ -708,10 +766,10 @@ void TestVerdata::installFailureChangesNothing()
     if (injection == Injection::DiskFull) {
 #ifdef Q_OS_UNIX
         FileSizeLimit limit(64 << 10);
-        status = mVerdata::ExportVerdata(patch.store, patch.Folder());
+        status = mVerdata::ExportVerdata(patch.store, patch.Folder(), layout);
 #endif
     } else {
-        status = mVerdata::ExportVerdata(patch.store, patch.Folder());
+        status = mVerdata::ExportVerdata(patch.store, patch.Folder(), layout);
     }
     QVERIFY(!status);
     QCOMPARE(patch.ui.messages.size(), 1);
@@ -722,6 +780,264 @@ void TestVerdata::installFailureChangesNothing()
     QCOMPARE(FolderContents(patch), before);
     QVERIFY(!patch.LogLines().filter("mVerdata.ExportVerdata: ").isEmpty());
     QVERIFY(status.logged);
+}
+
+void TestVerdata::compactHoldsEachBlockOnce_data()
+{
+    QTest::addColumn<bool>("withPatch"); // false: the compact command on the file alone
+    QTest::addColumn<QList<FileEntry>>("expected");
+
+    // After the sorted kinds, the old entries that no kind claims, as they were.
+    const QList<FileEntry> unclaimed{{300, 7, 4, 0, "z300"},
+                                     {4, 70000, 3, 7, "big"},
+                                     {1, 0, 3, 9, "one"},
+                                     {255, 0, -1, 0, {}},
+                                     {1000, 3, 0, 12, {}}};
+    QTest::newRow("install over the old file") << true
+                                               << QList<FileEntry>{{0, 9, 196, 13, Bytes('m', 196)},
+                                                                   {4, 1, 4, 10, "p-a1"},
+                                                                   {4, 3, -1, 11, {}},
+                                                                   {4, 5, 7, 3, "a5-last"},
+                                                                   {8, 3, 2, 6, "s3"},
+                                                                   {12, 2, -1, 8, {}},
+                                                                   {14, 0, 2, 12, "m0"},
+                                                                   {128, 2, 2, 10, "l2"}} +
+                                                      unclaimed;
+    QTest::newRow("compact command") << false
+                                     << QList<FileEntry>{{0, 9, -1, 4, {}},       {4, 1, 2, 5, "a1"},
+                                                         {4, 5, 7, 3, "a5-last"}, {8, 3, 2, 6, "s3"},
+                                                         {12, 2, -1, 8, {}},      {128, 2, 2, 10, "l2"}} +
+                                            unclaimed;
+}
+
+// The patch's entry wins over the old file's, the old file's last over its
+// earlier ones; keys in FileID and block order, then what no kind claims.
+void TestVerdata::compactHoldsEachBlockOnce()
+{
+    QFETCH(bool, withPatch);
+    QFETCH(QList<FileEntry>, expected);
+    TestPatch patch;
+    const QByteArray oldFile = Fixture()
+                                   .Add(4, 5, 1, "a5-first")
+                                   .Add(12, 2, 2, "g2")
+                                   .Add(300, 7, 0, "z300")
+                                   .Add(4, 5, 3, "a5-last")
+                                   .AddRaw({0, 9, 0, -1, 4})
+                                   .Add(4, 1, 5, "a1")
+                                   .Add(8, 3, 6, "s3")
+                                   .Add(4, 70000, 7, "big")
+                                   .AddRaw({12, 2, 0, -1, 8})
+                                   .Add(1, 0, 9, "one")
+                                   .AddRaw({255, 0, 0, -1, 0})
+                                   .Add(128, 2, 10, "l2")
+                                   .AddRaw({1000, 3, 0, 0, 12})
+                                   .Bytes();
+    patch.WriteFile("verdata.mul", oldFile);
+    if (withPatch) {
+        patch.store.StoreBlock(4, 1, 10, "p-a1", 4);
+        patch.store.StoreBlock(4, 3, 11, nullptr, -1);
+        patch.store.StoreBlock(14, 0, 12, "m0", 2);
+        patch.store.StoreBlock(0, 9, 13, Bytes('m', 196).constData(), 196);
+        QVERIFY(
+            mVerdata::ExportVerdata(patch.store, patch.Folder(), mVerdata::InstallLayout::OneEntryPerBlock));
+    } else {
+        QVERIFY(mVerdata::CompactVerdata(patch.Path("verdata.mul")));
+    }
+
+    QVERIFY(patch.ui.messages.isEmpty());
+    const QByteArray file = patch.ReadFile("verdata.mul");
+    QCOMPARE(EntriesInFile(file), expected);
+    qint64 dataBytes = 0;
+    for (const FileEntry& entry : expected)
+        dataBytes += entry.data.size();
+    QCOMPARE(file.size(), 4 + 20 * expected.size() + dataBytes);
+    QCOMPARE(patch.ReadFile("verdata.bak"), oldFile);
+    QVERIFY(!QFileInfo::exists(patch.Path("verdata.tmp")));
+    QVERIFY(!QFileInfo::exists(patch.Path("verdata.bak.new")));
+}
+
+void TestVerdata::compactRefusesItsHelpersNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the temporary file's name") << "verdata.tmp";
+    QTest::newRow("the backup's name") << "verdata.BAK";
+}
+
+void TestVerdata::compactRefusesItsHelpersNames()
+{
+    QFETCH(QString, name);
+    TestPatch patch;
+    patch.WriteFile(name, Fixture().Add(4, 1, 0, "a").Add(4, 1, 0, "b").Bytes());
+    const auto before = FolderContents(patch);
+    QVERIFY(!mVerdata::CompactVerdata(patch.Path(name)));
+    QCOMPARE(patch.ui.messages.size(), 1);
+    QVERIFY2(patch.ui.messages[0].startsWith("Unable to compact "), qPrintable(patch.ui.messages[0]));
+    QCOMPARE(FolderContents(patch), before);
+}
+
+void TestVerdata::verifyFindings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>(
+        "withGame"); // the game folder of the test: 2 art, 3 gump, 1 multi records, 1 hues group
+    QTest::addColumn<QStringList>("lines");
+
+    const Fixture clean = Fixture()
+                              .Add(4, 1, 0, "art")
+                              .Add(12, 2, 0x00100020, "gump")
+                              .Add(30, 0, 0, Bytes('l', 836))
+                              .Add(30, 1023, 0, Bytes('s', 1188))
+                              .Add(32, 0, 0, Bytes('h', 1220));
+    QTest::newRow("clean") << clean.Bytes() << false << QStringList();
+    QTest::newRow("clean within the game's counts") << Fixture()
+                                                           .Add(4, 1, 0, "art")
+                                                           .Add(12, 2, 0x00010001, "g")
+                                                           .Add(14, 0, 0, "m")
+                                                           .Add(32, 0, 0, Bytes('h', 1220))
+                                                           .Bytes()
+                                                    << true << QStringList();
+    QTest::newRow("duplicates, readers disagree")
+        << Fixture().Add(4, 1, 0, "old").Add(8, 1, 0, "s").Add(4, 1, 0, "new").Bytes() << false
+        << QStringList{"duplicate keys on which first-wins and last-wins readers disagree: 1 (Art 0x1)",
+                       "Sound entries, a kind no known client reads from verdata: 1 (Sound 0x1)"};
+    QTest::newRow("duplicates, extras differ")
+        << Fixture().Add(4, 1, 0, "same").Add(4, 1, 7, "same").Bytes() << false
+        << QStringList{"duplicate keys on which first-wins and last-wins readers disagree: 1 (Art 0x1)"};
+    QTest::newRow("duplicates, identical entries")
+        << Fixture().Add(4, 1, 0, "same").Add(4, 2, 0, "x").Add(4, 1, 0, "same").Add(4, 1, 0, "same").Bytes()
+        << false << QStringList{"duplicate keys with identical entries: 1 (Art 0x1)"};
+    Fixture empty;
+    for (qint32 block = 0; block < 7; ++block)
+        empty.AddRaw({4, block, 0, block % 2 ? 0 : -1, 0});
+    QTest::newRow("entries without data")
+        << Fixture(empty).AddRaw({2, 5, 0, -1, 0}).Bytes() << false
+        << QStringList{"Statics entries without data: 1 (Statics 0x5)",
+                       "Art entries without data: 7 (Art 0x0, Art 0x1, Art 0x2, Art 0x3, Art 0x4, ...)"};
+    QTest::newRow("data past the end")
+        << Fixture().AddRaw({4, 1, 44, 5, 0}).AddRaw({4, 2, -8, 4, 0}).Bytes() + "data" << false
+        << QStringList{"data past the end of the file: 2 (Art 0x1, Art 0x2)"};
+    QTest::newRow("data inside the entry table")
+        << Fixture().AddRaw({4, 1, 0, 4, 0}).AddRaw({4, 2, 40, 4, 0}).Bytes() + "data" << false
+        << QStringList{"data inside the entry table: 2 (Art 0x1, Art 0x2)"};
+    QTest::newRow("entry table cut short")
+        << Fixture().AddRaw({4, 1, 0, -1, 0}).Bytes(3) << false
+        << QStringList{"entry table past the end of the file: the header counts 3 entries, the file holds 1",
+                       "Art entries without data: 1 (Art 0x1)"};
+    QTest::newRow("tiledata of the wrong size")
+        << Fixture()
+               .Add(30, 0, 0, Bytes('s', 1188))
+               .Add(30, 512, 0, Bytes('l', 836))
+               .Add(30, 3, 0, Bytes('n', 964))
+               .Bytes()
+        << false
+        << QStringList{"tiledata blocks not of 836 bytes (blocks 0x0-0x1FF) or 1188 bytes (0x200-0x3FF): 3 "
+                       "(Tiledata 0x0, Tiledata 0x200, Tiledata 0x3)"};
+    QTest::newRow("hues of the wrong size") << Fixture().Add(32, 1, 0, Bytes('h', 708)).Bytes() << false
+                                            << QStringList{"hues blocks not of 1220 bytes: 1 (Hues 0x1)"};
+    QTest::newRow("gump extras")
+        << Fixture()
+               .Add(12, 1, 0x00100000, "no height")
+               .Add(12, 2, -1, "both -1")
+               .Add(12, 3, qint32(0x80000010), "negative width")
+               .Add(12, 4, 0x00010001, "1 x 1")
+               .Bytes()
+        << false
+        << QStringList{
+               "gump extras with a width or height of 0 or less: 3 (Gumps 0x1, Gumps 0x2, Gumps 0x3)"};
+    QTest::newRow("kinds no client reads")
+        << Fixture()
+               .Add(31, 1, 0, "a")
+               .Add(128, 2, 0, "l")
+               .Add(129, 3, 0, "r")
+               .Add(300, 4, 0, "x")
+               .Add(0, 1, 0, "map")
+               .Bytes()
+        << false
+        << QStringList{"Animdata entries, a kind no known client reads from verdata: 1 (Animdata 0x1)",
+                       "Light entries, a kind no known client reads from verdata: 1 (Light 0x2)",
+                       "Radarcol entries, a kind no known client reads from verdata: 1 (Radarcol 0x3)",
+                       "FileID 300 entries, a kind no known client reads from verdata: 1 (FileID 300 0x4)"};
+    QTest::newRow("past the game's counts")
+        << Fixture()
+               .Add(4, 1, 0, "in")
+               .Add(4, 2, 0, "past")
+               .Add(12, 3, 0x00010001, "past")
+               .Add(12, -1, 0x00010001, "negative")
+               .Add(14, 1, 0, "past")
+               .Add(32, 1, 0, Bytes('h', 1220))
+               .Bytes()
+        << true
+        << QStringList{
+               "Art blocks at or past the game's 2 records of artidx.mul: 1 (Art 0x2)",
+               "Gumps blocks at or past the game's 3 records of gumpidx.mul: 2 (Gumps 0x3, Gumps 0xFFFFFFFF)",
+               "Multis blocks at or past the game's 1 records of multi.idx: 1 (Multis 0x1)",
+               "Hues blocks at or past the game's 1 groups of hues.mul: 1 (Hues 0x1)"};
+}
+
+void TestVerdata::verifyFindings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, withGame);
+    QFETCH(QStringList, lines);
+    TestPatch patch;
+    patch.WriteFile("verdata.mul", file);
+    QString game;
+    if (withGame) {
+        QDir(patch.Folder()).mkdir("game");
+        game = patch.Path("game");
+        patch.WriteFile("game/artidx.mul", QByteArray(2 * 12, '\0'));
+        patch.WriteFile("game/GumpIdx.MUL", QByteArray(3 * 12 + 5, '\0')); // Windows folders keep any case
+        patch.WriteFile("game/multi.idx", QByteArray(12, '\0'));
+        patch.WriteFile("game/hues.mul", QByteArray(708 + 100, '\0'));
+    }
+    const mVerify::Findings findings = mVerify::Verify(patch.Path("verdata.mul"), game);
+    QVERIFY(findings.readable);
+    QCOMPARE(findings.lines, lines);
+    QCOMPARE(findings.notChecked, QStringList());
+}
+
+// What the command line's info tells, and what a game folder without the
+// index files leaves unchecked.
+void TestVerdata::verifyCounts()
+{
+    TestPatch patch;
+    patch.WriteFile("verdata.mul", Fixture()
+                                       .Add(4, 1, 0, "a")
+                                       .AddRaw({4, 1, 0, -1, 0})
+                                       .Add(4, 1, 0, "b")
+                                       .AddRaw({12, 1, 0, 0, 0x00010001})
+                                       .Add(12, 1, 0x00010001, "g")
+                                       .Add(4, 2, 0, "c")
+                                       .Bytes());
+    QDir(patch.Folder()).mkdir("empty");
+    const mVerify::Findings findings = mVerify::Verify(patch.Path("verdata.mul"), patch.Path("empty"));
+    QVERIFY(findings.readable);
+    QCOMPARE(findings.entries, 6);
+    QCOMPARE(findings.duplicates, 3);
+    QCOMPARE(findings.withoutData, 2);
+    QCOMPARE(findings.notChecked.size(), 4);
+    QVERIFY2(findings.notChecked[1].startsWith("no gumpidx.mul in "), qPrintable(findings.notChecked[1]));
+    QVERIFY(findings.notChecked[1].endsWith(": Gumps block numbers not checked"));
+}
+
+void TestVerdata::verifyUnreadable_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no file
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no file") << QByteArray() << "no such file";
+    QTest::newRow("no count") << QByteArray("ab") << "the file has no entry count";
+}
+
+void TestVerdata::verifyUnreadable()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+    TestPatch patch;
+    if (!file.isNull()) patch.WriteFile("verdata.mul", file);
+    const mVerify::Findings findings = mVerify::Verify(patch.Path("verdata.mul"));
+    QVERIFY(!findings.readable);
+    QCOMPARE(findings.reason, reason);
+    QVERIFY(findings.lines.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestVerdata)

@@ -2,12 +2,15 @@
 #include "core/Patch.h"
 #include "core/Progress.h"
 #include "gamefiles/mVerdata.h"
+#include "gamefiles/mVerify.h"
+#include "support/AppTitle.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
 #include "ui/cWindow.h"
 #include "ui/frmStart.h"
 #include "ui/mMenu.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -15,8 +18,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+namespace
+{
+
+// Beside the window's placement, in its own section of the settings.
+QString CompactKey()
+{
+    return QStringLiteral("frmExport/OneEntryPerBlock");
+}
+
+} // namespace
 
 frmExport::frmExport(frmStart& window) : QDialog(&window), m_window(window)
 {
@@ -25,6 +40,7 @@ frmExport::frmExport(frmStart& window) : QDialog(&window), m_window(window)
     CreateControls();
     cboMULType->addItem(QStringLiteral("Verdata (Verdata.mul)"), kVerdataTarget);
     cboMULType->setCurrentIndex(0);
+    chkCompact->setChecked(QSettings(AppTitle(), QString()).value(CompactKey(), false).toBool());
     connect(cmdExport, &QPushButton::clicked, this, &frmExport::cmdExport_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmExport::cmdCancel_Click);
     Window().wLoad(this, false);
@@ -42,6 +58,8 @@ void frmExport::CreateControls()
     cboMULType = new QComboBox(this);
     cboMULType->setObjectName(QStringLiteral("cboMULType"));
     cboMULType->setMinimumWidth(200);
+    chkCompact = new QCheckBox(QStringLiteral("One entry per block"), this);
+    chkCompact->setObjectName(QStringLiteral("chkCompact"));
     cmdExport = new QPushButton(QStringLiteral("Export"), this);
     cmdExport->setObjectName(QStringLiteral("cmdExport"));
     cmdExport->setDefault(true);
@@ -54,7 +72,8 @@ void frmExport::CreateControls()
     target->addWidget(Label15, 0, 0, 1, 2);
     target->addWidget(Label5, 1, 0);
     target->addWidget(cboMULType, 1, 1);
-    target->setRowStretch(2, 1);
+    target->addWidget(chkCompact, 2, 1);
+    target->setRowStretch(3, 1);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(cmdExport);
@@ -84,11 +103,18 @@ void frmExport::cmdExport_Click()
     cmdCancel->setEnabled(false);
     const qint64 blocks = m_window.CurrentPatch().PresentBlocks(0, mVerdata::kLastInstalledFileID);
     mWait::Wait_Start(QStringLiteral("Exporting to verdata. Please wait."));
-    const Status installed = mVerdata::ExportVerdata(m_window.CurrentPatch());
+    const Status installed = mVerdata::ExportVerdata(
+        m_window.CurrentPatch(), chkCompact->isChecked() ? mVerdata::InstallLayout::OneEntryPerBlock
+                                                         : mVerdata::InstallLayout::Appended);
     mWait::Wait_Stop();
-    if (installed) ShowMessage(InstalledMessage(blocks, FileIO().exepath));
+    if (installed) ShowMessage(InstalledMessage(blocks, FileIO().exepath, InstalledFileFindings()));
     m_exporting = false;
     accept();
+}
+
+QStringList frmExport::InstalledFileFindings()
+{
+    return mVerify::Verify(FileIO().exepath + QStringLiteral("verdata.mul"), UO().UO2DPath).lines;
 }
 
 QString frmExport::InstalledMessage(qint64 blocks, const QString& folder, const QStringList& findings)
@@ -114,6 +140,7 @@ void frmExport::done(int result)
 {
     if (m_exporting) return;
     Window().wSave(this);
+    QSettings(AppTitle(), QString()).setValue(CompactKey(), chkCompact->isChecked());
     QDialog::done(result);
 }
 

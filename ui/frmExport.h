@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -19,6 +20,8 @@ class frmExport : public QDialog
 
     explicit frmExport(frmStart& window);
 
+    // What a check of the verdata.mul just installed found, as short lines.
+    static QStringList InstalledFileFindings();
     // The message after a successful installation: how many blocks went
     // into which verdata.mul and where the previous one was kept, followed
     // by what a check of the new file found, if anything.
@@ -28,6 +31,9 @@ class frmExport : public QDialog
     QLabel* Label15;
     QLabel* Label5;
     QComboBox* cboMULType;
+    // "One entry per block": the compact install. Off until the user turns
+    // it on; the dialog remembers the choice.
+    QCheckBox* chkCompact;
     QPushButton* cmdExport;
     QPushButton* cmdCancel;
     QStatusBar* StatusBar1;
