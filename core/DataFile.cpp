@@ -32,7 +32,10 @@ bool DataFile::Create(const QString& fileName)
     m_file.setFileName(fileName);
     // Unbuffered: our own buffer is the only one, so a failed write shows at
     // the flush that made it.
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) return false;
+    // Only its owner may read it: it holds the user's patch.
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
     MarkHidden(fileName);
     return true;
 }
@@ -42,7 +45,12 @@ qint32 DataFile::Put(const char* data, qint32 size)
     if (!m_file.isOpen()) Fail(QStringLiteral("the patch has no data file"));
     if (size < 1) Fail(QStringLiteral("a block without data has no place in the data file"));
     const qint64 start = Size();
-    if (start > m_largestAppendStart) Fail(QStringLiteral("the data file %1 is full").arg(FileName()));
+    // Every byte needs a position, the block's last one too: a patch saved
+    // with a block that ends beyond could not be opened again.
+    if (size > m_largestAppendStart + 1 - start)
+        Fail(QStringLiteral("the data file %1 is full: it has no room for a block of %2 bytes")
+                 .arg(FileName())
+                 .arg(size));
     if (m_pendingSize + size > kBufferSize) Flush();
     if (size >= kBufferSize) {
         WriteAtEnd(data, size);
@@ -63,7 +71,17 @@ void DataFile::Flush()
 
 void DataFile::WriteAtEnd(const char* data, qint64 size)
 {
-    if (m_file.seek(m_committed) && m_file.write(data, size) == size) {
+    qint64 written = 0;
+    if (m_file.seek(m_committed)) {
+        // A write that stops part-way is tried on, so that the system's
+        // reason (a full disk, say) reaches errorString.
+        while (written < size) {
+            const qint64 step = m_file.write(data + written, size - written);
+            if (step <= 0) break;
+            written += step;
+        }
+    }
+    if (written == size) {
         m_committed += size;
         return;
     }

@@ -66,6 +66,8 @@ class cMUL
 
     // Indexed: the index file's length / 12, rounded half to even.
     qint32 BlockCount() const { return m_blockCount; }
+    // Why the last cOpen failed.
+    QString ErrorString() const { return m_notReadyReason; }
 
   private:
     struct Record {

@@ -4,7 +4,8 @@
 #include "gamefiles/cMUL.h"
 #include "gamefiles/mHues.h"
 #include "support/Failure.h"
-#include "support/Services.h"
+
+#include <QFileInfo>
 
 namespace mMuls
 {
@@ -60,9 +61,25 @@ class BlockImport
     QByteArray m_hues;
 };
 
+// Hidden files are the window's rule, which asks before it imports; a name
+// given on the command line is imported as it is.
+bool IsMissing(const QString& MULFilename)
+{
+    return !QFileInfo(MULFilename).isFile();
+}
+
 Status MissingMul(const QString& proc)
 {
     return Status::Failed(proc, QStringLiteral("no such file"));
+}
+
+// Also when the range holds no block to read: an import from files that
+// cannot be opened has not taken place.
+void Open(cMUL& mul, const QString& IDXFilename, const QString& MULFilename, qint32 ConstantIndex,
+          qint32 NbrOfBlocks, qint32 Offset)
+{
+    if (mul.cOpen(IDXFilename, MULFilename, ConstantIndex, NbrOfBlocks, Offset) != cMUL::kSuccess)
+        Fail(mul.ErrorString());
 }
 
 } // namespace
@@ -71,12 +88,11 @@ Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilen
                qint32 BlockFrom, qint32 BlockTo)
 {
     const QString proc = QStringLiteral("mMuls.LoadMUL");
-    if (!FileIO().FileExist(MULFilename)) return MissingMul(proc);
+    if (IsMissing(MULFilename)) return MissingMul(proc);
     const FileType& type = FileTypes[FileID];
     cMUL mul;
-    // A cOpen that failed makes the first cLoad fail with its reason.
     const Status done = FailurePath(proc, [&] {
-        mul.cOpen(IDXFilename, MULFilename, type.BlockSize, type.MaxBlock, 0);
+        Open(mul, IDXFilename, MULFilename, type.BlockSize, type.MaxBlock, 0);
         BlockImport import(patch, FileID, type.MaxBlock);
         import.Walk(mul, BlockFrom, qMin(BlockTo, type.MaxBlock), 0);
         patch.FlushStore();
@@ -89,7 +105,7 @@ Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilen
 Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo)
 {
     const QString proc = QStringLiteral("mMuls.LoadTiledata");
-    if (!FileIO().FileExist(MULFilename)) return MissingMul(proc);
+    if (IsMissing(MULFilename)) return MissingMul(proc);
     constexpr qint32 lastLand = kTiledataGroupsPerPart - 1;
     constexpr qint32 firstStatic = kTiledataGroupsPerPart;
     constexpr qint32 lastStatic = 2 * kTiledataGroupsPerPart - 1;
@@ -97,12 +113,12 @@ Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, 
     const Status done = FailurePath(proc, [&] {
         BlockImport import(patch, FileId::Tiledata, FileTypes[FileId::Tiledata].MaxBlock);
         if (BlockFrom < firstStatic) {
-            mul.cOpen(QString(), MULFilename, kLandGroupSize, lastLand, 0);
+            Open(mul, QString(), MULFilename, kLandGroupSize, lastLand, 0);
             import.Walk(mul, BlockFrom, qMin(BlockTo, lastLand), 0);
             mul.cClose();
         }
         if (BlockTo >= firstStatic) {
-            mul.cOpen(QString(), MULFilename, kStaticGroupSize, lastLand, kStaticPartStart);
+            Open(mul, QString(), MULFilename, kStaticGroupSize, lastLand, kStaticPartStart);
             import.Walk(mul, qMax(BlockFrom, firstStatic), qMin(BlockTo, lastStatic), firstStatic);
             mul.cClose();
         }

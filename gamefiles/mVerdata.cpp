@@ -6,11 +6,19 @@
 #include "support/Services.h"
 #include "support/SyncToDisk.h"
 #include "support/UserInterface.h"
+#include "support/WriterLock.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <filesystem>
 #include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace mVerdata
 {
@@ -132,13 +140,44 @@ void AppendPatch(Patch& patch, cVerdata& fresh, qint64 written, qint64 total)
     }
 }
 
+// A file too short for its entry count opens well enough: it is damaged,
+// not in use.
+QString CannotOpenMessage(const InstallFiles& files)
+{
+    if (QFileInfo(files.mul).size() < cVerdata::kHeaderSize)
+        return QStringLiteral("Unable to read the verdata.mul: it is too short to hold its entry count.");
+    return QStringLiteral("Unable to open the verdata.mul. It is maybe in use or read only.");
+}
+
+// The new file takes the permissions of the one it replaces, and its group
+// where the user may give it that: a file that only its owner could read,
+// or one that a group shares, stays so. Set before any block is written.
+void TakePermissions(const InstallFiles& files)
+{
+    std::error_code error;
+    const std::filesystem::file_status previous = std::filesystem::status(FileSystemPath(files.mul), error);
+    if (!error)
+        std::filesystem::permissions(FileSystemPath(files.tmp),
+                                     previous.permissions() & std::filesystem::perms::all, error);
+    if (error)
+        Fail(QStringLiteral("cannot give %1 the permissions of %2: %3")
+                 .arg(files.tmp, files.mul, QString::fromLocal8Bit(error.message().c_str())));
+#ifdef Q_OS_UNIX
+    struct stat status {
+    };
+    if (::stat(QFile::encodeName(files.mul).constData(), &status) == 0 &&
+        ::chown(QFile::encodeName(files.tmp).constData(), uid_t(-1), status.st_gid) != 0) {
+        // not a member of that group: the file keeps the user's own
+    }
+#endif
+}
+
 // Writes verdata.tmp: the old entries as they were, then the patch. Not ok
 // for a failure that has its own message, which has been shown.
 Status WriteNewVerdata(Patch& patch, const InstallFiles& files, qint64 patchBlocks)
 {
     cVerdata previous;
-    if (previous.cOpen(files.mul) != cVerdata::kSuccess)
-        return Shown(QStringLiteral("Unable to open the verdata.mul. It is maybe in use or read only."));
+    if (previous.cOpen(files.mul) != cVerdata::kSuccess) return Shown(CannotOpenMessage(files));
     RequireEveryEntry(previous, files.mul);
     const qint64 oldEntries = previous.cCount();
     const qint64 total = oldEntries + patchBlocks;
@@ -147,6 +186,7 @@ Status WriteNewVerdata(Patch& patch, const InstallFiles& files, qint64 patchBloc
         Error().Log(ExportProc(), QStringLiteral("cannot create %1: %2").arg(files.tmp, fresh.ErrorString()));
         return Shown(QStringLiteral("Unable to create the new verdata.mul"), true);
     }
+    TakePermissions(files);
     CopyEntries(previous, fresh, total);
     previous.cClose();
     AppendPatch(patch, fresh, oldEntries, total);
@@ -169,7 +209,6 @@ QString ReplaceFile(const QString& from, const QString& to)
 void MakeBackup(const InstallFiles& files)
 {
     std::error_code error;
-    std::filesystem::remove(FileSystemPath(files.bakNew), error); // left by an interrupted run
     std::filesystem::create_hard_link(FileSystemPath(files.mul), FileSystemPath(files.bakNew), error);
     if (!error) return;
     QFile original(files.mul);
@@ -197,6 +236,60 @@ void PutInPlace(const InstallFiles& files, bool& newInPlace)
     if (backupFailure.isEmpty()) return;
     newInPlace = !ReplaceFile(files.bakNew, files.mul).isEmpty();
     Fail(backupFailure);
+}
+
+// verdata.bak with the date and time added, under a name not yet taken.
+QString DatedBackupName(const InstallFiles& files)
+{
+    const QString dated = files.bak + QLatin1Char('.') +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = dated;
+    for (int number = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++number)
+        name = dated + QLatin1Char('-') + QString::number(number);
+    return name;
+}
+
+// verdata.bak.new is left by an install that was stopped or whose last
+// rename failed. Where it is still verdata.mul itself (a second name of it,
+// or a link) it goes. Where it is another file, an earlier install kept the
+// verdata.mul before it there: that generation is set aside under a dated
+// name, and the user told, never deleted.
+void SetAsideEarlierBackup(const InstallFiles& files)
+{
+    const std::filesystem::path bakNew = FileSystemPath(files.bakNew);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(bakNew, error);
+    if (std::filesystem::is_symlink(status) ||
+        std::filesystem::equivalent(bakNew, FileSystemPath(files.mul), error)) {
+        std::filesystem::remove(bakNew, error);
+        return;
+    }
+    if (!std::filesystem::is_regular_file(status)) return; // none, or a folder that the backup then fails on
+    const QString dated = DatedBackupName(files);
+    const QString failure = ReplaceFile(files.bakNew, dated);
+    if (!failure.isEmpty())
+        Fail(QStringLiteral("%1 holds the verdata.mul that an earlier install replaced, and it cannot be set "
+                            "aside (%2); move it away and install again")
+                 .arg(QDir::toNativeSeparators(files.bakNew), failure));
+    ShowMessage(
+        QStringLiteral("An earlier install kept the verdata.mul it replaced as verdata.bak.new. It is "
+                       "now %1.")
+            .arg(QFileInfo(dated).fileName()));
+}
+
+// The renames are done; they survive a power cut only once the folder is on
+// disk too. The new file is in place either way: a folder that cannot be
+// synced is told, and the install still counts as done.
+void KeepTheNewNames(const InstallFiles& files)
+{
+    QString reason;
+    if (SyncFolder(QFileInfo(files.mul).absolutePath(), &reason)) return;
+    Error().Log(ExportProc(),
+                QStringLiteral("cannot put the folder of %1 on disk: %2").arg(files.mul, reason));
+    ShowMessage(
+        QStringLiteral("The new verdata.mul is installed, but its folder could not be put on disk (%1). "
+                       "A power cut now may undo the install.")
+            .arg(reason));
 }
 
 template <class Step> void KeepingReason(QString& reason, Step&& step)
@@ -231,7 +324,8 @@ Status Refused(const QString& message)
 Status LoadVerdata(Patch& patch, const QString& Filename, quint8 FileIDFrom, quint8 FileIDTo,
                    qint32 BlockFrom, qint32 BlockTo)
 {
-    if (!FileIO().FileExist(Filename)) return Status::Failed(LoadProc(), QStringLiteral("no such file"));
+    // Hidden files are the window's rule, which asks before it imports.
+    if (!QFileInfo(Filename).isFile()) return Status::Failed(LoadProc(), QStringLiteral("no such file"));
     cVerdata verdata;
     if (verdata.cOpen(Filename) != cVerdata::kSuccess)
         return Status::Failed(LoadProc(), verdata.ErrorString());
@@ -257,6 +351,9 @@ Status ExportVerdata(Patch& patch, const QString& folder)
     const InstallFiles files = InstallFilesIn(folder);
     if (!FileIO().FileExist(files.mul))
         return Refused(QStringLiteral("Cannot find verdata.mul in the directory you run Mendkit."));
+    // Another run's verdata.tmp is its own until that run has finished.
+    WriterLock lock(files.mul);
+    if (!lock.Acquire()) return Refused(lock.Refusal());
     FileIO().KillFile(files.tmp);
     bool installed = false;
     bool newInPlace = false;
@@ -264,17 +361,22 @@ Status ExportVerdata(Patch& patch, const QString& folder)
     Status refusal;
     Status status = FailurePath(ExportProc(), [&] {
         KeepingReason(reason, [&] {
+            SetAsideEarlierBackup(files);
             refusal = WriteNewVerdata(patch, files, patchBlocks);
             if (!refusal) return;
             PutInPlace(files, newInPlace);
             installed = true;
         });
     });
+    if (installed || newInPlace) KeepTheNewNames(files);
     if (installed) return Status::Ok();
-    if (!newInPlace) {
-        FileIO().KillFile(files.tmp);
-        FileIO().KillFile(files.bakNew);
+    // Installed all the same: only the previous file has kept another name.
+    if (newInPlace) {
+        ShowMessage(InstallFailedMessage(reason, newInPlace));
+        return Status::Ok();
     }
+    FileIO().KillFile(files.tmp);
+    FileIO().KillFile(files.bakNew);
     if (status) return refusal;
     status.reason = InstallFailedMessage(reason, newInPlace);
     ShowMessage(status.reason);
