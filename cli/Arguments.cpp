@@ -15,6 +15,11 @@ QTextStream& Out()
     return out;
 }
 
+void RequireOutput()
+{
+    if (Out().status() != QTextStream::Ok) Refuse(QStringLiteral("cannot write to standard output"));
+}
+
 QString Reason(const Status& status)
 {
     return status.logged ? status.operation + QStringLiteral(": ") + status.reason : status.reason;
@@ -80,6 +85,15 @@ const QCommandLineOption kGame(QStringLiteral("game"),
 Range BlocksOption(const QCommandLineParser& parser)
 {
     return ParseRange(parser.value(kBlocks), kBlocks.names().first(), INT32_MIN, INT32_MAX);
+}
+
+QString DirOption(const QCommandLineParser& parser, const QString& defaultFolder)
+{
+    if (!parser.isSet(kDir)) return defaultFolder;
+    const QString folder = parser.value(kDir);
+    if (folder.trimmed().isEmpty())
+        Refuse(QStringLiteral("--dir wants the name of a folder, not an empty one"));
+    return folder;
 }
 
 Range FileIdsOption(const QCommandLineParser& parser)

@@ -19,6 +19,9 @@ struct CliError {
 
 // Standard output, for every command's results.
 QTextStream& Out();
+// Refuses to go on once standard output cannot be written (its reader has
+// gone, as head does; the disk is full).
+void RequireOutput();
 
 // Why an operation failed, as the log has it when a line went there.
 QString Reason(const Status& status);
@@ -42,5 +45,8 @@ extern const QCommandLineOption kCompact;
 extern const QCommandLineOption kGame;
 
 Range BlocksOption(const QCommandLineParser& parser);
+// --dir, or defaultFolder when it is not given. An empty name is refused: it
+// would mean the root or the working folder, neither of them asked for.
+QString DirOption(const QCommandLineParser& parser, const QString& defaultFolder);
 Range FileIdsOption(const QCommandLineParser& parser);
 int RequiredKind(const QCommandLineParser& parser);

@@ -13,6 +13,7 @@
 #include "gamefiles/mVerify.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
+#include "support/WriterLock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,6 +71,17 @@ void OpenPatch(Patch& patch, const QString& fileName, bool mustExist)
         mImport::Import(patch, mImport::kMUOSource, fileName, QString(), mPatch::kOpenLimits);
     if (!loaded)
         Refuse(QStringLiteral("%1: cannot be opened as a MUO patch (%2)").arg(fileName, Reason(loaded)));
+}
+
+// One run at a time rewrites a patch file, from reading it to saving it;
+// the lock lies beside the file its name finally leads to. A name that is
+// there but is no regular file is refused first: nothing is made beside a
+// device.
+void HoldOrRefuse(WriterLock& lock, const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (info.exists() || info.isSymLink()) RequireFile(fileName);
+    if (!lock.Acquire()) Refuse(lock.Refusal());
 }
 
 void SavePatch(Patch& patch, const QString& fileName)
@@ -167,6 +179,7 @@ int List(const QCommandLineParser& parser, const QStringList& args)
         if (FileTypes[size_t(fileId)].Name.isEmpty() || (onlyKind >= 0 && fileId != onlyKind)) continue;
         patch->ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry& entry) {
             Out() << BlockLine(fileId, block, entry) << '\n';
+            RequireOutput();
         });
     }
     return 0;
@@ -207,6 +220,8 @@ void ImportSource(Patch& patch, const QString& source, const QStringList& files,
 
 int Import(const QCommandLineParser& parser, const QStringList& args)
 {
+    WriterLock lock(FinalTarget(args[0]));
+    HoldOrRefuse(lock, args[0]);
     const auto patch = NewPatch();
     OpenPatch(*patch, args[0], false);
     ImportSource(*patch, args[1], args.mid(2), parser);
@@ -218,6 +233,8 @@ int Delete(const QCommandLineParser& parser, const QStringList& args)
 {
     const int fileId = RequiredKind(parser);
     const Range blocks = BlocksOption(parser);
+    WriterLock lock(FinalTarget(args[0]));
+    HoldOrRefuse(lock, args[0]);
     const auto patch = NewPatch();
     OpenPatch(*patch, args[0], true);
     const mBlocks::Outcome outcome = mBlocks::DeleteBlocks(*patch, fileId, OneRange(blocks));
@@ -240,9 +257,9 @@ int ExportDat(const QCommandLineParser& parser, const QStringList& args)
 {
     const int fileId = DatKind(parser);
     const Range blocks = BlocksOption(parser);
+    const QString folder = DirOption(parser, mBlocks::ExportFolder());
     const auto patch = NewPatch();
     OpenPatch(*patch, args[0], true);
-    const QString folder = parser.isSet(kDir) ? parser.value(kDir) : mBlocks::ExportFolder();
     const mBlocks::Outcome outcome = mBlocks::ExportDat(*patch, fileId, OneRange(blocks), folder);
     if (!outcome.status)
         Refuse(QStringLiteral("cannot export into %1 (%2)").arg(folder, Reason(outcome.status)));
@@ -254,9 +271,11 @@ int ImportDat(const QCommandLineParser& parser, const QStringList& args)
 {
     const int fileId = DatKind(parser);
     const Range blocks = BlocksOption(parser);
+    const QString folder = DirOption(parser, mBlocks::ImportFolder());
+    WriterLock lock(FinalTarget(args[0]));
+    HoldOrRefuse(lock, args[0]);
     const auto patch = NewPatch();
     OpenPatch(*patch, args[0], true);
-    const QString folder = parser.isSet(kDir) ? parser.value(kDir) : mBlocks::ImportFolder();
     const mBlocks::Outcome outcome = mBlocks::ImportDat(*patch, fileId, OneRange(blocks), folder);
     if (!outcome.status)
         Refuse(QStringLiteral("cannot import from %1 (%2); the patch is not saved")
@@ -268,9 +287,9 @@ int ImportDat(const QCommandLineParser& parser, const QStringList& args)
 
 int Install(const QCommandLineParser& parser, const QStringList& args)
 {
+    QString folder = DirOption(parser, FileIO().exepath);
     const auto patch = NewPatch();
     OpenPatch(*patch, args[0], true);
-    QString folder = parser.isSet(kDir) ? parser.value(kDir) : FileIO().exepath;
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QDir::separator()))
         folder += QDir::separator();
     const mVerdata::InstallLayout layout = parser.isSet(kCompact) ? mVerdata::InstallLayout::OneEntryPerBlock

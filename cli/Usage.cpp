@@ -60,6 +60,7 @@ int RunCli(const QStringList& arguments)
             Refuse(QStringLiteral("unknown command '%1'; 'mendkit-cli --help' lists them").arg(name));
         const int code = RunCommand(command->second, name, arguments);
         Out().flush();
+        RequireOutput();
         return code;
     } catch (const CliError& error) {
         Out().flush();

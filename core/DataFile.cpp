@@ -27,8 +27,11 @@ bool DataFile::Create(const QString& fileName)
     QFile::remove(fileName);
     m_file.setFileName(fileName);
     // Unbuffered: the writer's buffer is the only one, so a failed write
-    // shows at the flush that made it.
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) return false;
+    // shows at the flush that made it. Only its owner may read it: it holds
+    // the user's patch.
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
     MarkHidden(fileName);
     m_output.Open(&m_file, 0);
     m_input.Open(&m_file);
@@ -40,7 +43,12 @@ qint32 DataFile::Put(const char* data, qint32 size)
     if (!m_file.isOpen()) Fail(QStringLiteral("the patch has no data file"));
     if (size < 1) Fail(QStringLiteral("a block without data has no place in the data file"));
     const qint64 start = Size();
-    if (start > m_largestAppendStart) Fail(QStringLiteral("the data file %1 is full").arg(FileName()));
+    // Every byte needs a position, the block's last one too: a patch saved
+    // with a block that ends beyond could not be opened again.
+    if (size > m_largestAppendStart + 1 - start)
+        Fail(QStringLiteral("the data file %1 is full: it has no room for a block of %2 bytes")
+                 .arg(FileName())
+                 .arg(size));
     if (!m_output.Append(data, size)) WriteFailed();
     return static_cast<qint32>(start + 1);
 }

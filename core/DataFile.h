@@ -2,8 +2,9 @@
 // The patch's data file: the bytes of every stored block, one after the
 // other in the order they were stored, no header, no gaps. Entries point
 // into it with 1-based 32-bit positions (0 stands for a block without data),
-// so a block can only be appended while the file holds at most 2^31 - 2
-// bytes. The file only grows; replaced blocks leave their old bytes behind.
+// so the file holds at most 2^31 - 1 bytes: a block is appended only when
+// its last byte still has such a position. The file only grows; replaced
+// blocks leave their old bytes behind.
 //
 // Appends collect in a buffer of about 1 MB and reach the disk when it is
 // full, when a read touches them, or on Flush. CommittedSize() is what is

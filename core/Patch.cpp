@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 
@@ -51,6 +52,23 @@ void RememberForTermination(const QString& previous, const QString& fileName)
 #endif
 }
 
+// The system's temporary folder, also when TMPDIR names one that is not
+// there (Qt then answers with an empty path, which would put a data file of
+// up to 2 GB into the current folder). Empty, with the reason, when there
+// is none.
+QString SystemTemporaryFolder(QString* reason)
+{
+    const QString chosen = QDir::tempPath();
+    if (!chosen.isEmpty() && QFileInfo(chosen).isDir()) return chosen;
+#ifdef Q_OS_UNIX
+    const QString fallback = QStringLiteral("/tmp");
+    if (QFileInfo(fallback).isDir()) return fallback;
+#endif
+    *reason = QStringLiteral("no temporary folder can be used (TMPDIR is \"%1\")")
+                  .arg(qEnvironmentVariable("TMPDIR"));
+    return QString();
+}
+
 } // namespace
 
 Patch::Patch(const QString& dataFileFolder, QObject* parent)
@@ -70,21 +88,25 @@ Status Patch::InitPatch()
     for (int fileId = 0; fileId < kFileIdCount; ++fileId)
         InVerdata[size_t(fileId)] = FileTypes[size_t(fileId)].InVerdata;
     RadarColors.fill(0);
-    const QString folder = m_dataFileFolder.isEmpty() ? QDir::tempPath() : m_dataFileFolder;
-    DataFileName = QDir(folder).filePath(mPatch::NewDataFileName());
     QString reason;
-    DataFileHandle = Datafile_Create(DataFileName, &reason);
+    const QString folder = m_dataFileFolder.isEmpty() ? SystemTemporaryFolder(&reason) : m_dataFileFolder;
+    DataFileName = folder.isEmpty() ? QString() : QDir(folder).filePath(mPatch::NewDataFileName());
+    if (!DataFileName.isEmpty()) DataFileHandle = Datafile_Create(DataFileName, &reason);
     emit reset();
     if (DataFileHandle) {
         RememberForTermination(QString(), DataFileName);
         return Status::Ok();
     }
     const QString proc = QStringLiteral("mPatch.InitPatch");
-    Error().Log(proc, QStringLiteral("cannot create %1: %2").arg(DataFileName, reason));
+    Error().Log(proc,
+                QStringLiteral("cannot create %1: %2")
+                    .arg(DataFileName.isEmpty() ? QStringLiteral("a data file") : DataFileName, reason));
+    const QString shownName =
+        DataFileName.isEmpty() ? QString() : QDir::toNativeSeparators(DataFileName) + ' ';
     return Status::Failed(proc,
-                          QStringLiteral("The data file %1 cannot be created (%2). The patch cannot hold any "
+                          QStringLiteral("The data file %1cannot be created (%2). The patch cannot hold any "
                                          "blocks.")
-                              .arg(QDir::toNativeSeparators(DataFileName), reason),
+                              .arg(shownName, reason),
                           true);
 }
 
@@ -276,12 +298,28 @@ QString NewDataFileName()
 }
 
 // A signal the program was started with ignored (nohup's SIGHUP) stays
-// ignored: the caller chose so.
+// ignored: the caller chose so. It is asked first, so that not even for a
+// moment does such a signal end the program.
+//
+// A reader that closed its end of a pipe (list | head) and a file size limit
+// (ulimit -f) would end the program by a signal too, without a word and
+// leaving the data file; ignored, they make the write fail with its reason
+// and the operation takes its failure path.
 void RemoveDataFileOnTermination()
 {
 #ifdef Q_OS_UNIX
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        if (std::signal(signalNumber, RemoveDataFilesAndEnd) == SIG_IGN) std::signal(signalNumber, SIG_IGN);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {
+        };
+        if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        struct sigaction removing {
+        };
+        removing.sa_handler = RemoveDataFilesAndEnd;
+        sigemptyset(&removing.sa_mask);
+        sigaction(signalNumber, &removing, nullptr);
+    }
+    for (int signalNumber : {SIGPIPE, SIGXFSZ})
+        std::signal(signalNumber, SIG_IGN);
 #endif
 }
 

@@ -162,7 +162,8 @@ namespace mPatch
 QString NewDataFileName();
 
 // Interrupted (Ctrl+C, a terminal closed, the session ending), the program
-// still deletes the data files of its patches before it ends.
+// still deletes the data files of its patches before it ends; a closed pipe
+// or a file size limit makes a write fail instead of ending the program.
 void RemoveDataFileOnTermination();
 
 } // namespace mPatch

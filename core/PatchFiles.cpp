@@ -5,8 +5,11 @@
 #include "core/cUOP.h"
 #include "support/Failure.h"
 #include "support/Services.h"
+#include "support/SyncToDisk.h"
+#include "support/UserInterface.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace mPatch
 {
@@ -120,9 +123,26 @@ template <class Source> Status LoadUopFrom(Patch& patch, const Source& source, c
     });
 }
 
+// Hidden files are the window's rule, which asks before it loads; a name
+// given on the command line is loaded as it is.
 bool Missing(const QString& patchFileName)
 {
-    return patchFileName.isEmpty() || !FileIO().FileExist(patchFileName);
+    return patchFileName.isEmpty() || !QFileInfo(patchFileName).isFile();
+}
+
+// The saved file has its name only once its folder is on disk as well. The
+// file itself is complete and in place: a folder that cannot be synced is
+// told, and the save still counts as done.
+void KeepTheNewName(const QString& target)
+{
+    QString reason;
+    if (SyncFolder(QFileInfo(target).absolutePath(), &reason)) return;
+    Error().Log(QStringLiteral("mPatch.SaveMUO"), QStringLiteral("cannot put the folder of %1 on disk: %2")
+                                                      .arg(QDir::toNativeSeparators(target), reason));
+    ShowMessage(
+        QStringLiteral("The patch is saved, but its folder could not be put on disk (%1). A power cut "
+                       "now may undo the save.")
+            .arg(reason));
 }
 
 } // namespace
@@ -160,9 +180,11 @@ Status SaveMUO(Patch& patch, const QString& patchFileName)
         const qint64 total = patch.PresentBlocks(0, kLastCountedFileId);
         cMUO file;
         const QString shownName = QDir::toNativeSeparators(patchFileName);
-        Check(file.cCreate(patchFileName), QStringLiteral("cannot create %1").arg(shownName), file);
+        const QString target = FinalTarget(patchFileName);
+        Check(file.cCreate(target), QStringLiteral("cannot create %1").arg(shownName), file);
         WriteBlocks(patch, file, total);
         Check(file.cClose(), QStringLiteral("cannot complete %1").arg(shownName), file);
+        KeepTheNewName(target);
     });
 }
 

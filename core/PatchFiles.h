@@ -30,7 +30,9 @@ Status LoadMUO(Patch& patch, QIODevice* device, quint8 fileIdFrom, quint8 fileId
 
 // Writes every block of the store, in ascending FileID and block number. An
 // existing file of that name is replaced only by the complete new file; when
-// anything fails it stays as it was and the failure is logged.
+// anything fails it stays as it was and the failure is logged. A name that
+// is a symbolic link saves into the file the link finally leads to, and the
+// link stays.
 Status SaveMUO(Patch& patch, const QString& patchFileName);
 
 // As LoadMUO, for a UOP file of version 4 or 5; InVerdata is never touched.

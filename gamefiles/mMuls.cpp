@@ -112,6 +112,13 @@ class BlockImport
     QByteArray m_hues;
 };
 
+// Hidden files are the window's rule, which asks before it imports; a name
+// given on the command line is imported as it is.
+bool IsMissing(const QString& MULFilename)
+{
+    return !QFileInfo(MULFilename).isFile();
+}
+
 Status MissingMul(const QString& proc)
 {
     return Status::Failed(proc, QStringLiteral("no such file"));
@@ -227,7 +234,7 @@ Status LoadTiledataParts(Patch& patch, qint32 BlockFrom, qint32 BlockTo, const Q
 Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilename, quint8 FileID,
                qint32 BlockFrom, qint32 BlockTo)
 {
-    if (!FileIO().FileExist(MULFilename)) return MissingMul(MulProc());
+    if (IsMissing(MULFilename)) return MissingMul(MulProc());
     return LoadKind(patch, FileID, BlockFrom, BlockTo, QFileInfo(MULFilename).fileName(),
                     [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
                         return mul.cOpen(IDXFilename, MULFilename, blockSize, blocks, 0);
@@ -245,7 +252,7 @@ Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint
 
 Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo)
 {
-    if (!FileIO().FileExist(MULFilename)) return MissingMul(TiledataProc());
+    if (IsMissing(MULFilename)) return MissingMul(TiledataProc());
     return LoadTiledataParts(patch, BlockFrom, BlockTo, QFileInfo(MULFilename).fileName(),
                              [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
                                  return mul.cOpen(QString(), MULFilename, groupSize, groups, offset);

@@ -7,7 +7,9 @@
 #include "support/Services.h"
 #include "support/SyncToDisk.h"
 #include "support/UserInterface.h"
+#include "support/WriterLock.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,11 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace mVerdata
 {
@@ -273,13 +280,44 @@ class MergedWriter
     std::vector<cVerdata::RawEntry>::const_iterator m_end;
 };
 
+// A file too short for its entry count opens well enough: it is damaged,
+// not in use.
+QString CannotOpenMessage(const InstallFiles& files)
+{
+    if (QFileInfo(files.mul).size() < cVerdata::kHeaderSize)
+        return QStringLiteral("Unable to read the verdata.mul: it is too short to hold its entry count.");
+    return QStringLiteral("Unable to open the verdata.mul. It is maybe in use or read only.");
+}
+
+// The new file takes the permissions of the one it replaces, and its group
+// where the user may give it that: a file that only its owner could read,
+// or one that a group shares, stays so. Set before any block is written.
+void TakePermissions(const InstallFiles& files)
+{
+    std::error_code error;
+    const std::filesystem::file_status previous = std::filesystem::status(FileSystemPath(files.mul), error);
+    if (!error)
+        std::filesystem::permissions(FileSystemPath(files.tmp),
+                                     previous.permissions() & std::filesystem::perms::all, error);
+    if (error)
+        Fail(QStringLiteral("cannot give %1 the permissions of %2: %3")
+                 .arg(files.tmp, files.mul, QString::fromLocal8Bit(error.message().c_str())));
+#ifdef Q_OS_UNIX
+    struct stat status {
+    };
+    if (::stat(QFile::encodeName(files.mul).constData(), &status) == 0 &&
+        ::chown(QFile::encodeName(files.tmp).constData(), uid_t(-1), status.st_gid) != 0) {
+        // not a member of that group: the file keeps the user's own
+    }
+#endif
+}
+
 // Writes verdata.tmp from the old entries and the patch as layout says. Not
 // ok for a failure that has its own message, which has been shown.
 Status WriteNewVerdata(Patch& patch, const InstallFiles& files, qint64 patchBlocks, InstallLayout layout)
 {
     cVerdata previous;
-    if (previous.cOpen(files.mul) != FileResult::Success)
-        return Shown(QStringLiteral("Unable to open the verdata.mul. It is maybe in use or read only."));
+    if (previous.cOpen(files.mul) != FileResult::Success) return Shown(CannotOpenMessage(files));
     RequireEveryEntry(previous, files.mul);
     const bool compact = layout == InstallLayout::OneEntryPerBlock;
     const CompactPlan plan = compact ? PlanCompact(patch, previous, files.mul) : CompactPlan();
@@ -290,6 +328,7 @@ Status WriteNewVerdata(Patch& patch, const InstallFiles& files, qint64 patchBloc
         Error().Log(ExportProc(), QStringLiteral("cannot create %1: %2").arg(files.tmp, fresh.ErrorString()));
         return Shown(QStringLiteral("Unable to create the new verdata.mul"), true);
     }
+    TakePermissions(files);
     if (compact) {
         MergedWriter(previous, fresh, total).Write(patch, plan);
         previous.cClose();
@@ -317,7 +356,6 @@ QString ReplaceFile(const QString& from, const QString& to)
 void MakeBackup(const InstallFiles& files)
 {
     std::error_code error;
-    std::filesystem::remove(FileSystemPath(files.bakNew), error); // left by an interrupted run
     std::filesystem::create_hard_link(FileSystemPath(files.mul), FileSystemPath(files.bakNew), error);
     if (!error) return;
     QFile original(files.mul);
@@ -345,6 +383,60 @@ void PutInPlace(const InstallFiles& files, bool& newInPlace)
     if (backupFailure.isEmpty()) return;
     newInPlace = !ReplaceFile(files.bakNew, files.mul).isEmpty();
     Fail(backupFailure);
+}
+
+// verdata.bak with the date and time added, under a name not yet taken.
+QString DatedBackupName(const InstallFiles& files)
+{
+    const QString dated = files.bak + QLatin1Char('.') +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = dated;
+    for (int number = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++number)
+        name = dated + QLatin1Char('-') + QString::number(number);
+    return name;
+}
+
+// verdata.bak.new is left by an install that was stopped or whose last
+// rename failed. Where it is still verdata.mul itself (a second name of it,
+// or a link) it goes. Where it is another file, an earlier install kept the
+// verdata.mul before it there: that generation is set aside under a dated
+// name, and the user told, never deleted.
+void SetAsideEarlierBackup(const InstallFiles& files)
+{
+    const std::filesystem::path bakNew = FileSystemPath(files.bakNew);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(bakNew, error);
+    if (std::filesystem::is_symlink(status) ||
+        std::filesystem::equivalent(bakNew, FileSystemPath(files.mul), error)) {
+        std::filesystem::remove(bakNew, error);
+        return;
+    }
+    if (!std::filesystem::is_regular_file(status)) return; // none, or a folder that the backup then fails on
+    const QString dated = DatedBackupName(files);
+    const QString failure = ReplaceFile(files.bakNew, dated);
+    if (!failure.isEmpty())
+        Fail(QStringLiteral("%1 holds the verdata.mul that an earlier install replaced, and it cannot be set "
+                            "aside (%2); move it away and install again")
+                 .arg(QDir::toNativeSeparators(files.bakNew), failure));
+    ShowMessage(
+        QStringLiteral("An earlier install kept the verdata.mul it replaced as verdata.bak.new. It is "
+                       "now %1.")
+            .arg(QFileInfo(dated).fileName()));
+}
+
+// The renames are done; they survive a power cut only once the folder is on
+// disk too. The new file is in place either way: a folder that cannot be
+// synced is told, and the install still counts as done.
+void KeepTheNewNames(const InstallFiles& files)
+{
+    QString reason;
+    if (SyncFolder(QFileInfo(files.mul).absolutePath(), &reason)) return;
+    Error().Log(ExportProc(),
+                QStringLiteral("cannot put the folder of %1 on disk: %2").arg(files.mul, reason));
+    ShowMessage(
+        QStringLiteral("The new verdata.mul is installed, but its folder could not be put on disk (%1). "
+                       "A power cut now may undo the install.")
+            .arg(reason));
 }
 
 template <class Step> void KeepingReason(QString& reason, Step&& step)
@@ -400,7 +492,8 @@ Status ReplaceVerdata(Patch& patch, const InstallFiles& files, qint64 patchBlock
 Status LoadVerdata(Patch& patch, const QString& Filename, quint8 FileIDFrom, quint8 FileIDTo,
                    qint32 BlockFrom, qint32 BlockTo)
 {
-    if (!FileIO().FileExist(Filename)) return Status::Failed(LoadProc(), QStringLiteral("no such file"));
+    // Hidden files are the window's rule, which asks before it imports.
+    if (!QFileInfo(Filename).isFile()) return Status::Failed(LoadProc(), QStringLiteral("no such file"));
     return LoadVerdataFrom(patch, Filename, Filename, {FileIDFrom, FileIDTo, BlockFrom, BlockTo});
 }
 
@@ -442,6 +535,9 @@ namespace
 
 Status ReplaceVerdata(Patch& patch, const InstallFiles& files, qint64 patchBlocks, InstallLayout layout)
 {
+    // Another run's verdata.tmp is its own until that run has finished.
+    WriterLock lock(files.mul);
+    if (!lock.Acquire()) return Refused(lock.Refusal());
     FileIO().KillFile(files.tmp);
     bool installed = false;
     bool newInPlace = false;
@@ -449,17 +545,22 @@ Status ReplaceVerdata(Patch& patch, const InstallFiles& files, qint64 patchBlock
     Status refusal;
     Status status = FailurePath(ExportProc(), [&] {
         KeepingReason(reason, [&] {
+            SetAsideEarlierBackup(files);
             refusal = WriteNewVerdata(patch, files, patchBlocks, layout);
             if (!refusal) return;
             PutInPlace(files, newInPlace);
             installed = true;
         });
     });
+    if (installed || newInPlace) KeepTheNewNames(files);
     if (installed) return Status::Ok();
-    if (!newInPlace) {
-        FileIO().KillFile(files.tmp);
-        FileIO().KillFile(files.bakNew);
+    // Installed all the same: only the previous file has kept another name.
+    if (newInPlace) {
+        ShowMessage(InstallFailedMessage(reason, newInPlace));
+        return Status::Ok();
     }
+    FileIO().KillFile(files.tmp);
+    FileIO().KillFile(files.bakNew);
     if (status) return refusal;
     status.reason = InstallFailedMessage(reason, newInPlace);
     ShowMessage(status.reason);

@@ -45,7 +45,12 @@ enum class InstallLayout {
 // (FileIDs 0 to 250) as layout says, and keeps the file it replaces as
 // verdata.bak, replacing an older one. Either that is the outcome and the
 // result is ok, or verdata.mul and verdata.bak are as they were, a message
-// tells the user why, and the result carries it.
+// tells the user why, and the result carries it. One exception, told in a
+// message: when the previous file can neither become verdata.bak nor go
+// back, the new one is installed (ok) and the previous one stays
+// verdata.bak.new, which the next install sets aside under a dated name.
+// One install at a time writes into a folder; another waits a little, then
+// is refused.
 Status ExportVerdata(Patch& patch, InstallLayout layout = InstallLayout::Appended);
 Status ExportVerdata(Patch& patch, const QString& folder, InstallLayout layout = InstallLayout::Appended);
 

@@ -20,7 +20,10 @@ Status LoadRadarCol(Patch& patch)
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
             Fail(QStringLiteral("the game's folder %1 does not exist").arg(folder));
         QFile file(folder + QStringLiteral("radarcol.mul"));
-        if (!file.exists()) return; // no game installed: the pictures draw black
+        const QFileInfo info(file.fileName());
+        if (!info.exists()) return; // no game installed: the pictures draw black
+        // A pipe would block the open and a device never end the read.
+        if (!info.isFile()) Fail(QStringLiteral("%1 is not a regular file").arg(file.fileName()));
         if (!file.open(QIODevice::ReadOnly)) Fail(file.errorString());
         QByteArray colors(2 * kRadarColorCount, '\0');
         if (file.read(colors.data(), colors.size()) < 0) Fail(file.errorString());

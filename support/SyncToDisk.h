@@ -7,3 +7,9 @@
 // of something must survive a power cut. QFile has no call for it.
 // False, with the system's reason when asked for, when it fails.
 bool SyncToDisk(QFile& file, QString* reason = nullptr);
+
+// The same for a folder's list of names: after a file was renamed into
+// place, the new name survives a power cut only once its folder is on disk
+// too. A file system that keeps no such list to sync (or Windows, whose
+// renames are journaled) counts as done.
+bool SyncFolder(const QString& folder, QString* reason = nullptr);

@@ -29,7 +29,24 @@ QStringList MatchingFiles(const QString& pattern)
     return files;
 }
 
+// As the system does: a longer chain of links is a loop.
+constexpr int kLongestLinkChain = 40;
+
 } // namespace
+
+QString FinalTarget(const QString& path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int link = 0; link < kLongestLinkChain; ++link) {
+        const QFileInfo info(current);
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (!folder.isEmpty()) current = QDir(folder).filePath(info.fileName());
+        const QFileInfo resolved(current);
+        if (!resolved.isSymLink()) return current;
+        current = resolved.symLinkTarget();
+    }
+    return current;
+}
 
 QString ProgramFolder()
 {
@@ -116,6 +133,7 @@ qint32 cFileIO::FileToByteArray(const QString& fileName, QByteArray& bytes) cons
 
 bool cFileIO::ByteArrayToFile(const QByteArray& bytes, const QString& fileName) const
 {
+    if (QFileInfo(fileName).isSymLink()) QFile::remove(fileName);
     QSaveFile file(fileName);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
     Error().Log(QStringLiteral("cFileIO.ByteArrayToFile(ByteArray(), '%1')").arg(fileName),

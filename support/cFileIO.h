@@ -19,9 +19,17 @@ class cFileIO
     bool FileExist(const QString& fileName) const;
     bool Rename(const QString& fromFileName, const QString& toFileName) const;
     qint32 FileToByteArray(const QString& fileName, QByteArray& bytes) const;
-    // Replaces the file only once the new content is completely on disk.
+    // Replaces the file only once the new content is completely on disk. A
+    // symbolic link of that name is replaced too, never written through:
+    // the export folder is the program's own.
     bool ByteArrayToFile(const QByteArray& bytes, const QString& fileName) const;
 };
+
+// The file that path finally names, as an absolute path: symbolic links are
+// followed one after the other, a relative one from the folder the link
+// really lies in (not from the path as written). Saving there replaces the
+// file and keeps the links that lead to it.
+QString FinalTarget(const QString& path);
 
 // The folder of the running program, ending in the platform's separator.
 QString ProgramFolder();

@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTextStream>
+#include <QFileInfo>
 #include <algorithm>
 
 // Under Wine the machine hive is the text file system.reg of the prefix:
@@ -14,9 +14,16 @@
 // Key names and strings escape backslashes and quotes; other characters may
 // come as \xHHHH or octal. Key names compare without regard to case, as the
 // registry does. A 64-bit prefix keeps 32-bit installs below Wow6432Node.
+//
+// Wine writes lines of a few hundred characters at most and a large prefix
+// holds some tens of MB; a line or a file far beyond that is no registry
+// of Wine's, and only its first kLargestRead bytes are looked at.
 
 namespace
 {
+
+constexpr qint64 kLongestLine = 64 << 10;
+constexpr qint64 kLargestRead = 64 << 20;
 
 QString WinePrefix()
 {
@@ -111,15 +118,36 @@ QString StringValueOfLine(const QString& line, const QString& valueName, bool* f
     return Unescape(data, dataPos, QLatin1Char('"'));
 }
 
+// The next line without its line break; a longer line than kLongestLine
+// comes back empty, with the rest of it read past. False at the end.
+bool NextLine(QFile& file, QByteArray& line)
+{
+    if (file.pos() >= kLargestRead) return false;
+    line = file.readLine(kLongestLine + 2); // at most kLongestLine + 1 bytes
+    if (line.isEmpty()) return false;
+    if (line.endsWith('\n')) {
+        line.chop(line.endsWith("\r\n") ? 2 : 1);
+        return true;
+    }
+    if (line.size() <= kLongestLine) return true; // the last line, without a break
+    while (!file.atEnd() && file.pos() < kLargestRead && !file.readLine(kLongestLine + 1).endsWith('\n')) {
+    }
+    line.clear();
+    return true;
+}
+
 // Looks up valueName under any of the keys in keyNames; null when absent.
 QString ReadSystemReg(const QStringList& keyNames, const QString& valueName, bool* found)
 {
-    QFile file(WinePrefix() + QStringLiteral("/system.reg"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
-    QTextStream in(&file);
+    // A pipe or a device there would block the read or never end it.
+    const QString fileName = WinePrefix() + QStringLiteral("/system.reg");
+    if (!QFileInfo(fileName).isFile()) return QString();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
     bool inKey = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
+    QByteArray bytes;
+    while (NextLine(file, bytes)) {
+        const QString line = QString::fromUtf8(bytes);
         if (line.startsWith(QLatin1Char('['))) {
             const QString key = KeyOfLine(line);
             inKey = std::any_of(keyNames.begin(), keyNames.end(), [&](const QString& wanted) {
@@ -168,10 +196,16 @@ QString cRegistery::LocalPath(const QString& windowsPath) const
     if (!folder.exists()) return windowsPath;
     QString local = folder.absolutePath();
     const QStringList components = windowsPath.mid(2).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    // Below a component that is not there nothing can be matched: the rest
+    // is taken as written, so that a path of many parts costs no more than
+    // its length.
+    bool matching = true;
     for (const QString& component : components) {
-        const QString entry = MatchComponent(folder, component);
+        const QString entry = matching ? MatchComponent(folder, component) : component;
         local += QLatin1Char('/') + entry;
+        if (!matching) continue;
         folder.setPath(local);
+        matching = folder.exists();
     }
     if (windowsPath.endsWith(QLatin1Char('\\'))) local += QLatin1Char('/');
     return local;

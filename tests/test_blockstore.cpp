@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 
 class BlockStoreTest : public QObject
 {
@@ -270,7 +273,64 @@ class BlockStoreTest : public QObject
         QCOMPARE(QFileInfo(name).size(), 11 + big.size());
     }
 
+    // Where a block ends counts, not only where it starts: a patch saved
+    // with a block past the last position could not be opened again. The
+    // file below holds at most 11 bytes.
+    void blockMustEndWithinTheLastPosition_data()
+    {
+        QTest::addColumn<qint32>("before"); // bytes the file already holds
+        QTest::addColumn<qint32>("size");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("fills the file") << 0 << 11 << true;
+        QTest::newRow("one byte too many") << 0 << 12 << false;
+        QTest::newRow("ends on the last byte") << 5 << 6 << true;
+        QTest::newRow("starts inside, ends beyond") << 5 << 7 << false;
+        QTest::newRow("far beyond") << 5 << std::numeric_limits<qint32>::max() << false;
+    }
+
+    void blockMustEndWithinTheLastPosition()
+    {
+        QFETCH(qint32, before);
+        QFETCH(qint32, size);
+        QFETCH(bool, fits);
+        QTemporaryDir dir;
+        DataFile file(10);
+        QVERIFY(file.Create(dir.filePath(QStringLiteral("limit.dat"))));
+        if (before > 0) QCOMPARE(file.Put(QByteArray(before, 'a').constData(), before), 1);
+        // The block beyond any file is refused before a byte of it is read.
+        const QByteArray block = size < 100 ? QByteArray(size, 'b') : QByteArray();
+        if (!fits) {
+            QVERIFY_THROWS_EXCEPTION(Failure, file.Put(block.isEmpty() ? nullptr : block.constData(), size));
+            QCOMPARE(file.Size(), qint64(before));
+            return;
+        }
+        QCOMPARE(file.Put(block.constData(), size), before + 1);
+        QCOMPARE(file.Size(), qint64(before) + size);
+    }
+
 #ifdef Q_OS_UNIX
+    // A write that the disk stops part-way tells the system's reason.
+    void writeStoppedPartWayTellsTheReason()
+    {
+        QTemporaryDir dir;
+        DataFile file;
+        QVERIFY(file.Create(dir.filePath(QStringLiteral("short.dat"))));
+        const QByteArray block(int(DataFile::kBufferSize) * 2, 'x'); // written through at once
+        QString reason;
+        {
+            const FileSizeLimit full(DataFile::kBufferSize);
+            try {
+                file.Put(block.constData(), qint32(block.size()));
+            } catch (const Failure& failure) {
+                reason = failure.Description();
+            }
+        }
+        QVERIFY2(reason.endsWith(QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(reason));
+        QCOMPARE(file.CommittedSize(), 0);
+        QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("short.dat"))).size(), 0);
+    }
+
     // A disk that fills up under a load: the load fails through its own
     // failure path, and every entry left in the store has all of its bytes.
     void writeFailureIsLoggedAndStoresNothingFalse()

@@ -310,6 +310,23 @@ class CliTest : public QObject
         QCOMPARE(patch.LogLines(), QStringList());
     }
 
+    // Hidden files are the window's rule; a name on the command line is
+    // the user's file, whatever it starts with.
+    void namesWithALeadingDotAreFiles()
+    {
+        TestPatch patch;
+        QVERIFY(WriteArt(patch.Folder()));
+        QVERIFY(QFile::rename(patch.Path("art.mul"), patch.Path(".art.mul")));
+        QVERIFY(QFile::rename(patch.Path("artidx.mul"), patch.Path(".artidx.mul")));
+        const ProcessRun imported =
+            Cli({"import", ".p.muo", "Art", ".art.mul", ".artidx.mul", "--blocks", "0:2"}, patch.Folder());
+        QVERIFY2(imported.code == 0, qPrintable(imported.err));
+        const ProcessRun again = Cli({"import", "q.muo", "muo", ".p.muo"}, patch.Folder());
+        QVERIFY2(again.code == 0, qPrintable(again.err));
+        const ProcessRun list = Cli({"list", "q.muo"}, patch.Folder());
+        QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t2\t10\nArt\t2\t0\t20\n"));
+    }
+
     void helpNamesTheWorkingFolder()
     {
         TestPatch patch;

@@ -170,7 +170,8 @@ QString FirstLine(const QString& text)
 
 #ifdef Q_OS_LINUX
 // The size of a file that process pid has open in folder under any name but
-// skipped (a QSaveFile's temporary file, verdata.tmp), or -1.
+// skipped (a QSaveFile's temporary file, verdata.tmp), or -1. The lock file
+// that the run holds open beside the file it writes does not count.
 qint64 OpenFileSize(qint64 pid, const QString& folder, const QString& skipped)
 {
     const QByteArray wantedFolder = QFile::encodeName(QDir(folder).canonicalPath());
@@ -184,7 +185,8 @@ qint64 OpenFileSize(qint64 pid, const QString& folder, const QString& skipped)
         // An unnamed temporary file shows as "folder/#inode (deleted)".
         const QByteArray path(target, int(length));
         const qsizetype slash = path.lastIndexOf('/');
-        if (path.left(slash) != wantedFolder || path.mid(slash + 1) == skippedName) continue;
+        if (path.left(slash) != wantedFolder || path.mid(slash + 1) == skippedName || path.endsWith(".lock"))
+            continue;
         struct stat status {
         };
         if (::stat(link.constData(), &status) == 0) return status.st_size;
@@ -519,8 +521,10 @@ class CliFaultsTest : public QObject
         QVERIFY2(KillWhileWriting(process, patch.Path("vd"), "verdata.mul", qint64(reached * newSize)),
                  "the child was done before the kill");
 
+        // The killed run's lock stays too, until the next install takes it over.
         auto after = Snapshot(patch.Path("vd"));
         after.remove("verdata.tmp");
+        after.remove("verdata.mul.lock");
         QCOMPARE(after, before);
         const ProcessRun relisted = Cli({"list", "vd/verdata.mul"}, patch.Folder());
         QCOMPARE(relisted.code, 0);

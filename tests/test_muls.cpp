@@ -627,14 +627,21 @@ void TestMuls::importFailures_data()
     QTest::addColumn<QString>("mulName");
     QTest::addColumn<QString>("idx");
     QTest::addColumn<qint32>("blockFrom");
+    QTest::addColumn<qint32>("blockTo");
     QTest::addColumn<bool>("logged");
 
     QTest::newRow("missing MUL: nothing happens") << "missing.mul"
-                                                  << "art.idx" << 0 << false;
+                                                  << "art.idx" << 0 << 400000 << false;
     QTest::newRow("missing index") << "art.mul"
-                                   << "missing.idx" << 0 << true;
+                                   << "missing.idx" << 0 << 400000 << true;
     QTest::newRow("block number below 0") << "art.mul"
-                                          << "art.idx" << -1 << true;
+                                          << "art.idx" << -1 << 400000 << true;
+    // Files that cannot be opened fail the import also when the range
+    // holds no block to read.
+    QTest::newRow("missing index, empty range") << "art.mul"
+                                                << "missing.idx" << 10 << 5 << true;
+    QTest::newRow("index too large, empty range") << "art.mul"
+                                                  << "huge.idx" << 10 << 5 << true;
 }
 
 // Nothing is imported, in particular no run of empty blocks for a missing
@@ -644,14 +651,18 @@ void TestMuls::importFailures()
     QFETCH(QString, mulName);
     QFETCH(QString, idx);
     QFETCH(qint32, blockFrom);
+    QFETCH(qint32, blockTo);
     QFETCH(bool, logged);
 
     TestPatch patch;
     patch.WriteFile("art.mul", Pattern(20));
     patch.WriteFile("art.idx", IndexRecord(0, 4, 7));
+    QFile huge(patch.Path("huge.idx"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(cMUL::kLargestIndexSize + 1));
+    huge.close();
 
     const Status status =
-        mMuls::LoadMUL(patch.store, patch.Path(mulName), patch.Path(idx), FileId::Art, blockFrom, 400000);
+        mMuls::LoadMUL(patch.store, patch.Path(mulName), patch.Path(idx), FileId::Art, blockFrom, blockTo);
     QVERIFY(!status);
     QCOMPARE(status.logged, logged);
     QCOMPARE(patch.store.PresentBlocks(FileId::Art, FileId::Art), 0);

@@ -6,6 +6,11 @@
 
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace mConvert;
 
 class PicturesTest : public QObject
@@ -90,6 +95,26 @@ class PicturesTest : public QObject
         }
         QVERIFY(patch.LogLines().isEmpty());
         QCOMPARE(QFileInfo::exists(patch.Path(QStringLiteral("radarcol.mul"))), colorsInFile >= 0);
+    }
+
+    // A pipe as radarcol.mul would block the open for ever, and the window
+    // with it.
+    void loadRadarColRefusesAPipe()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("FIFOs need a POSIX system");
+#else
+        TestPatch patch;
+        UO().UO2DPath = patch.Folder();
+        QCOMPARE(::mkfifo(QFile::encodeName(patch.Path(QStringLiteral("radarcol.mul"))).constData(), 0644),
+                 0);
+        ::alarm(10); // an open that blocks ends the test run instead of hanging it
+        const Status status = mRadarCol::LoadRadarCol(patch.store);
+        ::alarm(0);
+        QVERIFY(!status);
+        QVERIFY(status.reason.endsWith(QStringLiteral("radarcol.mul is not a regular file")));
+        QVERIFY(patch.LogLines().last().contains(QStringLiteral("mRadarCol.LoadRadarCol: ")));
+#endif
     }
 
     void loadRadarColLogsAMissingGameFolder()

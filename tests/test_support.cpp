@@ -1,6 +1,8 @@
 #include "TestSupport.h"
+#include "support/AppTitle.h"
 #include "support/Failure.h"
 #include "support/Services.h"
+#include "support/SyncToDisk.h"
 #include "support/cRegistery.h"
 #include "support/cUO.h"
 
@@ -8,6 +10,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 class SupportTest : public QObject
 {
@@ -29,6 +36,122 @@ class SupportTest : public QObject
         QVERIFY(lines[1].endsWith(QStringLiteral(" mMenu.ListView_Update: ")));
         QVERIFY(lines[2].endsWith(QStringLiteral(" mMuls.LoadMUL: cannot read")));
         QVERIFY(patch.ReadFile(QStringLiteral("Tidewater Patching Tool.log")).endsWith("cannot read\r\n"));
+    }
+
+    // A path of a million parts fits in no line a user reads.
+    void longDescriptionIsCut()
+    {
+        TestPatch patch;
+        Error().Log(QStringLiteral("mRadarCol.LoadRadarCol"), QString(1000000, QLatin1Char('p')));
+        const QStringList lines = patch.LogLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].size() < 4200);
+        QVERIFY(lines[0].contains(QStringLiteral(" mRadarCol.LoadRadarCol: pppp")));
+        QVERIFY(lines[0].endsWith(QStringLiteral("p... (996000 more characters)")));
+    }
+
+    // The log grows to its largest size, then starts over; the lines before
+    // are kept in one older file, which replaces the one before it.
+    void logStartsOverBeyondItsLargestSize()
+    {
+        TestPatch patch;
+        const QString logName = AppTitle() + QStringLiteral(".log");
+        const QString olderName = AppTitle() + QStringLiteral(".old.log");
+        patch.WriteFile(olderName, "oldest lines\r\n");
+        const QByteArray full = QByteArray(cError::kLargestLogSize - 20, 'f') + "\r\n";
+        patch.WriteFile(logName, full);
+        Error().Log(QStringLiteral("mPatch.SaveMUO"), QStringLiteral("a line that does not fit"));
+        QCOMPARE(patch.ReadFile(olderName), full);
+        QCOMPARE(patch.LogLines().size(), 1);
+        QVERIFY(patch.LogLines()[0].endsWith(QStringLiteral(" mPatch.SaveMUO: a line that does not fit")));
+        Error().Log(QStringLiteral("mPatch.SaveMUO"), QStringLiteral("the next one"));
+        QCOMPARE(patch.LogLines().size(), 2);
+    }
+
+    // The log is a plain file of the program's folder: a link or a pipe put
+    // there under its name is not written through, and the line goes to
+    // standard error instead.
+    void logNeverWritesThroughALinkOrAPipe_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("symbolic link") << "link";
+        QTest::newRow("pipe without a reader") << "fifo";
+    }
+
+    void logNeverWritesThroughALinkOrAPipe()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("symbolic links and FIFOs need a POSIX system");
+#else
+        QFETCH(QString, kind);
+        TestPatch patch;
+        const QString logFile = patch.Path(AppTitle() + QStringLiteral(".log"));
+        patch.WriteFile(QStringLiteral("victim"), "someone's file");
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(patch.Path(QStringLiteral("victim")), logFile));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(logFile).constData(), 0644), 0);
+        ::alarm(10); // an open that blocks ends the test run instead of hanging it
+        Error().Log(QStringLiteral("mPatch.LoadMUO"), QStringLiteral("truncated record"));
+        ::alarm(0);
+        QCOMPARE(patch.ReadFile(QStringLiteral("victim")), QByteArray("someone's file"));
+        QCOMPARE(QFileInfo(logFile).isSymLink(), kind == QLatin1String("link"));
+        QCOMPARE(Error().LastFailure(), QStringLiteral("mPatch.LoadMUO: truncated record"));
+#endif
+    }
+
+    void syncFolder()
+    {
+        TestPatch patch;
+        QString reason;
+        QVERIFY(SyncFolder(patch.Folder(), &reason));
+#ifndef Q_OS_WIN
+        QVERIFY(!SyncFolder(patch.Path(QStringLiteral("missing")), &reason));
+        QVERIFY(!reason.isEmpty());
+#endif
+    }
+
+    // Saving through a link replaces the file it finally leads to; a
+    // relative link counts from the folder it really lies in.
+    void finalTarget_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("target"); // below the folder
+        QTest::newRow("plain file") << "plain.muo"
+                                    << "plain.muo";
+        QTest::newRow("missing file") << "missing.muo"
+                                      << "missing.muo";
+        QTest::newRow("relative link in a linked folder") << "lnkdir/p.muo"
+                                                          << "proj/target.muo";
+        QTest::newRow("chain of links") << "first.muo"
+                                        << "proj/target.muo";
+        QTest::newRow("link that leads nowhere") << "dangling.muo"
+                                                 << "gone/x.muo";
+    }
+
+    void finalTarget()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("relative symbolic links need a POSIX system");
+#else
+        QFETCH(QString, name);
+        QFETCH(QString, target);
+        TestPatch patch;
+        const QString root = QDir(patch.Folder()).canonicalPath();
+        QDir(root).mkpath(QStringLiteral("proj/real"));
+        patch.WriteFile(QStringLiteral("plain.muo"), "p");
+        patch.WriteFile(QStringLiteral("proj/target.muo"), "t");
+        const QList<QPair<QString, QString>> links{{"lnkdir", "proj/real"},
+                                                   {"proj/real/p.muo", "../target.muo"},
+                                                   {"first.muo", "second.muo"},
+                                                   {"second.muo", "lnkdir/p.muo"},
+                                                   {"dangling.muo", "gone/x.muo"}};
+        for (const auto& [link, to] : links)
+            QCOMPARE(
+                ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(patch.Path(link)).constData()),
+                0);
+        QCOMPARE(FinalTarget(patch.Path(name)), root + QLatin1Char('/') + target);
+#endif
     }
 
     void failuresTravelOnWithTrappingOff()
@@ -168,6 +291,14 @@ class SupportTest : public QObject
             << "-1";
         QTest::newRow("missing key") << head << "-1";
         QTest::newRow("no prefix") << QByteArray() << "-1";
+        const QByteArray key = "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n";
+        QTest::newRow("over-long line before the key")
+            << head + "\"Junk\"=\"" + QByteArray(200000, 'j') + "\"\n" + key +
+                   "\"ExePath\"=\"C:\\\\UO\\\\client.exe\"\r\n"
+            << "C:\\UO\\client.exe";
+        QTest::newRow("value on an over-long line")
+            << head + key + "\"ExePath\"=\"C:\\\\" + QByteArray(200000, 'u') + "\\\\client.exe\"\n"
+            << "-1";
     }
 
     void wineRegistry()
@@ -186,6 +317,22 @@ class SupportTest : public QObject
             cRegistery().GetValue(QStringLiteral("SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0"),
                                   QStringLiteral("ExePath"), QStringLiteral("-1"));
         QCOMPARE(value, expected);
+    }
+
+    // A path of many parts costs no more than its length: below the first
+    // part that is not there, the rest is taken as written.
+    void gameFolderOfManyParts()
+    {
+        TestPatch patch;
+        QTemporaryDir prefix;
+        QDir(prefix.path()).mkpath(QStringLiteral("drive_c/Games/UO"));
+        QDir(prefix.path()).mkpath(QStringLiteral("dosdevices"));
+        QFile::link(QStringLiteral("../drive_c"), prefix.filePath(QStringLiteral("dosdevices/c:")));
+        qputenv("WINEPREFIX", QFile::encodeName(prefix.path()));
+        const QString parts = QStringLiteral("a\\").repeated(160000);
+        const QString local = cRegistery().LocalPath(QStringLiteral("c:\\games\\uo\\") + parts);
+        QCOMPARE(local, QDir(prefix.path()).absolutePath() + QStringLiteral("/dosdevices/c:/Games/UO/") +
+                            QStringLiteral("a/").repeated(160000));
     }
 
     void trimAtNull()

@@ -130,6 +130,31 @@ class WindowTest : public QObject
                                     << "9" << QPoint(40, 70) << QSize(600, 400);
         QTest::newRow("sizes not stored")
             << Twips(40) << Twips(70) << QString() << QString() << QPoint(40, 70) << QSize(600, 400);
+        // Enough of the title bar stays on the screen to grab it.
+        QTest::newRow("left at the right edge") << Twips(desktop.right() + 1) << Twips(70) << Twips(320)
+                                                << Twips(240) << QPoint(0, 70) << QSize(320, 240);
+        QTest::newRow("left a pixel inside the right edge")
+            << Twips(desktop.right()) << Twips(70) << Twips(320) << Twips(240) << QPoint(0, 70)
+            << QSize(320, 240);
+        QTest::newRow("left with room to grab")
+            << Twips(desktop.right() - 150) << Twips(70) << Twips(320) << Twips(240)
+            << QPoint(desktop.right() - 150, 70) << QSize(320, 240);
+        QTest::newRow("top at the bottom edge") << Twips(40) << Twips(desktop.bottom() + 1) << Twips(320)
+                                                << Twips(240) << QPoint(40, 0) << QSize(320, 240);
+        QTest::newRow("top a pixel inside the bottom edge")
+            << Twips(40) << Twips(desktop.bottom()) << Twips(320) << Twips(240) << QPoint(40, 0)
+            << QSize(320, 240);
+        // Numbers that are none, or beyond any screen, count as not stored.
+        QTest::newRow("sizes that are no numbers") << Twips(40) << Twips(70) << "nan"
+                                                   << "nan" << QPoint(40, 70) << QSize(600, 400);
+        QTest::newRow("sizes beyond any screen") << Twips(40) << Twips(70) << "1e12"
+                                                 << "-1e12" << QPoint(40, 70) << QSize(600, 400);
+        QTest::newRow("place that is no number")
+            << "nan"
+            << "nan" << Twips(320) << Twips(240) << QPoint(0, 0) << QSize(320, 240);
+        QTest::newRow("place beyond any screen")
+            << "1e12"
+            << "-1e12" << Twips(320) << Twips(240) << QPoint(0, 0) << QSize(320, 240);
     }
 
     void storedPlacementIsKeptOnScreen()
@@ -151,6 +176,19 @@ class WindowTest : public QObject
         QCOMPARE(window.pos(), position);
         QCOMPARE(window.size(), size);
         QVERIFY(patch.LogLines().isEmpty());
+    }
+
+    // A settings file that was garbage is rewritten whole by the first save;
+    // that is no failure to write it, neither then nor later.
+    void garbageSettingsFileIsRewrittenWithoutComplaint()
+    {
+        TestPatch patch;
+        const QString file = QSettings(AppTitle(), QString()).fileName();
+        QVERIFY(WriteBytes(file, QByteArray("\x00\xff[[[\n=\n\\\n", 10)));
+        SaveClosed(false);
+        SaveClosed(false);
+        QVERIFY2(patch.LogLines().isEmpty(), qPrintable(patch.LogLines().join('\n')));
+        QCOMPARE(Stored("frmStart", "Left"), Twips(110));
     }
 
     void missingKeyStopsLoading_data()

@@ -12,7 +12,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -235,6 +241,10 @@ class TestVerdata : public QObject
     void verifyCounts();
     void verifyUnreadable_data();
     void verifyUnreadable();
+    void installKeepsAnEarlierGeneration_data();
+    void installKeepsAnEarlierGeneration();
+    void installKeepsThePermissions_data();
+    void installKeepsThePermissions();
 };
 
 void TestVerdata::createdFileHoldsReservedTable_data()
@@ -686,7 +696,11 @@ void TestVerdata::installRefused_data()
     QTest::newRow("no verdata.mul") << true << QByteArray()
                                     << "Cannot find verdata.mul in the directory you run Mendkit.";
     QTest::newRow("verdata.mul without a count")
-        << true << QByteArray("ab") << "Unable to open the verdata.mul. It is maybe in use or read only.";
+        << true << QByteArray("ab")
+        << "Unable to read the verdata.mul: it is too short to hold its entry count.";
+    QTest::newRow("empty verdata.mul")
+        << true << QByteArray("")
+        << "Unable to read the verdata.mul: it is too short to hold its entry count.";
 }
 
 void TestVerdata::installRefused()
@@ -1038,6 +1052,83 @@ void TestVerdata::verifyUnreadable()
     QVERIFY(!findings.readable);
     QCOMPARE(findings.reason, reason);
     QVERIFY(findings.lines.isEmpty());
+}
+
+// verdata.bak.new after an install that stopped: still a name of
+// verdata.mul, it goes quietly; another file is the generation before, kept
+// by an install whose last rename failed: it is set aside under a dated
+// name, and the user told.
+void TestVerdata::installKeepsAnEarlierGeneration_data()
+{
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("generation kept by an earlier install") << true;
+    QTest::newRow("second name of verdata.mul") << false;
+}
+
+void TestVerdata::installKeepsAnEarlierGeneration()
+{
+    QFETCH(bool, kept);
+    TestPatch patch;
+    const QByteArray current = Fixture().Add(4, 1, 0, "current").Bytes();
+    const QByteArray earlier = Fixture().Add(4, 1, 0, "earlier").Bytes();
+    patch.WriteFile("verdata.mul", current);
+    patch.WriteFile("verdata.bak", "older backup");
+    if (kept) patch.WriteFile("verdata.bak.new", earlier);
+#ifdef Q_OS_UNIX
+    else
+        QCOMPARE(::link(QFile::encodeName(patch.Path("verdata.mul")).constData(),
+                        QFile::encodeName(patch.Path("verdata.bak.new")).constData()),
+                 0);
+#else
+    else
+        QSKIP("second names of a file need a POSIX system");
+#endif
+    patch.store.StoreBlock(4, 2, 0, "new", 3);
+
+    QVERIFY(mVerdata::ExportVerdata(patch.store, patch.Folder()));
+    QCOMPARE(patch.ReadFile("verdata.bak"), current);
+    QVERIFY(!QFileInfo(patch.Path("verdata.bak.new")).exists());
+    const QStringList dated = QDir(patch.Folder())
+                                  .entryList({"verdata.bak.*"}, QDir::Files)
+                                  .filter(QRegularExpression("\\.\\d{8}-\\d{6}$"));
+    if (!kept) {
+        QCOMPARE(dated, QStringList());
+        QCOMPARE(patch.ui.messages, QStringList());
+        return;
+    }
+    QCOMPARE(dated.size(), 1);
+    QCOMPARE(patch.ReadFile(dated[0]), earlier);
+    QCOMPARE(
+        patch.ui.messages,
+        QStringList{"An earlier install kept the verdata.mul it replaced as verdata.bak.new. It is now " +
+                    dated[0] + "."});
+}
+
+void TestVerdata::installKeepsThePermissions_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("owner only") << 0600;
+    QTest::newRow("shared with the group") << 0664;
+    QTest::newRow("read only") << 0444;
+}
+
+void TestVerdata::installKeepsThePermissions()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("file modes need a POSIX system");
+#else
+    QFETCH(int, mode);
+    TestPatch patch;
+    patch.WriteFile("verdata.mul", Fixture().Add(4, 1, 0, "old").Bytes());
+    QCOMPARE(::chmod(QFile::encodeName(patch.Path("verdata.mul")).constData(), mode_t(mode)), 0);
+    patch.store.StoreBlock(4, 2, 0, "new", 3);
+    QVERIFY(mVerdata::ExportVerdata(patch.store, patch.Folder()));
+    struct stat status {
+    };
+    QCOMPARE(::stat(QFile::encodeName(patch.Path("verdata.mul")).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 0777), mode);
+    QCOMPARE(LoadEntries(patch.Path("verdata.mul")).size(), 2);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestVerdata)

@@ -21,6 +21,12 @@ constexpr double kTwipsPerInch = 1440;
 constexpr int kDefaultWidthPixels = 600;
 constexpr int kDefaultHeightPixels = 400;
 constexpr double kSmallestSizeTwips = 10;
+// What must stay on a screen of a window's title bar for the mouse to grab
+// it: its first pixels from the top-left corner.
+constexpr int kGrabWidthPixels = 100;
+constexpr int kGrabHeightPixels = 20;
+// The largest window Qt makes; beyond it a stored size is no size.
+constexpr double kLargestSizePixels = QWIDGETSIZE_MAX;
 
 struct TwipsPerPixel {
     double x;
@@ -55,10 +61,12 @@ class Placement
     {
         return m_settings.contains(key) ? Parse(key, m_settings.value(key).toString()) : fallback;
     }
+    // A file that could not be read before (FormatError) has just been
+    // rewritten whole: only an access error means it could not be written.
     void Sync()
     {
         m_settings.sync();
-        if (m_settings.status() != QSettings::NoError)
+        if (m_settings.status() == QSettings::AccessError)
             Fail(QStringLiteral("cannot write the settings file %1").arg(m_settings.fileName()));
     }
 
@@ -98,24 +106,37 @@ QRect NormalPlacement(const QWidget* window)
     return {normal.topLeft() - frameOffset, normal.size()};
 }
 
-// A corner beyond the desktop or before it comes back to its edge.
-QPoint OnScreen(QPoint corner, const QWidget* window)
+// A stored edge, in pixels, that leaves first..last; one before the desktop,
+// beyond it or too near its far edge to grab the title bar comes back to
+// the near edge. So does one that is no number at all (NaN).
+int OnScreen(double pixels, int first, int last)
+{
+    if (!(pixels >= first && pixels <= last)) return first;
+    return qRound(pixels);
+}
+
+QPoint OnScreen(double left, double top, const QWidget* window)
 {
     const QRect desktop = window->screen()->virtualGeometry();
-    if (corner.x() < desktop.left() || corner.x() > desktop.left() + desktop.width())
-        corner.setX(desktop.left());
-    if (corner.y() < desktop.top() || corner.y() > desktop.top() + desktop.height())
-        corner.setY(desktop.top());
-    return corner;
+    return {OnScreen(left, desktop.left(), desktop.right() + 1 - kGrabWidthPixels),
+            OnScreen(top, desktop.top(), desktop.bottom() + 1 - kGrabHeightPixels)};
+}
+
+// A size below the smallest, beyond what Qt makes, or no number at all,
+// gives the default.
+int StoredLength(double twips, double twipsPerPixel, int defaultPixels)
+{
+    const double pixels = twips / twipsPerPixel;
+    if (!(twips >= kSmallestSizeTwips && pixels <= kLargestSizePixels)) return defaultPixels;
+    return qRound(pixels);
 }
 
 QSize StoredSize(const Placement& placement, TwipsPerPixel twips)
 {
-    double width = placement.Number(QStringLiteral("Width"), kDefaultWidthPixels * twips.x);
-    double height = placement.Number(QStringLiteral("Height"), kDefaultHeightPixels * twips.y);
-    if (height < kSmallestSizeTwips) height = kDefaultHeightPixels * twips.y;
-    if (width < kSmallestSizeTwips) width = kDefaultWidthPixels * twips.x;
-    return {qRound(width / twips.x), qRound(height / twips.y)};
+    const double width = placement.Number(QStringLiteral("Width"), kDefaultWidthPixels * twips.x);
+    const double height = placement.Number(QStringLiteral("Height"), kDefaultHeightPixels * twips.y);
+    return {StoredLength(width, twips.x, kDefaultWidthPixels),
+            StoredLength(height, twips.y, kDefaultHeightPixels)};
 }
 
 // Widgets and actions of the window itself, menus included; dialogs it owns
@@ -169,7 +190,7 @@ void cWindow::wLoad(QWidget* window, bool restoreSize)
         if (left == -1) return; // never saved: the window stays as designed
         const double top = placement.Number(QStringLiteral("Top"));
         const TwipsPerPixel twips = ScreenTwips(window);
-        window->move(OnScreen(QPoint(qRound(left / twips.x), qRound(top / twips.y)), window));
+        window->move(OnScreen(left / twips.x, top / twips.y, window));
         if (restoreSize) window->resize(StoredSize(placement, twips));
         window->setWindowState(StateOf(placement.Number(QStringLiteral("Windowstatus"))));
     });
