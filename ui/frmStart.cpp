@@ -100,6 +100,7 @@ frmStart::frmStart(Patch& patch, QWidget* parent)
     CreateTitle();
     CreatePages();
     CreateWaitDisplay();
+    CreatePreview();
     setWindowTitle(AppTitle() + QStringLiteral(" - New patch"));
     lblTitle->setText(kNoKindTitle);
     resize(Px(this, kClientWidthTwips),
@@ -107,6 +108,7 @@ frmStart::frmStart(Patch& patch, QWidget* parent)
     RegisterKinds();
     FollowPatch();
     FitTreeToItsTexts();
+    WidenForPreview();
     Window().wLoad(this, true);
     m_client->installEventFilter(this);
     sbStart->installEventFilter(this);
@@ -333,6 +335,7 @@ void frmStart::Form_Resize()
     for (QWidget* page : pages)
         page->setGeometry(pageMap->geometry());
     SetHeight(twMenu, height - twMenu->y() - edge);
+    PlacePreview();
 }
 
 void frmStart::PlaceProgressBar()
