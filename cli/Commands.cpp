@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/Arguments.h"
+#include "cli/ExportImages.h"
 #include "cli/Sniffing.h"
 #include "core/BlockCommands.h"
 #include "core/BlockRow.h"
@@ -340,6 +341,13 @@ int Verify(const QCommandLineParser& parser, const QStringList& args)
 
 } // namespace
 
+std::unique_ptr<Patch> OpenExistingPatch(const QString& fileName)
+{
+    auto patch = NewPatch();
+    OpenPatch(*patch, fileName, true);
+    return patch;
+}
+
 const std::map<QString, Command>& Commands()
 {
     auto none = [](QCommandLineParser&) {};
@@ -373,6 +381,8 @@ const std::map<QString, Command>& Commands()
               p.addOptions({kKind, kBlocks, kDir});
           },
           1, 1, ExportDat}},
+        {QStringLiteral("export-image"), ExportImageCommand()},
+        {QStringLiteral("export-wav"), ExportWavCommand()},
         {QStringLiteral("import-dat"),
          {QStringLiteral("import-dat PATCH.muo --kind K [--blocks A:B] [--dir DIR]"),
           QStringLiteral(

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
+
+class Patch;
 
 struct Command {
     QString synopsis;
@@ -20,3 +23,7 @@ struct Command {
 
 // By name, in the order the usage lists them.
 const std::map<QString, Command>& Commands();
+
+// The patch of a command that works on the MUO file fileName, which must
+// exist; a file that cannot be opened ends the command.
+std::unique_ptr<Patch> OpenExistingPatch(const QString& fileName);

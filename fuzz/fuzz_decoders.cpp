@@ -1,10 +1,12 @@
 // The block decoders, one block at a time (DecoderInput.h tells how the
-// input is split). Besides crashes, reads past the block and allocations
-// beyond the picture caps, a decoder that gives both a reason and a
-// picture, or neither, stops the run.
+// input is split), and the viewer's dispatch over them. Besides crashes,
+// reads past the block and allocations beyond the picture caps, a decoder
+// that gives both a reason and a picture, or neither, stops the run.
+#include "core/FileTypes.h"
 #include "fuzz/DecoderInput.h"
 #include "pictures/mAnimFrames.h"
 #include "pictures/mArtPicture.h"
+#include "pictures/mBlockPreview.h"
 #include "pictures/mGumpPicture.h"
 #include "pictures/mHueRamps.h"
 #include "pictures/mLightPicture.h"
@@ -68,6 +70,49 @@ void CheckTiledata(QByteArrayView block, qint32 blockNumber)
         CheckRows(mTiledataRows::DecodeLandGroup(block, blockNumber));
 }
 
+// The kind whose blocks have the layout.
+int KindOf(Layout layout)
+{
+    switch (layout) {
+    case Layout::Art:
+        return FileId::Art;
+    case Layout::Gump:
+        return FileId::Gumps;
+    case Layout::Texmap:
+        return FileId::Texmaps;
+    case Layout::Light:
+        return FileId::Light;
+    case Layout::Anim:
+        return FileId::Anim;
+    case Layout::Hues:
+        return FileId::Hues;
+    case Layout::Tiledata:
+        return FileId::Tiledata;
+    case Layout::Skill:
+        return FileId::Skills;
+    case Layout::Multi:
+        return FileId::Multis;
+    case Layout::Sound:
+    case Layout::Count:
+        break;
+    }
+    return FileId::Sound;
+}
+
+// The viewer's dispatch over the same block: a reason or something to show,
+// and an animation's frames on one canvas each, with the sheet Save as PNG
+// writes.
+void CheckPreview(const DecoderInput::Parts& input, QByteArrayView block)
+{
+    const mBlockPreview::Preview preview =
+        mBlockPreview::Decode(KindOf(input.layout), input.blockNumber, input.extra, block);
+    const bool shows = !preview.pictures.empty() || !preview.table.columns.isEmpty() || preview.sound;
+    Require(preview.reason.isEmpty() == shows);
+    for (const QImage& picture : preview.pictures)
+        Require(picture.size() == preview.pictures.front().size());
+    if (!preview.pictures.empty()) Require(!mBlockPreview::PictureToSave(preview).isNull());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -108,5 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Layout::Count:
         break;
     }
+    CheckPreview(input, block);
     return 0;
 }

@@ -1,14 +1,18 @@
 // mendkit-cli run as users run it: a process with arguments, exit code,
 // standard output and standard error.
+#include "BlockEncoders.h"
 #include "TestSupport.h"
 #include "core/BlockStore.h"
 #include "core/PatchFiles.h"
 #include "gamefiles/mMuls.h"
 #include "gamefiles/mVerdata.h"
+#include "pictures/mArtPicture.h"
+#include "pictures/mSoundWave.h"
 #include "support/LittleEndian.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QtTest>
 
 namespace
@@ -112,6 +116,42 @@ class CliTest : public QObject
         const ProcessRun list = Cli({"list", "p.muo"}, patch.Folder());
         QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t8\tFFFFFFFF\nArt\t2\t0\t20\n"
                                           "Art\t3\t4\t30\nArt\t4\t5\t40\nArt\t5\t0\t50\n"));
+    }
+
+    // Pictures and sounds through the same decoders as the window: a block
+    // that cannot be drawn is named on standard error with its reason and
+    // skipped, and the command fails after writing the others.
+    void exportPicturesAndSounds()
+    {
+        TestPatch patch;
+        const QByteArray tile = BlockEncoders::LandTile(BlockEncoders::Pattern(44, 44));
+        const QByteArray sound = BlockEncoders::Sound(QStringLiteral("bell.wav"), {1, -1, 300});
+        const auto store = [&](int fileId, qint32 block, const QByteArray& data) {
+            patch.store.StoreBlock(fileId, block, 0, data.constData(), qint32(data.size()));
+        };
+        store(FileId::Art, 0x1F, tile);
+        store(FileId::Art, 0x4001, "cut");
+        store(FileId::Art, 0x4002, tile);
+        store(FileId::Sound, 3, sound);
+        patch.store.Recount();
+        QVERIFY(mPatch::SaveMUO(patch.store, patch.Path("p.muo")));
+
+        const ProcessRun images =
+            Cli({"export-image", "p.muo", "--kind", "art", "--blocks", "0:16385", "--dir", "png"},
+                patch.Folder());
+        QCOMPARE(images.code, 1);
+        QCOMPARE(images.out, QStringLiteral("exported 1 blocks as PNG files to png\n"));
+        QCOMPARE(images.err,
+                 QStringLiteral("mendkit-cli: Art block 4001: the header of static art needs 8 bytes; "
+                                "the block has 3\nmendkit-cli: 1 blocks could not be drawn and were "
+                                "skipped\n"));
+        QCOMPARE(QDir(patch.Path("png")).entryList(QDir::Files), QStringList{"4_1F.png"});
+        QCOMPARE(QImage(patch.Path("png/4_1F.png")).convertToFormat(QImage::Format_ARGB32),
+                 mArtPicture::DecodeLand(tile).image);
+
+        const ProcessRun sounds = Cli({"export-wav", "p.muo", "--dir", "wav"}, patch.Folder());
+        QCOMPARE(sounds.code, 0);
+        QCOMPARE(patch.ReadFile("wav/8_3.wav"), mSoundWave::ToWav(sound).bytes);
     }
 
     // The same steps through the window's library calls and through the
@@ -255,6 +295,8 @@ class CliTest : public QObject
             << QStringList{"compact", "none.mul"} << "none.mul: no such file";
         QTest::newRow("compact over its own backup")
             << QStringList{"compact", "p.bak"} << "Unable to compact p.bak in place";
+        QTest::newRow("pictures of a table kind")
+            << QStringList{"export-image", "p.muo", "--kind", "Skills"} << "Skills blocks are no pictures";
         QTest::newRow("too many arguments")
             << QStringList{"info", "a", "b"} << "usage: mendkit-cli info FILE";
     }

@@ -8,6 +8,7 @@
 #include "ui/BlockListModel.h"
 #include "ui/frmStart.h"
 #include "ui/mMenu.h"
+#include "ui/uBlockPreview.h"
 #include "ui/uLicense.h"
 #include "ui/uScrollPicture.h"
 
@@ -89,7 +90,8 @@ QWidget* VisiblePage(frmStart& window)
     QWidget* shown = nullptr;
     const QList<QWidget*> pages = window.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* page : pages)
-        if (page != window.twMenu && page != window.lblTitle && !page->isHidden()) {
+        if (page != window.twMenu && page != window.lblTitle && page != window.pagePreview &&
+            !page->isHidden()) {
             if (shown) return nullptr; // more than one
             shown = page;
         }
@@ -281,9 +283,12 @@ class MainWindowTest : public QObject
         QTest::addColumn<bool>("verdataEnabled");
         QTest::addColumn<bool>("verdataChecked");
         QTest::addColumn<bool>("datEnabled");
-        QTest::newRow("Map") << 0 << "Map" << true << false << false;
-        QTest::newRow("Art") << 4 << "Art" << true << true << true;
-        QTest::newRow("Light") << 128 << "Light" << false << false << true;
+        QTest::addColumn<QString>("fileExport"); // the caption of item 11; empty: hidden
+        QTest::newRow("Map") << 0 << "Map" << true << false << false << "";
+        QTest::newRow("Art") << 4 << "Art" << true << true << true << "Export as PNG files";
+        QTest::newRow("Sound") << 8 << "Sound" << true << true << true << "Export as WAV files";
+        QTest::newRow("Skills") << 16 << "Skills" << true << true << true << "";
+        QTest::newRow("Light") << 128 << "Light" << false << false << true << "Export as PNG files";
     }
 
     void popupFollowsTheKind()
@@ -293,11 +298,12 @@ class MainWindowTest : public QObject
         QFETCH(bool, verdataEnabled);
         QFETCH(bool, verdataChecked);
         QFETCH(bool, datEnabled);
+        QFETCH(QString, fileExport);
         TestPatch patch;
         frmStart window(patch.store);
         mMenu::PopupMenu_Create(window, quint8(fileId));
         const std::vector<QAction*>& items = window.mnuPop;
-        QCOMPARE(int(items.size()), 10);
+        QCOMPARE(int(items.size()), 12);
         QVERIFY(window.mnuPopup->isVisible());
         const QString id = QString::number(fileId);
         const QStringList captions{
@@ -316,6 +322,14 @@ class MainWindowTest : public QObject
         }
         QVERIFY(!items[8]->isVisible());
         QVERIFY(!items[9]->isVisible());
+        QCOMPARE(items[10]->isVisible(), !fileExport.isEmpty());
+        QVERIFY(items[10]->isSeparator());
+        QCOMPARE(items[11]->isVisible(), !fileExport.isEmpty());
+        if (!fileExport.isEmpty()) {
+            QCOMPARE(items[11]->text(), fileExport);
+            QCOMPARE(items[11]->data().toString(), fileExport.contains("WAV") ? "WAV " + id : "PNG " + id);
+            QVERIFY(items[11]->isEnabled());
+        }
         window.mnuPopup->hide();
     }
 

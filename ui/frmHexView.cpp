@@ -2,8 +2,10 @@
 #include "ui/HexDumpModel.h"
 #include "ui/Twips.h"
 #include "ui/cWindow.h"
+#include "ui/uBlockPreview.h"
 
 #include <QHeaderView>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -36,7 +38,8 @@ void SizeColumns(QTableView* view)
 } // namespace
 
 frmHexView::frmHexView(QWidget* parent)
-    : QDialog(parent), m_model(new HexDumpModel(this)), lvHex(new QTableView(this))
+    : QDialog(parent), m_model(new HexDumpModel(this)), lvHex(new QTableView(this)),
+      tabBlock(new QTabWidget(this)), picBlock(new uBlockPreview(this))
 {
     setObjectName(QStringLiteral("frmHexView"));
     lvHex->setObjectName(QStringLiteral("lvHex"));
@@ -56,7 +59,12 @@ frmHexView::frmHexView(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     const int margin = TwipsToPixels(this, kMarginTwips);
     layout->setContentsMargins(margin, margin, margin, margin);
-    layout->addWidget(lvHex);
+    tabBlock->setObjectName(QStringLiteral("tabBlock"));
+    picBlock->setObjectName(QStringLiteral("picBlock"));
+    tabBlock->addTab(lvHex, QStringLiteral("Bytes"));
+    tabBlock->addTab(picBlock, QStringLiteral("Preview"));
+    tabBlock->setTabVisible(1, false);
+    layout->addWidget(tabBlock);
     resize(720, 480);
     Window().wLoad(this, false);
 }
@@ -66,6 +74,16 @@ void frmHexView::LoadData(const QByteArray& B, const QString& HexCaption)
     setWindowTitle(HexCaption);
     m_model->SetBytes(B);
     SizeColumns(lvHex); // a reset model brings default widths back
+}
+
+void frmHexView::LoadPreview(int fileId, qint32 block, qint32 extra, const QByteArray& B)
+{
+    const bool shown = mBlockPreview::HasPreview(fileId);
+    if (shown)
+        picBlock->ShowBytes(fileId, block, extra, B);
+    else
+        picBlock->Clear();
+    tabBlock->setTabVisible(1, shown);
 }
 
 void frmHexView::done(int result)

@@ -4,7 +4,9 @@
 #include <QString>
 
 class HexDumpModel;
+class QTabWidget;
 class QTableView;
+class uBlockPreview;
 
 // A read-only hex dump of one block: sixteen bytes to a row with the row's
 // offset, the byte values and the bytes as characters.
@@ -16,6 +18,9 @@ class frmHexView : public QDialog
 
     // Sets the caption and lists the bytes; does not show the window.
     void LoadData(const QByteArray& B, const QString& HexCaption);
+    // The same block as a picture, table or sound on a tab of its own, for
+    // the kinds that have one.
+    void LoadPreview(int fileId, qint32 block, qint32 extra, const QByteArray& B);
 
   protected:
     // Closing by any way (Esc, the close button) saves the placement.
@@ -24,4 +29,6 @@ class frmHexView : public QDialog
   private:
     HexDumpModel* m_model;
     QTableView* lvHex;
+    QTabWidget* tabBlock;
+    uBlockPreview* picBlock;
 };

@@ -100,6 +100,7 @@ frmStart::frmStart(Patch& patch, QWidget* parent)
     CreateTitle();
     CreatePages();
     CreateWaitDisplay();
+    CreatePreview();
     ShowCaption();
     lblTitle->setText(kNoKindTitle);
     resize(Px(this, kClientWidthTwips),
@@ -107,6 +108,7 @@ frmStart::frmStart(Patch& patch, QWidget* parent)
     RegisterKinds();
     FollowPatch();
     FitTreeToItsTexts();
+    WidenForPreview();
     Window().wLoad(this, true);
     m_client->installEventFilter(this);
     sbStart->installEventFilter(this);
@@ -337,6 +339,7 @@ void frmStart::Form_Resize()
     for (QWidget* page : pages)
         page->setGeometry(pageMap->geometry());
     SetHeight(twMenu, height - twMenu->y() - edge);
+    PlacePreview();
 }
 
 void frmStart::PlaceProgressBar()

@@ -17,6 +17,7 @@ class QStatusBar;
 class QTableView;
 class QTimer;
 class QTreeWidget;
+class uBlockPreview;
 class uLicense;
 class uScrollPicture;
 
@@ -62,6 +63,8 @@ class frmStart : public QMainWindow
     uScrollPicture* pageMap;
     uScrollPicture* pageStatics;
     std::array<QTableView*, kListPages> lvPage;
+    // The current row of the list on show, decoded; View > Preview hides it.
+    uBlockPreview* pagePreview;
     std::array<QWidget*, kFileIdCount> Pages{};
     QStatusBar* sbStart;
     QProgressBar* pgProgress;
@@ -75,7 +78,8 @@ class frmStart : public QMainWindow
     QAction* mnuImport;
     QAction* mnuExport;
     QAction* mnuQuit;
-    // The block commands' popup; mMenu creates items 1 to 9 on first use.
+    QAction* mnuPreview;
+    // The block commands' popup; mMenu creates items 1 to 11 on first use.
     QMenu* mnuPopup;
     std::vector<QAction*> mnuPop;
 
@@ -94,6 +98,7 @@ class frmStart : public QMainWindow
     void twMenu_Click();
     void lvPage_DblClick(int index);
     void tmrWait_Timer();
+    void mnuPreview_Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,6 +112,11 @@ class frmStart : public QMainWindow
     void CreatePages();
     QTableView* CreateList(int index);
     void CreateWaitDisplay();
+    void CreatePreview();
+    void WidenForPreview();
+    void PlacePreview();
+    void PreviewCurrentRow();
+    QTableView* ShownList() const;
     void RegisterKinds();
     void FollowPatch();
     void FitTreeToItsTexts();

@@ -28,6 +28,7 @@ void frmStart::lvPage_DblClick(int index)
     frmHexView hexView(this);
     hexView.LoadData(bytes, FileTypes[fileId].Name + QStringLiteral(" block ") +
                                 QString::number(quint32(block), 16).toUpper());
+    hexView.LoadPreview(fileId, block, m_patch.Entry(fileId, block).Extra, bytes);
     hexView.exec();
 }
 

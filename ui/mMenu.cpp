@@ -30,7 +30,8 @@ namespace
 {
 
 constexpr int kPatchIcon = 1;
-constexpr int kPopupItems = 10;
+// Items 8 and 9 stay hidden; 10 and 11 export pictures and sounds.
+constexpr int kPopupItems = 12;
 constexpr int kShownPopupItems = 8;
 constexpr int kColumnWidthTwips = 1500;
 // Only the game's own files (FileIDs below 100) can go into verdata.mul;
@@ -156,6 +157,7 @@ void FillPopupItems(std::vector<QAction*>& items, const Patch& patch, quint8 fil
                  fileId > kLastPictureId);
     SetPopupItem(items[6], separator, QString(), false);
     SetPopupItem(items[7], QStringLiteral("Delete"), QStringLiteral("DELETE ") + id, true);
+    FillFileExportItems(items[10], items[11], fileId);
 }
 
 QTreeWidgetItem* NodeWithKey(QTreeWidgetItem* root, const QString& key)
@@ -261,6 +263,14 @@ void PopupMenu_Run(frmStart& window, const QString& command)
         if (word.startsWith(QLatin1String("IMPORT "))) {
             const quint8 fileId = CommandFileId(command, 7);
             ListView_Import(window, window.ListOf(fileId), fileId);
+        }
+        if (word.startsWith(QLatin1String("PNG "))) {
+            const quint8 fileId = CommandFileId(command, 4);
+            ListView_ExportPng(window, window.ListOf(fileId), fileId);
+        }
+        if (word.startsWith(QLatin1String("WAV "))) {
+            const quint8 fileId = CommandFileId(command, 4);
+            ListView_ExportWav(window, window.ListOf(fileId), fileId);
         }
     });
 }

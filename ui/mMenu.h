@@ -2,7 +2,8 @@
 // What the main window shows of the patch and the commands the user gives
 // on blocks there: the tree of kinds with their counts, the block lists,
 // the full refresh after the patch changed, and the popup menu with its
-// command strings ("DELETE 4", "VERDATA 12", "EXPORT 12", "IMPORT 12").
+// command strings ("DELETE 4", "VERDATA 12", "EXPORT 12", "IMPORT 12",
+// "PNG 12", "WAV 8").
 
 #include <QIcon>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QTableView;
 class QTreeWidget;
 class Patch;
@@ -44,6 +46,14 @@ void PopupMenu_Run(frmStart& window, const QString& command);
 void ListView_Delete(frmStart& window, QTableView* list, quint8 FileID);
 void ListView_Export(frmStart& window, QTableView* list, quint8 FileID);
 void ListView_Import(frmStart& window, QTableView* list, quint8 FileID);
+
+// Popup items 10 and 11: a separator and "Export as PNG files" or "Export
+// as WAV files", shown for the kinds that are pictures or sounds.
+void FillFileExportItems(QAction* separator, QAction* item, quint8 FileID);
+// The selected rows' blocks as PNG or WAV files in export/; a block that
+// cannot be drawn is skipped, and the user told which and why.
+void ListView_ExportPng(frmStart& window, QTableView* list, quint8 FileID);
+void ListView_ExportWav(frmStart& window, QTableView* list, quint8 FileID);
 
 // The selected rows of a list as (first row, last row) runs, ascending.
 std::vector<std::pair<int, int>> SelectedRowRuns(const QTableView* list);

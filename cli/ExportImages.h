@@ -1,0 +1,8 @@
+#pragma once
+// The command line's exports of blocks as what they are: export-image
+// writes pictures as PNG files, export-wav sounds as WAV files.
+
+#include "cli/Commands.h"
+
+Command ExportImageCommand();
+Command ExportWavCommand();

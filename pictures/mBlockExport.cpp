@@ -1,0 +1,119 @@
+#include "pictures/mBlockExport.h"
+#include "core/FileTypes.h"
+#include "core/Patch.h"
+#include "core/Progress.h"
+#include "pictures/mBlockPreview.h"
+#include "support/Failure.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QSaveFile>
+
+namespace mBlockExport
+{
+
+namespace
+{
+
+QString ProcOf(Format format)
+{
+    return format == Format::Png ? QStringLiteral("mBlockExport.ExportPng")
+                                 : QStringLiteral("mBlockExport.ExportWav");
+}
+
+// Why the file could not be written, or empty.
+QString WriteProblem(const QByteArray& bytes, const QString& fileName)
+{
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return {};
+    return file.errorString();
+}
+
+} // namespace
+
+bool CanExport(int fileId, Format format)
+{
+    return format == Format::Png ? mBlockPreview::DrawsPictures(fileId) : mBlockPreview::HoldsSounds(fileId);
+}
+
+QString FileName(int fileId, qint32 block, Format format)
+{
+    return QString::number(fileId, 16).toUpper() + QLatin1Char('_') +
+           QString::number(quint32(block), 16).toUpper() +
+           (format == Format::Png ? QStringLiteral(".png") : QStringLiteral(".wav"));
+}
+
+Encoded Png(const QImage& picture)
+{
+    Encoded png;
+    QBuffer buffer(&png.bytes);
+    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+        return {{}, QStringLiteral("the picture cannot be written as PNG")};
+    return png;
+}
+
+Encoded Encode(int fileId, qint32 block, qint32 extra, QByteArrayView bytes, Format format)
+{
+    if (!CanExport(fileId, format))
+        return {{},
+                QStringLiteral("%1 blocks are no %2")
+                    .arg(FileTypes[size_t(quint8(fileId))].Name,
+                         format == Format::Png ? QStringLiteral("pictures") : QStringLiteral("sounds"))};
+    const mBlockPreview::Preview preview = mBlockPreview::Decode(fileId, block, extra, bytes);
+    if (!preview.reason.isEmpty()) return {{}, preview.reason};
+    if (format == Format::Wav) return {preview.wav, {}};
+    const QImage picture = mBlockPreview::PictureToSave(preview);
+    if (picture.isNull()) return {{}, QStringLiteral("no memory for the picture")};
+    return Png(picture);
+}
+
+Status WriteFile(const QByteArray& bytes, const QString& fileName, const QString& proc)
+{
+    return FailurePath(proc, [&] {
+        if (const QString problem = WriteProblem(bytes, fileName); !problem.isEmpty())
+            Fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), problem));
+    });
+}
+
+Outcome Export(Patch& patch, int fileId, const mBlocks::BlockRanges& ranges, const QString& folder,
+               Format format)
+{
+    Outcome outcome;
+    outcome.status = FailurePath(ProcOf(format), [&] {
+        if (!patch.HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
+        if (!CanExport(fileId, format))
+            Fail(QStringLiteral("%1 blocks cannot be written as %2 files")
+                     .arg(FileTypes[size_t(fileId)].Name,
+                          format == Format::Png ? QStringLiteral("PNG") : QStringLiteral("WAV")));
+        QDir().mkpath(folder);
+        const qint32 maxBlock = FileTypes[size_t(fileId)].MaxBlock;
+        QByteArray bytes;
+        qint64 visited = 0;
+        for (const auto& [first, last] : ranges)
+            patch.ForEachPresent(fileId, first, last, [&](qint32 block, const BlockEntry& entry) {
+                if (ProgressDue(++visited)) ReportProgress(block, maxBlock);
+                if (entry.Size <= 0 || !patch.ReadBlock(fileId, block, bytes)) return;
+                const Encoded file = Encode(fileId, block, entry.Extra, bytes, format);
+                if (!file.reason.isEmpty()) {
+                    outcome.skipped.push_back({block, file.reason});
+                    return;
+                }
+                const QString name = FileName(fileId, block, format);
+                if (const QString problem = WriteProblem(file.bytes, QDir(folder).filePath(name));
+                    !problem.isEmpty())
+                    Fail(QStringLiteral("cannot write %1: %2").arg(name, problem));
+                ++outcome.done;
+            });
+    });
+    return outcome;
+}
+
+QString SkippedLine(int fileId, const Skipped& skipped)
+{
+    return QStringLiteral("%1 block %2: %3")
+        .arg(FileTypes[size_t(quint8(fileId))].Name, QString::number(quint32(skipped.block), 16).toUpper(),
+             skipped.reason);
+}
+
+} // namespace mBlockExport
