@@ -2,7 +2,9 @@
 // Helpers shared by the benchmarks.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
+#include <functional>
 
 // Resident memory of this process in kB (Linux), or -1.
 inline qint64 ResidentKilobytes()
@@ -12,4 +14,18 @@ inline qint64 ResidentKilobytes()
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+// Microseconds per call, the best of 5 rounds of that many calls.
+inline double BestMicroseconds(int calls, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < calls; ++i)
+            work();
+        best = qMin(best, timer.nsecsElapsed() / 1e3 / calls);
+    }
+    return best;
 }

@@ -2,13 +2,13 @@
 // against the goals a viewer needs to follow the cursor through a list:
 // a land tile in under 50 us, a 640 x 480 gump in under 5 ms.
 // Run by hand: build/bench/bench_decoders
+#include "BenchSupport.h"
 #include "pictures/mAnimFrames.h"
 #include "pictures/mArtPicture.h"
 #include "pictures/mGumpPicture.h"
 #include "pictures/mTexmapPicture.h"
 #include "tests/BlockEncoders.h"
 
-#include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -18,32 +18,12 @@ using namespace BlockEncoders;
 namespace
 {
 
-// Microseconds per call, the best of 5 rounds of that many calls.
-double BestMicroseconds(int calls, const std::function<bool()>& decode)
+// A benchmark of a block that is not decoded measures nothing.
+void RequireDecoded(bool decoded)
 {
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < calls; ++i)
-            if (!decode()) {
-                std::fprintf(stderr, "the block was not decoded\n");
-                std::exit(1);
-            }
-        best = qMin(best, timer.nsecsElapsed() / 1e3 / calls);
-    }
-    return best;
-}
-
-// A gump-like picture: stretches of one colour, every fourth transparent.
-Colors16 FlatStretches(int width, int height, int stretchLength)
-{
-    Colors16 picture{width, height, std::vector<quint16>(std::size_t(width) * height)};
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-        const std::size_t stretch = i / stretchLength;
-        picture.pixels[i] = stretch % 4 == 3 ? 0 : quint16((stretch * 0x0421 + 1) & 0x7FFF);
-    }
-    return picture;
+    if (decoded) return;
+    std::fprintf(stderr, "the block was not decoded\n");
+    std::exit(1);
 }
 
 void Report(const char* what, qsizetype blockBytes, double microseconds, double goal)
@@ -56,7 +36,8 @@ void Report(const char* what, qsizetype blockBytes, double microseconds, double 
 void BenchPicture(const char* what, const QByteArray& block, int calls, double goal,
                   const std::function<DecodedPicture(QByteArrayView)>& decode)
 {
-    Report(what, block.size(), BestMicroseconds(calls, [&] { return decode(block).reason.isEmpty(); }), goal);
+    Report(what, block.size(),
+           BestMicroseconds(calls, [&] { RequireDecoded(decode(block).reason.isEmpty()); }), goal);
 }
 
 } // namespace
@@ -79,6 +60,6 @@ int main()
         frame.indices[i] = i % 11 < 3 ? -1 : int(i % 256);
     const QByteArray anim = Anim(palette, std::vector<AnimFrame>(10, frame));
     Report("anim, 10 frames of 80 x 110", anim.size(),
-           BestMicroseconds(500, [&] { return mAnimFrames::Decode(anim).reason.isEmpty(); }), 0);
+           BestMicroseconds(500, [&] { RequireDecoded(mAnimFrames::Decode(anim).reason.isEmpty()); }), 0);
     return 0;
 }

@@ -6,6 +6,7 @@
 // pane shown and hidden. Run by hand: build/bench/bench_preview
 // (offscreen unless QT_QPA_PLATFORM says otherwise; the data file, some
 // 170 MB, lives in the system's temporary folder).
+#include "BenchSupport.h"
 #include "core/Patch.h"
 #include "pictures/mBlockPreview.h"
 #include "support/Services.h"
@@ -30,30 +31,6 @@ using namespace BlockEncoders;
 
 namespace
 {
-
-// Microseconds per call, the best of 5 rounds.
-double BestMicroseconds(int calls, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < calls; ++i)
-            work();
-        best = qMin(best, timer.nsecsElapsed() / 1e3 / calls);
-    }
-    return best;
-}
-
-Colors16 FlatStretches(int width, int height, int stretchLength)
-{
-    Colors16 picture{width, height, std::vector<quint16>(std::size_t(width) * height)};
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-        const std::size_t stretch = i / stretchLength;
-        picture.pixels[i] = stretch % 4 == 3 ? 0 : quint16((stretch * 0x0421 + 1) & 0x7FFF);
-    }
-    return picture;
-}
 
 QByteArray AnimBlock(int frames, int width, int height)
 {

@@ -279,4 +279,15 @@ inline QByteArray Sound(const QString& name, const std::vector<qint16>& samples)
     return block;
 }
 
+// A gump-like picture: stretches of one colour, every fourth transparent.
+inline Colors16 FlatStretches(int width, int height, int stretchLength)
+{
+    Colors16 picture{width, height, std::vector<quint16>(std::size_t(width) * height)};
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        const std::size_t stretch = i / stretchLength;
+        picture.pixels[i] = stretch % 4 == 3 ? 0 : quint16((stretch * 0x0421 + 1) & 0x7FFF);
+    }
+    return picture;
+}
+
 } // namespace BlockEncoders
