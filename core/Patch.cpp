@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <atomic>
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
@@ -42,9 +43,15 @@ void RememberForTermination(const QString& previous, const QString& fileName)
     for (char* slot : g_dataFilePaths) {
         const bool isPrevious = !old.isEmpty() && old == slot;
         if (!isPrevious && !(slot[0] == '\0' && previous.isEmpty())) continue;
+        // The handler may run at any moment: the slot reads as empty until
+        // its first byte, written last, completes the name.
         const size_t length = qMin(size_t(encoded.size()), sizeof(g_dataFilePaths[0]) - 1);
-        memcpy(slot, encoded.constData(), length);
+        slot[0] = '\0';
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (length > 0) memcpy(slot + 1, encoded.constData() + 1, length - 1);
         slot[length] = '\0';
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (length > 0) slot[0] = encoded[0];
         return;
     }
 #else
@@ -91,12 +98,15 @@ Status Patch::InitPatch()
     QString reason;
     const QString folder = m_dataFileFolder.isEmpty() ? SystemTemporaryFolder(&reason) : m_dataFileFolder;
     DataFileName = folder.isEmpty() ? QString() : QDir(folder).filePath(mPatch::NewDataFileName());
-    if (!DataFileName.isEmpty()) DataFileHandle = Datafile_Create(DataFileName, &reason);
-    emit reset();
-    if (DataFileHandle) {
+    // Known to the signal handler before it exists, so that no moment
+    // leaves a data file behind.
+    if (!DataFileName.isEmpty()) {
         RememberForTermination(QString(), DataFileName);
-        return Status::Ok();
+        DataFileHandle = Datafile_Create(DataFileName, &reason);
+        if (!DataFileHandle) RememberForTermination(DataFileName, QString());
     }
+    emit reset();
+    if (DataFileHandle) return Status::Ok();
     const QString proc = QStringLiteral("mPatch.InitPatch");
     Error().Log(proc,
                 QStringLiteral("cannot create %1: %2")
@@ -115,8 +125,8 @@ void Patch::ReleasePatch()
     if (!DataFileHandle) return;
     Datafile_Close(DataFileHandle.get());
     DataFileHandle.reset();
-    RememberForTermination(DataFileName, QString());
     QFile::remove(DataFileName);
+    RememberForTermination(DataFileName, QString());
 }
 
 void Patch::Adopt(Patch& other)
