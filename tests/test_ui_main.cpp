@@ -300,9 +300,14 @@ class MainWindowTest : public QObject
         QCOMPARE(int(items.size()), 10);
         QVERIFY(window.mnuPopup->isVisible());
         const QString id = QString::number(fileId);
-        const QStringList captions{
-            name, "",      "Put " + name + " in verdata", "", "Export to dat file", "Import from dat file",
-            "",   "Delete"};
+        const QStringList captions{name,
+                                   "",
+                                   "&Put " + name + " in verdata",
+                                   "",
+                                   "&Export to dat file",
+                                   "&Import from dat file",
+                                   "",
+                                   "&Delete"};
         const QStringList tags{
             "", "", "VERDATA " + id, "", "EXPORT " + id, "IMPORT " + id, "", "DELETE " + id};
         const QList<bool> enabled{false, false, verdataEnabled, false, datEnabled, datEnabled, false, true};
