@@ -48,6 +48,13 @@ class UserInterface
         (void)title, (void)filter, (void)folder;
         return QString();
     }
+    // A line of text the user types (a block number to go to); empty when
+    // the user cancelled.
+    virtual QString AskText(const QString& title, const QString& label)
+    {
+        (void)title, (void)label;
+        return QString();
+    }
 };
 
 // The interface stays owned by the caller; nullptr restores the default.

@@ -61,27 +61,43 @@ QString WithSeparator(const QString& folder)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(folder)) + QDir::separator();
 }
+
+// Run from one of the system's program folders, or from one the user cannot
+// write to.
+bool IsInstalledCopy(const QString& programFolder, const QStringList& installedBinFolders)
+{
+    const bool inBinFolder =
+        std::any_of(installedBinFolders.begin(), installedBinFolders.end(), [&](const QString& bin) {
+            return QDir::cleanPath(programFolder) == QDir::cleanPath(bin);
+        });
+    return inBinFolder || !QFileInfo(programFolder).isWritable();
+}
+
+// Root can write to /usr/bin too: an installed program never litters it.
+QStringList InstalledBinFolders()
+{
+    return {QStringLiteral(MENDKIT_INSTALLED_BINDIR), QStringLiteral("/usr/bin"),
+            QStringLiteral("/usr/local/bin")};
+}
 } // namespace
 
 QString ChooseWorkingFolder(const QString& programFolder, const QStringList& installedBinFolders,
                             const QString& userDataFolder)
 {
-    const bool installed =
-        std::any_of(installedBinFolders.begin(), installedBinFolders.end(), [&](const QString& bin) {
-            return QDir::cleanPath(programFolder) == QDir::cleanPath(bin);
-        });
-    if (!installed && QFileInfo(programFolder).isWritable()) return WithSeparator(programFolder);
+    if (!IsInstalledCopy(programFolder, installedBinFolders)) return WithSeparator(programFolder);
     QDir().mkpath(userDataFolder);
     return WithSeparator(userDataFolder);
 }
 
 QString WorkingFolder()
 {
-    // Root can write to /usr/bin too: an installed program never litters it.
-    const QStringList installed{QStringLiteral(MENDKIT_INSTALLED_BINDIR), QStringLiteral("/usr/bin"),
-                                QStringLiteral("/usr/local/bin")};
-    return ChooseWorkingFolder(QCoreApplication::applicationDirPath(), installed,
+    return ChooseWorkingFolder(QCoreApplication::applicationDirPath(), InstalledBinFolders(),
                                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+bool RunsInstalled()
+{
+    return IsInstalledCopy(QCoreApplication::applicationDirPath(), InstalledBinFolders());
 }
 
 cFileIO::cFileIO(const QString& programFolder) : exepath(programFolder) {}

@@ -41,3 +41,6 @@ QString ProgramFolder();
 QString WorkingFolder();
 QString ChooseWorkingFolder(const QString& programFolder, const QStringList& installedBinFolders,
                             const QString& userDataFolder);
+// True when this run is an installed copy, which keeps its files in the
+// per-user data folder.
+bool RunsInstalled();

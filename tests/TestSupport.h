@@ -40,6 +40,14 @@ class RecordingInterface : public UserInterface
         offers << offered;
         return answers.isEmpty() ? byDefault : answers.takeFirst();
     }
+    // Each prompt is recorded by its label; the canned texts are typed in
+    // turn, none left is a cancel.
+    QString AskText(const QString& title, const QString& label) override
+    {
+        (void)title;
+        prompts << label;
+        return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
+    }
 
     QStringList messages;
     QStringList waits;
@@ -49,6 +57,8 @@ class RecordingInterface : public UserInterface
     QStringList questions;
     QList<QList<Answer>> offers;
     QList<Answer> answers;
+    QStringList prompts;
+    QStringList textAnswers;
 
   private:
     QString FileAnswer(const QString& title, const QString& filter, const QString& folder)

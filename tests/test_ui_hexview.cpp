@@ -3,6 +3,8 @@
 #include "ui/frmHexView.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,10 +63,12 @@ class HexViewTest : public QObject
                                                               "49", "4A", "4B", "4C", "4D", "4E", "4F", "50"},
                                                              "ABCDEFGHIJKLMNOP"),
                                                         Line("10", {"51"}, "Q")};
+        // Bytes without a visible character (control codes, the undefined 81,
+        // the soft hyphen AD) show the stand-in every font has.
         QTest::newRow("control codes and the upper half")
-            << QByteArray("\x0A\x00\x7F\x80\x81\xE9\x20", 7)
-            << QStringList{Line("0", {"0A", "00", "7F", "80", "81", "E9", "20"},
-                                QStringLiteral(u"\u240A\u2400\u2421\u20AC\uFFFD\u00E9 "))};
+            << QByteArray("\x0A\x00\x7F\x80\x81\xE9\x20\xAD\xA0\x2E\x9F", 11)
+            << QStringList{Line("0", {"0A", "00", "7F", "80", "81", "E9", "20", "AD", "A0", "2E", "9F"},
+                                QStringLiteral(u"...\u20AC.\u00E9 .\u00A0.\u0178"))};
     }
 
     void dumpLines()
@@ -113,6 +117,56 @@ class HexViewTest : public QObject
                 list->columnWidth(HexDumpModel::kOffsetColumn));
         QVERIFY(list->columnWidth(HexDumpModel::kOffsetColumn) >
                 list->columnWidth(HexDumpModel::kFirstByteColumn));
+    }
+
+    // The copy lines up as the view does, a short last row padded, and
+    // takes the rows selected, not the ones between them.
+    void copyTakesTheSelectedRowsAsHexAndText()
+    {
+        frmHexView view;
+        view.LoadData(QByteArray("0123456789abcdef\x01" + QByteArray(16, 'x') + "END"), QString());
+        QTableView* list = List(view);
+        for (int row : {0, 2})
+            list->selectionModel()->select(list->model()->index(row, 1),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(list, QKeySequence::Copy);
+        QCOMPARE(
+            QGuiApplication::clipboard()->text(),
+            QStringLiteral("00000000  30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66  0123456789abcdef\n"
+                           "00000020  78 45 4E 44                                      xEND\n"));
+    }
+
+    void goToOffset_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("inside a row") << "25" << 2 << QStringList();
+        QTest::newRow("the last byte") << "3ff" << 63 << QStringList();
+        QTest::newRow("past the end")
+            << "400" << 0 << QStringList{"The block ends before offset 400: its last byte is at 3FF."};
+        QTest::newRow("no number") << "-5" << 0
+                                   << QStringList{"\"-5\" is no hexadecimal number, such as 1F4."};
+    }
+
+    void goToOffset()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, row);
+        QFETCH(QStringList, messages);
+        RecordingInterface ui;
+        InstallUserInterface(&ui);
+        frmHexView view;
+        view.LoadData(QByteArray(1024, 'x'), QString());
+        QTableView* list = List(view);
+        list->setCurrentIndex(list->model()->index(0, 1));
+        ui.textAnswers << typed;
+        QTest::keyClick(list, Qt::Key_G, Qt::ControlModifier);
+        InstallUserInterface(nullptr);
+        QCOMPARE(ui.prompts, QStringList{"Offset (hexadecimal):"});
+        QCOMPARE(list->currentIndex().row(), row);
+        QCOMPARE(ui.messages, messages);
     }
 
     void secondBlockReplacesTheFirst()

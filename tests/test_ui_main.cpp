@@ -285,10 +285,10 @@ class MainWindowTest : public QObject
         QTest::addColumn<bool>("datEnabled");
         QTest::addColumn<QString>("fileExport"); // the caption of item 11; empty: hidden
         QTest::newRow("Map") << 0 << "Map" << true << false << false << "";
-        QTest::newRow("Art") << 4 << "Art" << true << true << true << "Export as PNG files";
-        QTest::newRow("Sound") << 8 << "Sound" << true << true << true << "Export as WAV files";
+        QTest::newRow("Art") << 4 << "Art" << true << true << true << "Export as P&NG files";
+        QTest::newRow("Sound") << 8 << "Sound" << true << true << true << "Export as &WAV files";
         QTest::newRow("Skills") << 16 << "Skills" << true << true << true << "";
-        QTest::newRow("Light") << 128 << "Light" << false << false << true << "Export as PNG files";
+        QTest::newRow("Light") << 128 << "Light" << false << false << true << "Export as P&NG files";
     }
 
     void popupFollowsTheKind()
@@ -306,9 +306,14 @@ class MainWindowTest : public QObject
         QCOMPARE(int(items.size()), 12);
         QVERIFY(window.mnuPopup->isVisible());
         const QString id = QString::number(fileId);
-        const QStringList captions{
-            name, "",      "Put " + name + " in verdata", "", "Export to dat file", "Import from dat file",
-            "",   "Delete"};
+        const QStringList captions{name,
+                                   "",
+                                   "&Put " + name + " in verdata",
+                                   "",
+                                   "&Export to dat file",
+                                   "&Import from dat file",
+                                   "",
+                                   "&Delete"};
         const QStringList tags{
             "", "", "VERDATA " + id, "", "EXPORT " + id, "IMPORT " + id, "", "DELETE " + id};
         const QList<bool> enabled{false, false, verdataEnabled, false, datEnabled, datEnabled, false, true};

@@ -112,6 +112,98 @@ class ScrollPictureTest : public QObject
         QCOMPARE(Shown(control), Marked(picture, QRect(QPoint(10, 20), QPoint(30, 40))));
     }
 
+    // The mark shows while the mouse draws it; the corners stay those of
+    // the press until the release.
+    void markShowsWhileItIsDrawn()
+    {
+        uScrollPicture control;
+        QSignalSpy pointed(&control, &uScrollPicture::PixelPointed);
+        const QImage picture = Pattern();
+        control.SetPicture(picture);
+        QTest::mousePress(Surface(control), Qt::LeftButton, {}, QPoint(30, 40));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(10, 20), Surface(control)->mapToGlobal(QPointF(10, 20)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Surface(control), &drag);
+        QCOMPARE(Corners(control), (QList<int>{30, 40, -1, -1}));
+        QCOMPARE(Shown(control), Marked(picture, QRect(QPoint(10, 20), QPoint(30, 40))));
+        QCOMPARE(control.Pointed(), QPoint(10, 20));
+        QCOMPARE(pointed.count(), 1);
+        QTest::mouseRelease(Surface(control), Qt::LeftButton, {}, QPoint(12, 22));
+        QCOMPARE(Corners(control), (QList<int>{30, 40, 12, 22}));
+        QCOMPARE(Shown(control), Marked(picture, QRect(QPoint(12, 22), QPoint(30, 40))));
+    }
+
+    void keysMoveTheCursorAndMark_data()
+    {
+        QTest::addColumn<QPoint>("clicked");  // (-1, -1): no click first
+        QTest::addColumn<QList<int>>("keys"); // key codes, Shift and Ctrl added in
+        QTest::addColumn<QList<int>>("corners");
+        QTest::addColumn<QPoint>("cursor");
+        const int right = Qt::Key_Right, down = Qt::Key_Down, left = Qt::Key_Left, up = Qt::Key_Up;
+        const int shift = int(Qt::ShiftModifier), ctrl = int(Qt::ControlModifier);
+        const QPoint none(-1, -1);
+        QTest::newRow("a step marks the block it comes to")
+            << none << QList<int>{right, down, down} << QList<int>{1, 2, 1, 2} << QPoint(1, 2);
+        QTest::newRow("shift stretches from where the cursor was")
+            << none << QList<int>{right | shift, down | shift} << QList<int>{0, 0, 1, 1} << QPoint(1, 1);
+        QTest::newRow("a step after shift starts anew")
+            << none << QList<int>{right | shift, right} << QList<int>{2, 0, 2, 0} << QPoint(2, 0);
+        QTest::newRow("ctrl jumps eight blocks") << none << QList<int>{right | ctrl, down | ctrl | shift}
+                                                 << QList<int>{8, 0, 8, 8} << QPoint(8, 8);
+        QTest::newRow("the edges hold the cursor")
+            << none << QList<int>{left, up} << QList<int>{0, 0, 0, 0} << QPoint(0, 0);
+        QTest::newRow("the far edges too") << QPoint(767, 511) << QList<int>{right, down | shift}
+                                           << QList<int>{767, 511, 767, 511} << QPoint(767, 511);
+        QTest::newRow("shift goes on from a click") << QPoint(10, 20) << QList<int>{left | shift, up | shift}
+                                                    << QList<int>{10, 20, 9, 19} << QPoint(9, 19);
+    }
+
+    void keysMoveTheCursorAndMark()
+    {
+        QFETCH(QPoint, clicked);
+        QFETCH(QList<int>, keys);
+        QFETCH(QList<int>, corners);
+        QFETCH(QPoint, cursor);
+        uScrollPicture control;
+        const QImage picture = Pattern();
+        control.SetPicture(picture);
+        if (clicked.x() >= 0) Select(control, clicked, clicked);
+        for (int key : keys)
+            QTest::keyClick(&control, Qt::Key(key & ~Qt::KeyboardModifierMask),
+                            Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+        QCOMPARE(Corners(control), corners);
+        QCOMPARE(control.Cursor(), cursor);
+        QCOMPARE(control.Pointed(), cursor);
+        const QRect marked(QPoint(qMin(corners[0], corners[2]), qMin(corners[1], corners[3])),
+                           QPoint(qMax(corners[0], corners[2]), qMax(corners[1], corners[3])));
+        QCOMPARE(Shown(control), Marked(picture, marked));
+    }
+
+    void menuAndDeleteKeysAskTheHost()
+    {
+        uScrollPicture control;
+        QSignalSpy menuKeys(&control, &uScrollPicture::MenuKey);
+        QSignalSpy deleteKeys(&control, &uScrollPicture::DeleteKey);
+        QTest::keyClick(&control, Qt::Key_Menu);
+        QTest::keyClick(&control, Qt::Key_F10, Qt::ShiftModifier);
+        QTest::keyClick(&control, Qt::Key_F10);
+        QTest::keyClick(&control, Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(menuKeys.count(), 2);
+        QCOMPARE(deleteKeys.count(), 1);
+    }
+
+    // On a page larger than the picture, a line shows where it ends.
+    void frameShowsThePicturesEdge()
+    {
+        uScrollPicture control;
+        control.resize(900, 600);
+        const QImage shown = control.grab().toImage();
+        const QRgb line = control.palette().color(QPalette::WindowText).rgb();
+        for (const QPoint& edge : {QPoint(0, 100), QPoint(769, 100), QPoint(100, 0), QPoint(100, 513)})
+            QCOMPARE(shown.pixel(edge), line);
+        QVERIFY(shown.pixel(800, 100) != line);
+    }
+
     void newPictureForgetsTheMark()
     {
         uScrollPicture control;

@@ -139,3 +139,10 @@ QVariant BlockListModel::headerData(int section, Qt::Orientation orientation, in
         return QString();
     }
 }
+
+int BlockListModel::RowAtOrAfter(qint64 block) const
+{
+    return int(std::lower_bound(m_blocks.begin(), m_blocks.end(), block,
+                                [](qint32 listed, qint64 wanted) { return listed < wanted; }) -
+               m_blocks.begin());
+}

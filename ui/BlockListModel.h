@@ -32,6 +32,8 @@ class BlockListModel : public QAbstractTableModel
     void RemoveRowRanges(const std::vector<std::pair<int, int>>& ranges);
 
     qint32 BlockAt(int row) const { return m_blocks[size_t(row)]; }
+    // The first row whose block is block or above; rowCount() when none is.
+    int RowAtOrAfter(qint64 block) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -12,10 +12,8 @@ constexpr char16_t kWindows1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178, // 98-9F
 };
 
-// Unicode's pictures of the control codes: U+2400 + code, U+2421 for delete.
-constexpr char16_t kControlPictures = 0x2400;
-constexpr char16_t kDeletePicture = 0x2421;
-constexpr char16_t kUndefinedByte = 0xFFFD;
+// Where a byte has no visible character: one every font has.
+constexpr char16_t kStandIn = u'.';
 
 QString HexDigits(qint64 value, int width = 0)
 {
@@ -31,15 +29,13 @@ void HexDumpModel::SetBytes(const QByteArray& bytes)
     endResetModel();
 }
 
+// Control codes, the five codes the page leaves undefined and the soft
+// hyphen (drawn as nothing) get the stand-in.
 QChar HexDumpModel::ByteCharacter(quint8 byte)
 {
-    if (byte < 0x20) return QChar(char16_t(kControlPictures + byte));
-    if (byte == 0x7F) return QChar(kDeletePicture);
-    if (byte >= 0x80 && byte <= 0x9F) {
-        const char16_t mapped = kWindows1252High[byte - 0x80];
-        return QChar(mapped ? mapped : kUndefinedByte);
-    }
-    return QChar(char16_t(byte));
+    const char16_t code = byte >= 0x80 && byte <= 0x9F ? kWindows1252High[byte - 0x80] : char16_t(byte);
+    const QChar character(code);
+    return code != 0 && character.isPrint() ? character : QChar(kStandIn);
 }
 
 int HexDumpModel::rowCount(const QModelIndex& parent) const
@@ -84,4 +80,22 @@ QVariant HexDumpModel::headerData(int section, Qt::Orientation orientation, int 
         return QStringLiteral("%1").arg(section - kFirstByteColumn, 2, 10, QLatin1Char('0'));
     if (section == kTextColumn) return QStringLiteral("Text");
     return QString();
+}
+
+// "00000010  41 42 ... 50  AB...P": the offset in eight digits, the bytes,
+// and the text, a short last row padded so its text lines up.
+QString HexDumpModel::RowsAsText(int firstRow, int lastRow) const
+{
+    constexpr int kBytesWidth = kBytesPerRow * 3 - 1;
+    QString text;
+    for (int row = firstRow; row <= lastRow && row < rowCount(); ++row) {
+        const qint64 rowStart = qint64(row) * kBytesPerRow;
+        QStringList bytes;
+        for (qint64 at = rowStart; at < qMin<qint64>(rowStart + kBytesPerRow, m_bytes.size()); ++at)
+            bytes << HexDigits(quint8(m_bytes.at(at)), 2);
+        text += QStringLiteral("%1  %2  %3\n")
+                    .arg(HexDigits(rowStart, 8), bytes.join(QLatin1Char(' ')).leftJustified(kBytesWidth),
+                         RowText(row));
+    }
+    return text;
 }

@@ -20,8 +20,11 @@ class HexDumpModel : public QAbstractTableModel
     void SetBytes(const QByteArray& bytes);
 
     // One character per byte: the Windows-1252 character where the byte has a
-    // visible one, otherwise a symbol that stands in for the control code.
+    // visible one, otherwise a dot that stands in for it.
     static QChar ByteCharacter(quint8 byte);
+    qint64 ByteCount() const { return m_bytes.size(); }
+    // The rows as a hex dump in plain text, one line each.
+    QString RowsAsText(int firstRow, int lastRow) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

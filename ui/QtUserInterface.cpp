@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace
@@ -107,6 +108,11 @@ QString QtUserInterface::SaveFile(const QString& title, const QString& filter, c
     if (parts.size() > 1) dialog.setDefaultSuffix(parts[1].section(QLatin1Char('.'), -1).trimmed());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+QString QtUserInterface::AskText(const QString& title, const QString& label)
+{
+    return QInputDialog::getText(QApplication::activeWindow(), title, label).trimmed();
 }
 
 QString QtUserInterface::DialogFilter(const QString& filter)

@@ -3,7 +3,7 @@
 
 // The windows' face of the library: message boxes with the information icon
 // and the program's title, question boxes, the main window's wait display,
-// the common file dialogs and processEvents as the breathing hook.
+// the common file dialogs, a line of input and processEvents as the breathing hook.
 class frmStart;
 
 class QtUserInterface : public UserInterface
@@ -23,6 +23,7 @@ class QtUserInterface : public UserInterface
     void Breathe() override;
     QString OpenFile(const QString& title, const QString& filter, const QString& folder) override;
     QString SaveFile(const QString& title, const QString& filter, const QString& folder) override;
+    QString AskText(const QString& title, const QString& label) override;
 
     // "MUO Patchfile (*.muo) |*.muo|..." as the dialogs' "MUO Patchfile (*.muo);;...".
     static QString DialogFilter(const QString& filter);

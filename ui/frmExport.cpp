@@ -10,6 +10,7 @@
 #include "ui/frmStart.h"
 #include "ui/mMenu.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -57,6 +58,8 @@ void frmExport::CreateControls()
     Label5->setObjectName(QStringLiteral("Label5"));
     cboMULType = new QComboBox(this);
     cboMULType->setObjectName(QStringLiteral("cboMULType"));
+    Label5->setBuddy(cboMULType);
+    cboMULType->view()->setAccessibleName(Label5->text()); // the list it opens
     cboMULType->setMinimumWidth(200);
     chkCompact = new QCheckBox(QStringLiteral("One entry per block"), this);
     chkCompact->setObjectName(QStringLiteral("chkCompact"));

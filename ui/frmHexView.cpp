@@ -1,9 +1,15 @@
 #include "ui/frmHexView.h"
+#include "support/UserInterface.h"
 #include "ui/HexDumpModel.h"
+#include "ui/HexNumberPrompt.h"
+#include "ui/KeyGestures.h"
 #include "ui/Twips.h"
 #include "ui/cWindow.h"
 #include "ui/uBlockPreview.h"
+#include "ui/mMenu.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTableView>
@@ -43,6 +49,7 @@ frmHexView::frmHexView(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmHexView"));
     lvHex->setObjectName(QStringLiteral("lvHex"));
+    lvHex->setAccessibleName(QStringLiteral("Bytes of the block"));
     lvHex->setFont(DumpFont());
     lvHex->setModel(m_model);
     lvHex->setShowGrid(false);
@@ -55,11 +62,13 @@ frmHexView::frmHexView(QWidget* parent)
     lvHex->verticalHeader()->setDefaultSectionSize(lvHex->fontMetrics().height() + 2);
     lvHex->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     SizeColumns(lvHex);
+    lvHex->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     const int margin = TwipsToPixels(this, kMarginTwips);
     layout->setContentsMargins(margin, margin, margin, margin);
     tabBlock->setObjectName(QStringLiteral("tabBlock"));
+    tabBlock->setAccessibleName(QStringLiteral("Views of the block"));
     picBlock->setObjectName(QStringLiteral("picBlock"));
     tabBlock->addTab(lvHex, QStringLiteral("Bytes"));
     tabBlock->addTab(picBlock, QStringLiteral("Preview"));
@@ -90,4 +99,45 @@ void frmHexView::done(int result)
 {
     Window().wSave(this);
     QDialog::done(result);
+}
+
+bool frmHexView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lvHex && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            CopySelectedRows();
+            return true;
+        }
+        if (IsGoToKey(key)) {
+            GoToOffset();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmHexView::CopySelectedRows() const
+{
+    QString text;
+    for (const auto& [first, last] : mMenu::SelectedRowRuns(lvHex))
+        text += m_model->RowsAsText(first, last);
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void frmHexView::GoToOffset()
+{
+    const std::optional<qint64> offset =
+        AskHexNumber(QStringLiteral("Go to offset"), QStringLiteral("Offset (hexadecimal):"));
+    if (!offset) return;
+    if (*offset >= m_model->ByteCount()) {
+        ShowMessage(QStringLiteral("The block ends before offset %1: its last byte is at %2.")
+                        .arg(QString::number(*offset, 16).toUpper(),
+                             QString::number(m_model->ByteCount() - 1, 16).toUpper()));
+        return;
+    }
+    const QModelIndex row =
+        m_model->index(int(*offset / HexDumpModel::kBytesPerRow), HexDumpModel::kOffsetColumn);
+    lvHex->setCurrentIndex(row);
+    lvHex->scrollTo(row, QAbstractItemView::PositionAtCenter);
 }

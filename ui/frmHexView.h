@@ -25,8 +25,14 @@ class frmHexView : public QDialog
   protected:
     // Closing by any way (Esc, the close button) saves the placement.
     void done(int result) override;
+    // Ctrl+C copies the selected rows as hex and text, Ctrl+G goes to an
+    // offset.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void CopySelectedRows() const;
+    void GoToOffset();
+
     HexDumpModel* m_model;
     QTableView* lvHex;
     QTabWidget* tabBlock;

@@ -2,10 +2,12 @@
 #include "core/FileTypes.h"
 #include "core/Patch.h"
 #include "core/Progress.h"
+#include "gamefiles/mFileNames.h"
 #include "support/Failure.h"
 #include "support/Numbers.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
+#include "ui/RecentPlaces.h"
 #include "ui/cWindow.h"
 #include "ui/frmStart.h"
 #include "ui/mMenu.h"
@@ -17,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -58,7 +61,6 @@ QPushButton* Button(const QString& name, const QString& caption, QWidget* parent
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    button->setAutoDefault(false);
     return button;
 }
 
@@ -117,6 +119,7 @@ frmImport::frmImport(frmStart& window) : QDialog(&window), m_window(window)
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import"));
     CreateControls();
+    NameControls();
     FillSources();
     cboMULType->setCurrentIndex(0);
     cboMULType_Click();
@@ -207,6 +210,27 @@ void frmImport::CreateControls()
     window->addWidget(StatusBar1);
 }
 
+// What a screen reader announces: a field the text of its label, the
+// second field of a range its label and "to", the "..." buttons what they
+// browse for.
+void frmImport::NameControls()
+{
+    Label5->setBuddy(cboMULType);
+    cboMULType->view()->setAccessibleName(Label5->text()); // the list it opens
+    lblMUL->setBuddy(txtMUL);
+    lblIDX->setBuddy(txtIDX);
+    lblFileID->setBuddy(txtFileIDFrom);
+    Label3->setBuddy(txtBlockFrom);
+    txtFileIDTo->setAccessibleName(lblFileID->text() + QStringLiteral(" to"));
+    txtBlockTo->setAccessibleName(Label3->text() + QStringLiteral(" to"));
+    for (QLabel* arrow : {lblFileIDTo, Label4})
+        arrow->setAccessibleName(QStringLiteral("to"));
+    cmdMUL->setAccessibleName(QStringLiteral("Browse for the MUL file"));
+    cmdIDX->setAccessibleName(QStringLiteral("Browse for the IDX file"));
+    for (QPushButton* browse : {cmdMUL, cmdIDX})
+        browse->setToolTip(browse->accessibleName());
+}
+
 void frmImport::FillSources()
 {
     cboMULType->addItem(QStringLiteral("MUO Patchfile (*.MUO)"), kMUOSource);
@@ -254,17 +278,28 @@ void frmImport::cboMULType_Click()
 void frmImport::cmdMUL_Click()
 {
     const BrowseDialog dialog = SourceDialog(cboMULType->currentIndex());
-    const QString fileName = UI().OpenFile(QString::fromLatin1(dialog.title),
-                                           QString::fromLatin1(dialog.filter), FileIO().exepath);
+    const QString fileName =
+        RecentPlaces::OpenFile(QString::fromLatin1(dialog.title), QString::fromLatin1(dialog.filter));
     if (!fileName.isEmpty()) txtMUL->setText(fileName);
 }
 
 void frmImport::cmdIDX_Click()
 {
-    const QString fileName =
-        UI().OpenFile(QStringLiteral("Open MUL index"),
-                      QStringLiteral("MUL index (*.idx)|*.idx|MUL index (*.mul)|*.mul"), FileIO().exepath);
+    const QString fileName = RecentPlaces::OpenFile(
+        QStringLiteral("Open MUL index"), QStringLiteral("MUL index (*.idx)|*.idx|MUL index (*.mul)|*.mul"));
     if (!fileName.isEmpty() && FileIO().FileExist(fileName)) txtIDX->setText(fileName);
+}
+
+void frmImport::TakeFile(int source, const QString& fileName)
+{
+    cboMULType->setCurrentIndex(qMax(0, cboMULType->findData(source)));
+    if (mImport::IsPatchFileSource(source)) {
+        txtMUL->setText(fileName);
+        return;
+    }
+    const mFileNames::KindFiles files = mFileNames::FilesOfKind(source, fileName);
+    txtMUL->setText(files.data);
+    txtIDX->setText(files.index);
 }
 
 // A missing file leaves the dialog open as it is. The limits are read

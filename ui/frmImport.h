@@ -32,6 +32,11 @@ class frmImport : public QDialog
     static qint32 BlockField(const QString& text);
     static quint8 FileIDField(const QString& text);
 
+    // A file the user brought (dropped on the main window): its source
+    // chosen, the file filled in, and for a kind its data and index file
+    // found beside each other.
+    void TakeFile(int source, const QString& fileName);
+
     QLabel* Label15;
     QLabel* Label5;
     QComboBox* cboMULType;
@@ -67,6 +72,7 @@ class frmImport : public QDialog
 
   private:
     void CreateControls();
+    void NameControls();
     void FillSources();
     int SelectedCode() const;
     mPatch::ImportLimits ReadLimits(int code) const;

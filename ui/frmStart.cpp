@@ -3,6 +3,7 @@
 #include "support/AppTitle.h"
 #include "support/Services.h"
 #include "ui/BlockListModel.h"
+#include "ui/BlockListView.h"
 #include "ui/MulIcons.h"
 #include "ui/Twips.h"
 #include "ui/cWindow.h"
@@ -73,11 +74,22 @@ void SetHeight(QWidget* control, int height)
     if (height >= 0) control->resize(control->width(), height);
 }
 
-QAction* MenuItem(QMenu* menu, const QString& name, const QString& caption)
+QAction* MenuItem(QMenu* menu, const QString& name, const QString& caption,
+                  const QList<QKeySequence>& shortcuts = {})
 {
     QAction* item = menu->addAction(caption);
     item->setObjectName(name);
+    item->setShortcuts(shortcuts);
     return item;
+}
+
+// The platform's keys for a command; where it has none (Save As and Quit
+// outside the large desktops), the keys those desktops use.
+QList<QKeySequence> StandardKeys(QKeySequence::StandardKey command,
+                                 const QKeySequence& usual = QKeySequence())
+{
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(command);
+    return keys.isEmpty() && !usual.isEmpty() ? QList<QKeySequence>{usual} : keys;
 }
 
 void Separator(QMenu* menu, const QString& name)
@@ -112,6 +124,9 @@ frmStart::frmStart(Patch& patch, QWidget* parent)
     Window().wLoad(this, true);
     m_client->installEventFilter(this);
     sbStart->installEventFilter(this);
+    FollowPictureKeys();
+    FollowPageStatus();
+    setAcceptDrops(true);
 }
 
 frmStart::~frmStart() = default;
@@ -120,16 +135,26 @@ void frmStart::CreateMenus()
 {
     QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuNew = MenuItem(mnuFile, QStringLiteral("mnuNew"), QStringLiteral("New"));
-    mnuOpen = MenuItem(mnuFile, QStringLiteral("mnuOpen"), QStringLiteral("Open"));
+    mnuNew =
+        MenuItem(mnuFile, QStringLiteral("mnuNew"), QStringLiteral("&New"), StandardKeys(QKeySequence::New));
+    mnuOpen = MenuItem(mnuFile, QStringLiteral("mnuOpen"), QStringLiteral("&Open"),
+                       StandardKeys(QKeySequence::Open));
+    mnuRecent = mnuFile->addMenu(QStringLiteral("Open &Recent"));
+    mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
+    connect(mnuRecent, &QMenu::aboutToShow, this, &frmStart::FillRecentMenu);
     Separator(mnuFile, QStringLiteral("mnuT"));
-    mnuSave = MenuItem(mnuFile, QStringLiteral("mnuSave"), QStringLiteral("Save"));
-    mnuSaveAs = MenuItem(mnuFile, QStringLiteral("mnuSaveAs"), QStringLiteral("Save As"));
+    mnuSave = MenuItem(mnuFile, QStringLiteral("mnuSave"), QStringLiteral("&Save"),
+                       StandardKeys(QKeySequence::Save));
+    mnuSaveAs = MenuItem(mnuFile, QStringLiteral("mnuSaveAs"), QStringLiteral("Save &As"),
+                         StandardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
     Separator(mnuFile, QStringLiteral("mnuT2"));
-    mnuImport = MenuItem(mnuFile, QStringLiteral("mnuImport"), QStringLiteral("&Import"));
-    mnuExport = MenuItem(mnuFile, QStringLiteral("mnuExport"), QStringLiteral("&Export"));
+    mnuImport = MenuItem(mnuFile, QStringLiteral("mnuImport"), QStringLiteral("&Import"),
+                         {QKeySequence(Qt::CTRL | Qt::Key_I)});
+    mnuExport = MenuItem(mnuFile, QStringLiteral("mnuExport"), QStringLiteral("&Export"),
+                         {QKeySequence(Qt::CTRL | Qt::Key_E)});
     Separator(mnuFile, QStringLiteral("nbuT3"));
-    mnuQuit = MenuItem(mnuFile, QStringLiteral("mnuQuit"), QStringLiteral("Quit"));
+    mnuQuit = MenuItem(mnuFile, QStringLiteral("mnuQuit"), QStringLiteral("&Quit"),
+                       StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     connect(mnuNew, &QAction::triggered, this, &frmStart::mnuNew_Click);
     connect(mnuOpen, &QAction::triggered, this, &frmStart::mnuOpen_Click);
     connect(mnuSave, &QAction::triggered, this, &frmStart::mnuSave_Click);
@@ -151,6 +176,8 @@ void frmStart::CreateTree()
 {
     twMenu = new QTreeWidget(m_client);
     twMenu->setObjectName(QStringLiteral("twMenu"));
+    twMenu->setAccessibleName(QStringLiteral("Kinds of blocks"));
+    twMenu->setHeaderLabel(twMenu->accessibleName()); // hidden, but a screen reader names the column by it
     twMenu->setHeaderHidden(true);
     twMenu->setIconSize(QSize(16, 16));
     twMenu->setGeometry(DesignRect(this, kTreeDesign));
@@ -181,10 +208,12 @@ void frmStart::CreatePages()
     pageLicense->setGeometry(DesignRect(this, kLicenseDesign));
     pageMap = new uScrollPicture(m_client);
     pageMap->setObjectName(QStringLiteral("pageMap"));
+    pageMap->setAccessibleName(QStringLiteral("Map blocks"));
     pageMap->setGeometry(DesignRect(this, kMapDesign));
     pageMap->hide();
     pageStatics = new uScrollPicture(m_client);
     pageStatics->setObjectName(QStringLiteral("pageStatics"));
+    pageStatics->setAccessibleName(QStringLiteral("Statics blocks"));
     pageStatics->setGeometry(DesignRect(this, kStaticsDesign));
     pageStatics->hide();
     connect(pageMap, &uScrollPicture::MenuClick, this,
@@ -199,7 +228,7 @@ void frmStart::CreatePages()
 // a list of any length scrolls without measuring its rows.
 QTableView* frmStart::CreateList(int index)
 {
-    auto* list = new QTableView(m_client);
+    auto* list = new BlockListView(m_client);
     list->setObjectName(QStringLiteral("lvPage"));
     list->setProperty("Index", index);
     list->setModel(new BlockListModel(m_patch, list));
@@ -226,9 +255,13 @@ void frmStart::CreateWaitDisplay()
     sbStart = new QStatusBar(this);
     sbStart->setObjectName(QStringLiteral("sbStart"));
     setStatusBar(sbStart);
+    lblPageStatus = new QLabel(sbStart);
+    lblPageStatus->setObjectName(QStringLiteral("lblPageStatus"));
+    sbStart->addPermanentWidget(lblPageStatus);
     // A child of the window, not of the status bar, drawn in front of it.
     pgProgress = new QProgressBar(this);
     pgProgress->setObjectName(QStringLiteral("pgProgress"));
+    pgProgress->setAccessibleName(QStringLiteral("Progress"));
     pgProgress->setRange(0, 100);
     pgProgress->resize(DesignRect(this, kProgressDesign).size());
     pgProgress->hide();
@@ -250,8 +283,10 @@ void frmStart::RegisterKinds()
                                         : lvPage[size_t(page)];
         control->hide();
         Pages[size_t(fileId)] = control;
-        if (auto* list = qobject_cast<QTableView*>(control))
+        if (auto* list = qobject_cast<QTableView*>(control)) {
             static_cast<BlockListModel*>(list->model())->SetKind(quint8(fileId));
+            list->setAccessibleName(FileTypes[fileId].Name + QStringLiteral(" blocks"));
+        }
     }
 }
 

@@ -4,12 +4,14 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <vector>
 
 class Patch;
 struct Status;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -57,6 +59,14 @@ class frmStart : public QMainWindow
     QWidget* PageOf(int fileId) const { return Pages[size_t(fileId)]; }
     QTableView* ListOf(int fileId) const;
 
+    // A file named on the command line or dropped on the window: a MUO
+    // patch is opened, a verdata, UOP or kind's file is offered in the
+    // import dialog, with the source its name stands for.
+    void OpenGivenFile(const QString& fileName);
+    // Opens a MUO patch by its name (the command line, a drop, the recent
+    // list), asking first about unsaved changes as Open does.
+    void OpenPatch(const QString& fileName);
+
     QTreeWidget* twMenu;
     QLabel* lblTitle;
     uLicense* pageLicense;
@@ -67,12 +77,17 @@ class frmStart : public QMainWindow
     uBlockPreview* pagePreview;
     std::array<QWidget*, kFileIdCount> Pages{};
     QStatusBar* sbStart;
+    // At the right of the status bar: the selected rows of the list shown,
+    // or the block under the mouse or the cursor of the picture shown.
+    QLabel* lblPageStatus;
     QProgressBar* pgProgress;
     QTimer* tmrWait;
     QList<QIcon> imMuls;
 
     QAction* mnuNew;
     QAction* mnuOpen;
+    // The last patches opened or saved, filled each time it opens.
+    QMenu* mnuRecent;
     QAction* mnuSave;
     QAction* mnuSaveAs;
     QAction* mnuImport;
@@ -104,6 +119,8 @@ class frmStart : public QMainWindow
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateMenus();
@@ -130,9 +147,21 @@ class frmStart : public QMainWindow
     void OpenPatchFile(const QString& fileName);
     bool KeepPartOf(const QString& fileName, const Status& failure, const Patch& loaded);
     bool ListGesture(QTableView* list, QEvent* event);
+    bool ListKey(QTableView* list, const QKeyEvent* key);
+    void GoToBlock(QTableView* list);
+    void FollowPictureKeys();
+    void FollowPageStatus();
+    void ShowPageStatus();
+    QString PageStatus() const;
+    void FillRecentMenu();
+    // The import dialog with the source and the file (and the partner file
+    // beside it) filled in.
+    void ImportFile(int source, const QString& fileName);
     int KindOfList(const QObject* list) const;
 
     Patch& m_patch;
     QWidget* m_client;
     bool m_waiting = false;
+    // The control that had the keyboard before a wait disabled them all.
+    QPointer<QWidget> m_focusBeforeWait;
 };

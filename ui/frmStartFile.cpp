@@ -5,6 +5,7 @@
 #include "support/AppTitle.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
+#include "ui/RecentPlaces.h"
 #include "ui/cWindow.h"
 #include "ui/frmExport.h"
 #include "ui/frmImport.h"
@@ -56,8 +57,14 @@ void frmStart::mnuNew_Click()
 void frmStart::mnuOpen_Click()
 {
     if (!MaySetPatchAside()) return;
-    const QString fileName = UI().OpenFile(QStringLiteral("Open MUO Patch"), kMuoFilter, FileIO().exepath);
+    const QString fileName = RecentPlaces::OpenFile(QStringLiteral("Open MUO Patch"), kMuoFilter);
     if (fileName.isEmpty() || !FileIO().FileExist(fileName)) return;
+    OpenPatchFile(QFileInfo(fileName).absoluteFilePath());
+}
+
+void frmStart::OpenPatch(const QString& fileName)
+{
+    if (!MaySetPatchAside()) return;
     OpenPatchFile(QFileInfo(fileName).absoluteFilePath());
 }
 
@@ -78,10 +85,12 @@ void frmStart::OpenPatchFile(const QString& fileName)
     const Status read = mPatch::LoadMUO(loaded, fileName, quint8(all.fileIdFrom), quint8(all.fileIdTo),
                                         all.blockFrom, all.blockTo);
     mWait::Wait_Stop();
+    if (!read && !QFileInfo::exists(fileName)) RecentPlaces::ForgetPatch(fileName);
     if (!read && !KeepPartOf(fileName, read, loaded)) return;
     LoadRadarColors(loaded);
     m_patch.Adopt(loaded);
     mMenu::Pages_Update(*this);
+    if (read) RecentPlaces::AddPatch(fileName);
     CurrentPatchFile = read ? fileName : QString();
     ShowCaption();
     setWindowModified(!read);
@@ -123,9 +132,10 @@ bool frmStart::SavePatch()
 // The caption and the patch's file change only when the file was written.
 bool frmStart::SavePatchAs()
 {
-    const QString fileName = UI().SaveFile(QStringLiteral("Save MUO Patch"), kMuoFilter, FileIO().exepath);
+    const QString fileName = RecentPlaces::SaveFile(QStringLiteral("Save MUO Patch"), kMuoFilter);
     if (fileName.isEmpty() || !SaveTo(fileName)) return false;
     CurrentPatchFile = QFileInfo(fileName).absoluteFilePath();
+    RecentPlaces::AddPatch(CurrentPatchFile);
     ShowCaption();
     return true;
 }

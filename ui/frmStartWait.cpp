@@ -6,9 +6,13 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTreeWidget>
 
 void frmStart::Wait_Start(const QString& Text)
 {
+    // Disabling takes the keyboard away from its control; it goes back there
+    // when the wait ends.
+    if (!m_waiting) m_focusBeforeWait = focusWidget();
     sbStart->showMessage(Text);
     UI().WaitProgress = 0;
     pgProgress->setValue(0);
@@ -36,6 +40,13 @@ void frmStart::Wait_Stop()
     UI().WaitProgress = 0;
     if (m_waiting) QApplication::restoreOverrideCursor();
     m_waiting = false;
+    // A wait that came before any control had the keyboard (at start-up)
+    // gives it to the tree, where the work starts.
+    if (m_focusBeforeWait && m_focusBeforeWait->isVisible())
+        m_focusBeforeWait->setFocus();
+    else if (!focusWidget())
+        twMenu->setFocus();
+    m_focusBeforeWait = nullptr;
 }
 
 void frmStart::tmrWait_Timer()

@@ -148,15 +148,15 @@ void FillPopupItems(std::vector<QAction*>& items, const Patch& patch, quint8 fil
     const QString separator = QStringLiteral("-"); // drawn as a line, without text
     SetPopupItem(items[0], name, QString(), false);
     SetPopupItem(items[1], separator, QString(), false);
-    SetPopupItem(items[2], QStringLiteral("Put ") + name + QStringLiteral(" in verdata"),
+    SetPopupItem(items[2], QStringLiteral("&Put ") + name + QStringLiteral(" in verdata"),
                  QStringLiteral("VERDATA ") + id, fileId < kFirstNonVerdataId, patch.InVerdata[fileId] != 0);
     SetPopupItem(items[3], separator, QString(), false);
-    SetPopupItem(items[4], QStringLiteral("Export to dat file"), QStringLiteral("EXPORT ") + id,
+    SetPopupItem(items[4], QStringLiteral("&Export to dat file"), QStringLiteral("EXPORT ") + id,
                  fileId > kLastPictureId);
-    SetPopupItem(items[5], QStringLiteral("Import from dat file"), QStringLiteral("IMPORT ") + id,
+    SetPopupItem(items[5], QStringLiteral("&Import from dat file"), QStringLiteral("IMPORT ") + id,
                  fileId > kLastPictureId);
     SetPopupItem(items[6], separator, QString(), false);
-    SetPopupItem(items[7], QStringLiteral("Delete"), QStringLiteral("DELETE ") + id, true);
+    SetPopupItem(items[7], QStringLiteral("&Delete"), QStringLiteral("DELETE ") + id, true);
     FillFileExportItems(items[10], items[11], fileId);
 }
 
@@ -233,6 +233,11 @@ void ListView_Update(QTableView* list, quint8 FileID)
 
 void PopupMenu_Create(frmStart& window, quint8 FileID)
 {
+    PopupMenu_Create(window, FileID, QCursor::pos());
+}
+
+void PopupMenu_Create(frmStart& window, quint8 FileID, const QPoint& place)
+{
     FailurePath(QStringLiteral("mMenu.PopupMenu_Create(") + QString::number(FileID) + QLatin1Char(')'), [&] {
         CreatePopupItems(window);
         for (int item = 1; item < kPopupItems; ++item) {
@@ -242,7 +247,7 @@ void PopupMenu_Create(frmStart& window, quint8 FileID)
         FillPopupItems(window.mnuPop, window.CurrentPatch(), FileID);
         for (int item = 1; item < kShownPopupItems; ++item)
             window.mnuPop[size_t(item)]->setVisible(true);
-        window.mnuPopup->popup(QCursor::pos());
+        window.mnuPopup->popup(place);
     });
 }
 

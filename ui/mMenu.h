@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QPoint;
 class QTableView;
 class QTreeWidget;
 class Patch;
@@ -36,8 +37,10 @@ void Pages_Update(frmStart& window);
 // Relists one kind: a row per present block.
 void ListView_Update(QTableView* list, quint8 FileID);
 
-// Fills the popup menu for the kind and opens it at the mouse.
+// Fills the popup menu for the kind and opens it at the mouse, or at the
+// given place on the screen (the keyboard's popup key).
 void PopupMenu_Create(frmStart& window, quint8 FileID);
+void PopupMenu_Create(frmStart& window, quint8 FileID, const QPoint& place);
 // Runs one command string; the word is recognised in any case.
 void PopupMenu_Run(frmStart& window, const QString& command);
 

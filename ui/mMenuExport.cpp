@@ -66,7 +66,7 @@ void FillFileExportItems(QAction* separator, QAction* item, quint8 FileID)
     separator->setSeparator(true);
     separator->setData(QString());
     item->setSeparator(false);
-    item->setText(sounds ? QStringLiteral("Export as WAV files") : QStringLiteral("Export as PNG files"));
+    item->setText(sounds ? QStringLiteral("Export as &WAV files") : QStringLiteral("Export as P&NG files"));
     item->setData((sounds ? QStringLiteral("WAV ") : QStringLiteral("PNG ")) + QString::number(FileID));
     item->setCheckable(false);
     separator->setVisible(pictures || sounds);

@@ -7,11 +7,20 @@
 #include "ui/mMenu.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppTitle());
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(AppTitle());
+    arguments.addHelpOption();
+    arguments.addPositionalArgument(
+        QStringLiteral("file"),
+        QStringLiteral("A MUO patch to open, or a game or patch file to import from."),
+        QStringLiteral("[file]"));
+    arguments.process(app);
     QtUserInterface ui;
     InstallUserInterface(&ui);
 
@@ -30,6 +39,8 @@ int main(int argc, char* argv[])
     mPatch::RemoveDataFileOnTermination();
     start.StartNewPatch();
     mMenu::Pages_Update(start);
+    if (!arguments.positionalArguments().isEmpty())
+        start.OpenGivenFile(arguments.positionalArguments().first());
 
     const int result = app.exec();
     ui.SetMainWindow(nullptr);

@@ -146,8 +146,10 @@ uBlockPreview::uBlockPreview(QWidget* parent)
     picPreview->setObjectName(QStringLiteral("picPreview"));
     cmdPlay->setObjectName(QStringLiteral("cmdPlay"));
     sldFrame->setObjectName(QStringLiteral("sldFrame"));
+    sldFrame->setAccessibleName(QStringLiteral("Frame of the animation"));
     lblFrame->setObjectName(QStringLiteral("lblFrame"));
     lvTable->setObjectName(QStringLiteral("lvTable"));
+    lvTable->setAccessibleName(QStringLiteral("Rows of the block"));
     lvTable->setModel(m_table);
     lvTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvTable->setWordWrap(false);

@@ -56,6 +56,7 @@ uLicense::uLicense(const QString& workingFolder, QWidget* parent) : QWidget(pare
     txtLicense = new QPlainTextEdit(QString::fromUtf8(kLicense), this);
     txtLicense->setObjectName(QStringLiteral("txtLicense"));
     txtLicense->setReadOnly(true);
+    txtLicense->setAccessibleName(QStringLiteral("Licence agreement"));
     // The text is shown on the face colour of the window, not as a field to
     // type into.
     QPalette colours = txtLicense->palette();

@@ -1,0 +1,251 @@
+#include "TestSupport.h"
+#include "core/Patch.h"
+#include "support/AppTitle.h"
+#include "support/Services.h"
+#include "ui/RecentPlaces.h"
+#include "ui/frmImport.h"
+#include "ui/frmStart.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+namespace
+{
+
+using Answer = UserInterface::Answer;
+
+QList<qint32> Blocks(const Patch& patch, int fileId)
+{
+    QList<qint32> blocks;
+    patch.ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry&) { blocks << block; });
+    return blocks;
+}
+
+// Drags the file onto the window and drops it there; false when the window
+// refused the drag.
+bool Drop(frmStart& window, const QString& fileName)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(fileName)});
+    const QPoint place(20, 20);
+    QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QCoreApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
+}
+
+// What the import dialog showed when it opened: the source and both files.
+struct ImportShown {
+    QString source, data, index;
+};
+
+// Reads the import dialog as soon as it opens, and closes it.
+void ReadNextImportDialog(QObject* context, ImportShown& shown)
+{
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, &shown] {
+        auto* dialog = qobject_cast<frmImport*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = {dialog->cboMULType->currentText(), dialog->txtMUL->text(), dialog->txtIDX->text()};
+        dialog->reject();
+        poll->deleteLater();
+    });
+    poll->start(10);
+}
+
+QStringList RecentEntries(frmStart& window)
+{
+    emit window.mnuRecent->aboutToShow();
+    QStringList entries;
+    for (const QAction* item : window.mnuRecent->actions())
+        entries << item->text();
+    return entries;
+}
+
+} // namespace
+
+class DesktopTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_settings;
+
+  private slots:
+    void initTestCase() { IsolateSettings(m_settings); }
+    void init() { QSettings(AppTitle(), QString()).clear(); }
+
+    // The program itself, given a patch by a relative name, opens it: the
+    // patch then heads its list of recent patches.
+    void fileGivenOnTheCommandLineIsOpened()
+    {
+        QTemporaryDir folder;
+        QVERIFY(WriteBytes(folder.filePath(QStringLiteral("given.muo")), MuoBytes({{FileId::Art, 1, "a"}})));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+        environment.insert(QStringLiteral("TMPDIR"), folder.path());
+        environment.insert(QStringLiteral("WINEPREFIX"), folder.filePath(QStringLiteral("no-wine")));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(folder.path());
+        program.start(QStringLiteral(MENDKIT_WINDOW), {QStringLiteral("given.muo")});
+        QVERIFY(program.waitForStarted());
+        const QString settings = folder.filePath(AppTitle() + QStringLiteral(".conf"));
+        const QString given = QFileInfo(folder.filePath(QStringLiteral("given.muo"))).absoluteFilePath();
+        QElapsedTimer clock;
+        clock.start();
+        QStringList recent;
+        while (recent.isEmpty() && clock.elapsed() < 20000 && program.state() == QProcess::Running) {
+            QTest::qWait(100);
+            recent = QSettings(settings, QSettings::IniFormat)
+                         .value(QStringLiteral("Recent/Patches"))
+                         .toStringList();
+        }
+        program.terminate();
+        QVERIFY(FinishProcess(program, 10000).finished);
+        QCOMPARE(recent, QStringList{given});
+    }
+
+    // A patch dropped on the window is opened after the question about
+    // unsaved changes; a game file opens the import dialog with it.
+    void droppedPatchIsOpened()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        patch.WriteFile(QStringLiteral("dropped.muo"), MuoBytes({{FileId::Gumps, 9, "gump"}}));
+        patch.store.StoreBlock(FileId::Art, 1, 0, "a", 1);
+        patch.store.Recount(FileId::Art, FileId::Art);
+        QVERIFY(window.isWindowModified());
+        patch.ui.answers << Answer::Cancel << Answer::Discard;
+        QVERIFY(Drop(window, patch.Path(QStringLiteral("dropped.muo"))));
+        QTRY_COMPARE(patch.ui.questions.size(), 1);
+        QCOMPARE(Blocks(patch.store, FileId::Art), QList<qint32>{1});
+        QVERIFY(Drop(window, patch.Path(QStringLiteral("dropped.muo"))));
+        QTRY_COMPARE(window.CurrentPatchFile,
+                     QFileInfo(patch.Path(QStringLiteral("dropped.muo"))).absoluteFilePath());
+        QCOMPARE(Blocks(patch.store, FileId::Gumps), QList<qint32>{9});
+        QVERIFY(!Drop(window, patch.Path(QStringLiteral("notes.txt"))));
+    }
+
+    void droppedGameFileOpensTheImport_data()
+    {
+        QTest::addColumn<QStringList>("files"); // the first is dropped
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("a kind's data file") << QStringList{"art.mul", "artidx.mul"} << "Art (4)"
+                                            << "art.mul"
+                                            << "artidx.mul";
+        QTest::newRow("its index file, names in any case")
+            << QStringList{"GUMPIDX.MUL", "Gumpart.mul"} << "Gumps (12)"
+            << "Gumpart.mul"
+            << "GUMPIDX.MUL";
+        QTest::newRow("a numbered map's statics")
+            << QStringList{"statics1.mul", "staidx0.mul", "staidx1.mul"} << "Statics (2)"
+            << "statics1.mul"
+            << "staidx1.mul";
+        QTest::newRow("no index beside it") << QStringList{"anim2.mul"} << "Anim (6)"
+                                            << "anim2.mul"
+                                            << "";
+        QTest::newRow("a kind without index") << QStringList{"map0.mul"} << "Map (0)"
+                                              << "map0.mul"
+                                              << "";
+        QTest::newRow("verdata") << QStringList{"Verdata.mul"} << "Verdata (Verdata.mul)"
+                                 << "Verdata.mul"
+                                 << "";
+        QTest::newRow("a UOP patch") << QStringList{"fix.uop"} << "UOP Patchfile (*.UOP)"
+                                     << "fix.uop"
+                                     << "";
+    }
+
+    void droppedGameFileOpensTheImport()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, source);
+        QFETCH(QString, data);
+        QFETCH(QString, index);
+        TestPatch patch;
+        frmStart window(patch.store);
+        for (const QString& file : files)
+            patch.WriteFile(file, "x");
+        ImportShown shown;
+        ReadNextImportDialog(&window, shown);
+        QVERIFY(Drop(window, patch.Path(files.first())));
+        QTRY_COMPARE(shown.source, source);
+        QCOMPARE(shown.data, QFileInfo(patch.Path(data)).absoluteFilePath());
+        QCOMPARE(shown.index, index.isEmpty() ? QString() : QFileInfo(patch.Path(index)).absoluteFilePath());
+    }
+
+    // The list survives the window, holds the latest eight, and keeps a
+    // patch that has gone until the user tries it.
+    void recentPatchesAcrossARestart()
+    {
+        TestPatch patch;
+        const auto path = [&](int n) {
+            return QFileInfo(patch.Path(QStringLiteral("p%1.muo").arg(n))).absoluteFilePath();
+        };
+        {
+            frmStart window(patch.store);
+            QCOMPARE(RecentEntries(window), QStringList{"No patches yet"});
+            for (int n = 1; n <= 9; ++n) {
+                patch.ui.fileAnswers << path(n);
+                window.mnuSaveAs_Click();
+            }
+            window.OpenPatch(path(3));
+        }
+        frmStart window(patch.store);
+        QStringList expected{"&1 " + QDir::toNativeSeparators(path(3))};
+        for (int n : {9, 8, 7, 6, 5, 4, 2})
+            expected << QStringLiteral("&%1 ").arg(expected.size() + 1) + QDir::toNativeSeparators(path(n));
+        QCOMPARE(RecentEntries(window), expected);
+
+        QFile::remove(path(9));
+        QCOMPARE(RecentEntries(window).size(), 8);
+        window.mnuRecent->actions().at(1)->trigger();
+        QCOMPARE(patch.ui.messages.size(), 1);
+        QVERIFY(patch.ui.messages.first().contains(QStringLiteral("no such file")));
+        QVERIFY(!RecentEntries(window).join(' ').contains(QStringLiteral("p9.muo")));
+        window.mnuRecent->actions().at(1)->trigger(); // p8, opened: it moves to the top
+        QCOMPARE(RecentEntries(window).first(), "&1 " + QDir::toNativeSeparators(path(8)));
+    }
+
+    // Each dialog starts where it was last used; first, and when that folder
+    // has gone, in the folder of this portable copy.
+    void dialogsStartWhereTheyWereLastUsed()
+    {
+        TestPatch patch;
+        QDir(patch.Folder()).mkpath(QStringLiteral("games/one"));
+        const QString games =
+            QDir::toNativeSeparators(patch.Path(QStringLiteral("games/one"))) + QDir::separator();
+        QCOMPARE(RecentPlaces::DialogFolder(QStringLiteral("Open MUL index")), FileIO().exepath);
+        patch.ui.fileAnswers << patch.Path(QStringLiteral("games/one/artidx.mul"));
+        RecentPlaces::OpenFile(QStringLiteral("Open MUL index"), QStringLiteral("MUL index (*.idx)|*.idx"));
+        RecentPlaces::OpenFile(QStringLiteral("Open MUL index"), QStringLiteral("MUL index (*.idx)|*.idx"));
+        RecentPlaces::OpenFile(QStringLiteral("Open MUO Patch"),
+                               QStringLiteral("MUO Patchfile (*.muo) |*.muo"));
+        QCOMPARE(patch.ui.fileDialogs.at(0).at(2), FileIO().exepath);
+        QCOMPARE(patch.ui.fileDialogs.at(1).at(2), games);
+        QCOMPARE(patch.ui.fileDialogs.at(2).at(2), FileIO().exepath);
+        QDir(patch.Path(QStringLiteral("games"))).removeRecursively();
+        QCOMPARE(RecentPlaces::DialogFolder(QStringLiteral("Open MUL index")), FileIO().exepath);
+    }
+};
+
+QTEST_MAIN(DesktopTest)
+#include "test_ui_desktop.moc"
