@@ -80,7 +80,9 @@ void frmStart::OpenPatchFile(const QString& fileName)
     mWait::Wait_Stop();
     if (!read && !KeepPartOf(fileName, read, loaded)) return;
     LoadRadarColors(loaded);
-    m_patch.Adopt(loaded);
+    // The old data file, as large as the patch was, goes behind the user's
+    // back.
+    m_patch.Adopt(loaded, Patch::Removal::Behind);
     mMenu::Pages_Update(*this);
     CurrentPatchFile = read ? fileName : QString();
     ShowCaption();
