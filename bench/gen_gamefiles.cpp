@@ -1,8 +1,12 @@
 // Writes full-size synthetic game files for the file benchmarks:
 //
-//   gen_gamefiles DIR KIND...     KIND: map statics art anim sound texmaps gumps
-//                                       multis skills animdata light tiledata
-//                                       hues verdata, or all
+//   gen_gamefiles [--scale=F] DIR KIND...   KIND: map statics art anim sound texmaps
+//                                                 gumps multis skills animdata light
+//                                                 tiledata hues verdata, or all
+//
+// --scale=F (0 < F <= 1, default 1) makes every file F of its full size:
+// the map, the indexed kinds and verdata.mul get F of their blocks, records
+// and entries, for measuring how an operation grows with the file.
 //
 // The bytes are random but the layouts and sizes are the game's: the map
 // without index, the indexed kinds with one 12-byte record (offset, length,
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -119,17 +124,19 @@ const IndexedKind kIndexedKinds[] = {
     {"light", "lightidx.mul", "light.mul", 100, 0.10, 400, 10000, 1},
 };
 
-// One file of fixed-size blocks, no index.
+// One file of fixed-size blocks, no index. Only the map scales: tiledata
+// and hues have a layout of their own and are small anyway.
 struct FixedKind {
     const char* kind;
     const char* fileName;
     qint64 size;
+    qint64 scaledUnit; // 0: always full size
 };
 
 const FixedKind kFixedKinds[] = {
-    {"map", "map0.mul", 393216LL * 196},
-    {"tiledata", "tiledata.mul", 428032LL + 512LL * 1188},
-    {"hues", "hues.mul", 375LL * 708},
+    {"map", "map0.mul", 393216LL * 196, 196},
+    {"tiledata", "tiledata.mul", 428032LL + 512LL * 1188, 0},
+    {"hues", "hues.mul", 375LL * 708, 0},
 };
 
 // The verdata kinds (FileID, MaxBlock) that generated entries point at.
@@ -174,14 +181,22 @@ bool OpenOrSay(BufferedOutput& output, const QString& path)
     return false;
 }
 
-bool WriteFixed(const QString& folder, const FixedKind& kind)
+// At least one of whatever is scaled.
+qint64 Scaled(qint64 count, double scale)
+{
+    return qMax<qint64>(1, qint64(double(count) * scale));
+}
+
+bool WriteFixed(const QString& folder, const FixedKind& kind, double scale)
 {
     const QString path = PathIn(folder, kind.fileName);
     BufferedOutput output(path);
     if (!OpenOrSay(output, path)) return false;
     Random random(SeedOf(kind.kind));
     std::vector<char> chunk(1 << 20);
-    for (qint64 left = kind.size; left > 0; left -= qint64(chunk.size())) {
+    const qint64 size =
+        kind.scaledUnit > 0 ? Scaled(kind.size / kind.scaledUnit, scale) * kind.scaledUnit : kind.size;
+    for (qint64 left = size; left > 0; left -= qint64(chunk.size())) {
         const size_t size = size_t(qMin<qint64>(left, qint64(chunk.size())));
         random.Fill(chunk.data(), size);
         output.Append(chunk.data(), size);
@@ -190,7 +205,7 @@ bool WriteFixed(const QString& folder, const FixedKind& kind)
 }
 
 // The index and the MUL in one pass: block n's bytes follow block n - 1's.
-bool WriteIndexed(const QString& folder, const IndexedKind& kind)
+bool WriteIndexed(const QString& folder, const IndexedKind& kind, double scale)
 {
     const QString idxPath = PathIn(folder, kind.idxName);
     const QString mulPath = PathIn(folder, kind.mulName);
@@ -200,7 +215,8 @@ bool WriteIndexed(const QString& folder, const IndexedKind& kind)
     Random random(SeedOf(kind.kind));
     std::vector<char> block;
     qint64 offset = 0;
-    for (qint32 record = 0; record < kind.records; ++record) {
+    const qint64 records = Scaled(kind.records, scale);
+    for (qint32 record = 0; record < records; ++record) {
         if (random.Chance(kind.emptyShare)) {
             idx.AppendI32(-1);
             idx.AppendI32(-1);
@@ -228,14 +244,15 @@ struct VerdataEntry {
 };
 
 // The count, the table, then every entry's data in table order.
-bool WriteVerdata(const QString& folder)
+bool WriteVerdata(const QString& folder, double scale)
 {
     const QString path = PathIn(folder, "verdata.mul");
     BufferedOutput output(path);
     if (!OpenOrSay(output, path)) return false;
     Random random(SeedOf("verdata"));
-    std::vector<VerdataEntry> entries(kVerdataEntries);
-    qint64 position = 4 + kVerdataEntrySize * kVerdataEntries;
+    const qint64 count = Scaled(kVerdataEntries, scale);
+    std::vector<VerdataEntry> entries(size_t(count), VerdataEntry{});
+    qint64 position = 4 + kVerdataEntrySize * count;
     for (VerdataEntry& entry : entries) {
         const VerdataKind& kind = kVerdataKinds[random.Between(0, std::size(kVerdataKinds) - 1)];
         entry.fileId = kind.fileId;
@@ -246,7 +263,7 @@ bool WriteVerdata(const QString& folder)
         entry.position = empty ? 0 : qint32(position);
         if (!empty) position += entry.length;
     }
-    output.AppendI32(kVerdataEntries);
+    output.AppendI32(qint32(count));
     for (const VerdataEntry& entry : entries)
         for (qint32 field : {entry.fileId, entry.block, entry.position, entry.length, entry.extra})
             output.AppendI32(field);
@@ -272,14 +289,14 @@ std::vector<std::string> AllKinds()
 }
 
 // False for an unknown kind as well as for a file that could not be written.
-bool Generate(const QString& folder, const std::string& name, bool& known)
+bool Generate(const QString& folder, const std::string& name, double scale, bool& known)
 {
     known = true;
     for (const FixedKind& kind : kFixedKinds)
-        if (name == kind.kind) return WriteFixed(folder, kind);
+        if (name == kind.kind) return WriteFixed(folder, kind, scale);
     for (const IndexedKind& kind : kIndexedKinds)
-        if (name == kind.kind) return WriteIndexed(folder, kind);
-    if (name == "verdata") return WriteVerdata(folder);
+        if (name == kind.kind) return WriteIndexed(folder, kind, scale);
+    if (name == "verdata") return WriteVerdata(folder, scale);
     known = false;
     return false;
 }
@@ -289,15 +306,29 @@ int Usage()
     std::string kinds;
     for (const std::string& kind : AllKinds())
         kinds += " " + kind;
-    std::fprintf(stderr, "usage: gen_gamefiles DIR KIND... | all\nkinds:%s\n", kinds.c_str());
+    std::fprintf(stderr, "usage: gen_gamefiles [--scale=F] DIR KIND... | all\nkinds:%s\n", kinds.c_str());
     return 2;
+}
+
+// The F of --scale=F, 1 without it, 0 for anything else than 0 < F <= 1.
+double ScaleOption(int& argc, char**& argv)
+{
+    const std::string prefix = "--scale=";
+    if (argc < 2 || std::string(argv[1]).rfind(prefix, 0) != 0) return 1.0;
+    const std::string value = std::string(argv[1]).substr(prefix.size());
+    --argc;
+    ++argv;
+    char* end = nullptr;
+    const double scale = std::strtod(value.c_str(), &end);
+    return !value.empty() && *end == '\0' && scale > 0 && scale <= 1 ? scale : 0.0;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc < 3) return Usage();
+    const double scale = ScaleOption(argc, argv);
+    if (scale == 0.0 || argc < 3) return Usage();
     const QString folder = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot create the folder %s\n", argv[1]);
@@ -307,7 +338,7 @@ int main(int argc, char* argv[])
     if (kinds.size() == 1 && kinds.front() == "all") kinds = AllKinds();
     for (const std::string& kind : kinds) {
         bool known = false;
-        if (Generate(folder, kind, known)) continue;
+        if (Generate(folder, kind, scale, known)) continue;
         if (!known) return Usage();
         return 1;
     }

@@ -2,10 +2,17 @@
 # The file operations on full-size game files against a plain copy of the
 # same bytes on the same disk:
 #
-#   bench/run_files.sh [BUILD_DIR]        (default: build-bench beside this folder's parent)
+#   bench/run_files.sh [BUILD_DIR] [OPERATION...]   (default: build-bench beside this folder's parent, all)
 #
-#   BENCH_DIR  where the generated files go (default /tmp/mendkit-bench, about 2.5 GB free needed)
-#   RUNS       runs of each measurement, the best one counts (default 3)
+#   BENCH_DIR    where the generated files go (default /tmp/mendkit-bench, about 2.5 GB free needed)
+#   BENCH_SCALE  the generator's --scale (default 1: full size); BENCH_DIR then holds files of that size
+#   RUNS         pairs of each measurement (default 7)
+#
+# Every run is a pair: the operation and its copy, one right after the
+# other, in turn first; the ratio of each pair is taken, and the median of
+# the ratios counts (with the median times beside it). A machine shared with
+# other work slows both halves of a pair alike, so the ratios stay steady
+# where best-of times would not.
 #
 # Reads are compared with cp of their input files, durable writes (SaveMUO
 # and ExportVerdata sync their file before it replaces the old one) with cp
@@ -17,9 +24,11 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build-bench}
+shift || true
 dir=${BENCH_DIR:-/tmp/mendkit-bench}
-runs=${RUNS:-3}
-needed_bytes=$((2500 * 1024 * 1024))
+scale=${BENCH_SCALE:-1}
+runs=${RUNS:-7}
+needed_bytes=$(awk -v s="$scale" 'BEGIN { printf "%d", 2500 * 1024 * 1024 * s }')
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j4 --target gen_gamefiles bench_files >/dev/null
@@ -30,100 +39,118 @@ mkdir -p "$dir"
 df -h "$dir"
 free_bytes=$(df --output=avail -B1 "$dir" | tail -1)
 if [ "$free_bytes" -lt "$needed_bytes" ]; then
-    echo "$dir has $((free_bytes / 1024 / 1024)) MB free; the benchmark needs about 2500 MB" >&2
+    echo "$dir has $((free_bytes / 1024 / 1024)) MB free; the benchmark needs about $((needed_bytes / 1024 / 1024)) MB" >&2
     exit 1
 fi
 
-# Generated once; again only when the generator has changed.
+# Generated once; again only when the generator or the scale has changed.
+# The stamp names the scale; an empty one is of full-size files.
 stamp=$dir/generated
-if [ ! -f "$stamp" ] || [ "$gen" -nt "$stamp" ]; then
-    "$gen" "$dir" map art anim verdata
-    touch "$stamp"
+generated_scale=$( [ -s "$stamp" ] && cat "$stamp" || echo 1)
+if [ ! -f "$stamp" ] || [ "$gen" -nt "$stamp" ] || [ "$generated_scale" != "$scale" ]; then
+    "$gen" --scale="$scale" "$dir" map art anim verdata
+    rm -f "$dir/patch.muo"
+    echo "$scale" >"$stamp"
 fi
 cat "$dir"/map0.mul "$dir"/art.mul "$dir"/artidx.mul "$dir"/anim.mul "$dir"/anim.idx "$dir"/verdata.mul >/dev/null
+# LoadMUO reads what SaveMUO wrote.
+[ -f "$dir/patch.muo" ] || "$bench" "$dir" savemuo >/dev/null
 
 now() { echo "$EPOCHREALTIME"; }
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Best seconds of RUNS plain copies into an empty folder; with "durable"
-# the copy is synced to disk, as the operation syncs its file.
-copy_time() {
+# Seconds of one plain copy into an empty folder; with "durable" the copy
+# is synced to disk, as the operation syncs its file.
+copy_once() {
     local mode=$1
     shift
-    local best=''
-    for _ in $(seq "$runs"); do
-        rm -rf "$dir/copy" && mkdir "$dir/copy" && sync
-        local start end
-        start=$(now)
-        cp --reflink=never "$@" "$dir/copy/"
-        if [ "$mode" = durable ]; then sync "$dir/copy/"*; fi
-        end=$(now)
-        best=$(awk -v a="$best" -v b="$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')" \
-            'BEGIN { print (a == "" || b < a) ? b : a }')
-    done
+    rm -rf "$dir/copy" && mkdir "$dir/copy" && sync
+    local start end
+    start=$(now)
+    cp --reflink=never "$@" "$dir/copy/"
+    if [ "$mode" = durable ]; then sync "$dir/copy/"*; fi
+    end=$(now)
     rm -rf "$dir/copy"
-    echo "$best"
+    awk -v s="$start" -v e="$end" 'BEGIN { print e - s }'
 }
 
-# Best seconds, highest peak and the memory before it, of RUNS runs.
-operation_figures() {
-    local operation=$1 best='' peak=0 before=0 bytes=0
-    for _ in $(seq "$runs"); do
-        sync
-        local line
-        line=$("$bench" "$dir" "$operation")
-        local seconds
-        seconds=$(field seconds "$line")
-        bytes=$(field bytes "$line")
-        best=$(awk -v a="$best" -v b="$seconds" 'BEGIN { print (a == "" || b < a) ? b : a }')
-        local run_peak run_before
-        run_peak=$(field peak_kb "$line")
-        run_before=$(field rss_before_kb "$line")
+# One run of the operation: "seconds bytes peak_kb rss_before_kb".
+operation_once() {
+    sync
+    local line
+    line=$("$bench" "$dir" "$1")
+    echo "$(field seconds "$line") $(field bytes "$line") $(field peak_kb "$line") $(field rss_before_kb "$line")"
+}
+
+# RUNS pairs of the operation and its measure (a command printing seconds
+# first); prints "ratio ours theirs bytes peak before" with medians of the
+# first three and the highest peak.
+pairs() {
+    local operation=$1
+    shift
+    local ratios='' ours_all='' theirs_all='' bytes=0 peak=0 before=0
+    for run in $(seq "$runs"); do
+        local ours theirs run_peak run_before
+        if [ $((run % 2)) -eq 1 ]; then
+            read -r ours bytes run_peak run_before <<<"$(operation_once "$operation")"
+            read -r theirs _ <<<"$("$@")"
+        else
+            read -r theirs _ <<<"$("$@")"
+            read -r ours bytes run_peak run_before <<<"$(operation_once "$operation")"
+        fi
+        ratios+="$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')"$'\n'
+        ours_all+="$ours"$'\n'
+        theirs_all+="$theirs"$'\n'
         if [ "$run_peak" -gt "$peak" ]; then
             peak=$run_peak
             before=$run_before
         fi
     done
-    echo "$best $bytes $peak $before"
+    echo "$(median <<<"${ratios%$'\n'}") $(median <<<"${ours_all%$'\n'}") $(median <<<"${theirs_all%$'\n'}") $bytes $peak $before"
 }
 
 printf '\n%-21s %9s %9s %6s %6s %4s %10s %9s %9s %9s\n' operation "ours s" "copy s" ratio goal met "data MB" "peak MB" "before MB" "added MB"
+report() {
+    local operation=$1 goal=$2 note=$3 ratio ours theirs bytes peak before
+    read -r ratio ours theirs bytes peak before
+    awk -v op="$operation" -v ours="$ours" -v copy="$theirs" -v ratio="$ratio" -v goal="$goal" \
+        -v bytes="$bytes" -v peak="$peak" -v before="$before" -v note="$note" 'BEGIN {
+            printf "%-21s %9.3f %9.3f %6.2f %6s %4s %10.1f %9.1f %9.1f %9.1f%s\n", op, ours, copy, ratio,
+                "<=" goal, ratio <= goal + 0.005 ? "yes" : "no", bytes / 1e6, peak / 1024, before / 1024,
+                (peak - before) / 1024, note }'
+}
+
+wanted() {
+    [ ${#selected[@]} -eq 0 ] && return 0
+    local name
+    for name in "${selected[@]}"; do [ "$name" = "$1" ] && return 0; done
+    return 1
+}
+selected=("$@")
+
 row() {
     local operation=$1 goal=$2 mode=$3
     shift 3
-    local ours bytes peak before copy
-    read -r ours bytes peak before <<<"$(operation_figures "$operation")"
+    wanted "$operation" || return 0
     local inputs=()
     for name in "$@"; do inputs+=("$dir/$name"); done
-    copy=$(copy_time "$mode" "${inputs[@]}")
-    awk -v op="$operation" -v ours="$ours" -v copy="$copy" -v goal="$goal" -v bytes="$bytes" \
-        -v peak="$peak" -v before="$before" 'BEGIN {
-            ratio = ours / copy
-            printf "%-21s %9.3f %9.3f %6.2f %6s %4s %10.1f %9.1f %9.1f %9.1f\n", op, ours, copy, ratio,
-                "<=" goal, ratio <= goal ? "yes" : "no", bytes / 1e6, peak / 1024, before / 1024,
-                (peak - before) / 1024 }'
+    pairs "$operation" copy_once "$mode" "${inputs[@]}" | report "$operation" "$goal" ''
 }
 
-# One operation against another: the same figures, the other's best time as
-# the measure.
+# One operation against another: the same figures, the other's time as the
+# measure.
 row_against() {
     local operation=$1 goal=$2 other=$3
-    local ours bytes peak before theirs
-    read -r ours bytes peak before <<<"$(operation_figures "$operation")"
-    read -r theirs _ <<<"$(operation_figures "$other")"
-    awk -v op="$operation" -v ours="$ours" -v copy="$theirs" -v goal="$goal" -v bytes="$bytes" \
-        -v peak="$peak" -v before="$before" -v other="$other" 'BEGIN {
-            ratio = ours / copy
-            printf "%-21s %9.3f %9.3f %6.2f %6s %4s %10.1f %9.1f %9.1f %9.1f  (against %s)\n", op, ours, copy,
-                ratio, "<=" goal, ratio <= goal ? "yes" : "no", bytes / 1e6, peak / 1024, before / 1024,
-                (peak - before) / 1024, other }'
+    wanted "$operation" || return 0
+    pairs "$operation" operation_once "$other" | report "$operation" "$goal" "  (against $other)"
 }
 
-row loadmul-map 1.3 read map0.mul
-row loadmul-anim 1.3 read anim.mul anim.idx
-row savemuo 1.5 durable patch.muo
-row loadmuo 1.5 read patch.muo
-row loadverdata 1.5 read verdata.mul
-row exportverdata 1.5 durable export/verdata.mul
+row loadmul-map 1.1 read map0.mul
+row loadmul-anim 1.1 read anim.mul anim.idx
+row savemuo 1.1 durable patch.muo
+row loadmuo 1.1 read patch.muo
+row loadverdata 1.1 read verdata.mul
+row exportverdata 1.1 durable export/verdata.mul
 row_against exportverdata-compact 1.2 exportverdata
 row verify 1.2 read verdata.mul

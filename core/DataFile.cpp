@@ -53,6 +53,33 @@ qint32 DataFile::Put(const char* data, qint32 size)
     return static_cast<qint32>(start + 1);
 }
 
+qint32 DataFile::PutCopy(QIODevice& source, qint64 position, qint32 size)
+{
+    if (!m_file.isOpen()) Fail(QStringLiteral("the patch has no data file"));
+    if (size < 1) Fail(QStringLiteral("a block without data has no place in the data file"));
+    if (!HasRoomFor(size + BufferedWriter::kCopyAlignment - 1)) return 0;
+    const qint64 start = m_output.AppendCopy(source, position, size);
+    if (start >= 0) return static_cast<qint32>(start + 1);
+    if (m_output.Failed()) WriteFailed();
+    return 0;
+}
+
+qint32 DataFile::PutPieces(const BufferedWriter::Piece* pieces, qint64 count, qint64 total)
+{
+    if (!m_file.isOpen()) Fail(QStringLiteral("the patch has no data file"));
+    if (total < 1 || !HasRoomFor(total))
+        Fail(QStringLiteral("the data file %1 has no room for %2 bytes").arg(FileName()).arg(total));
+    const qint64 start = Size();
+    if (!m_output.AppendPieces(pieces, count)) WriteFailed();
+    return static_cast<qint32>(start + 1);
+}
+
+QFile& DataFile::FlushedFile()
+{
+    Flush();
+    return m_file;
+}
+
 void DataFile::Flush()
 {
     if (!m_output.Flush()) WriteFailed();
@@ -71,6 +98,23 @@ void DataFile::WriteFailed()
 
 void DataFile::Get(qint32 offset, qint32 size, QByteArray& out)
 {
+    const qint64 start = ReadableStart(offset, size);
+    // Pictures read a few bytes of every block into the same buffer.
+    if (out.size() != size) out.resize(size);
+    if (!m_input.ReadAt(start, out.data(), size)) ReadFailed();
+}
+
+const char* DataFile::View(qint32 offset, qint32 size, QByteArray& spill)
+{
+    const qint64 start = ReadableStart(offset, size);
+    const char* bytes = m_input.View(start, size, spill);
+    if (!bytes) ReadFailed();
+    return bytes;
+}
+
+// Where the size bytes at 1-based offset start, once they are on disk.
+qint64 DataFile::ReadableStart(qint32 offset, qint32 size)
+{
     if (!m_file.isOpen()) Fail(QStringLiteral("the patch has no data file"));
     const qint64 start = qint64(offset) - 1;
     const qint64 end = start + size;
@@ -78,9 +122,12 @@ void DataFile::Get(qint32 offset, qint32 size, QByteArray& out)
         Fail(QStringLiteral("block at %1 (%2 bytes) lies outside the data file").arg(offset).arg(size));
     if (end > CommittedSize()) Flush();
     m_input.SetSize(CommittedSize());
-    out.resize(size);
-    if (!m_input.ReadAt(start, out.data(), size))
-        Fail(QStringLiteral("cannot read the data file %1: %2").arg(FileName(), m_input.ErrorString()));
+    return start;
+}
+
+void DataFile::ReadFailed() const
+{
+    Fail(QStringLiteral("cannot read the data file %1: %2").arg(FileName(), m_input.ErrorString()));
 }
 
 void DataFile::Close()

@@ -1,6 +1,8 @@
 #pragma once
 // The patch's data file: the bytes of every stored block, one after the
-// other in the order they were stored, no header, no gaps. Entries point
+// other in the order they were stored, no header; only before a run of
+// blocks copied whole up to 4 KB of zeros keep the copy aligned (see
+// BufferedWriter::AppendCopy). Entries point
 // into it with 1-based 32-bit positions (0 stands for a block without data),
 // so the file holds at most 2^31 - 1 bytes: a block is appended only when
 // its last byte still has such a position. The file only grows; replaced
@@ -35,8 +37,27 @@ class DataFile
 
     // Appends size bytes; returns the 1-based position of the first one.
     qint32 Put(const char* data, qint32 size);
+    // Whether size more bytes still have positions.
+    bool HasRoomFor(qint64 size) const { return size <= m_largestAppendStart + 1 - Size(); }
+    // Appends size bytes of source from position on inside the kernel and
+    // returns the 1-based position of the first one, after the zeros that
+    // align them (BufferedWriter::AppendCopy). 0 where they would not have
+    // room with those zeros (nothing is appended then), or where the kernel
+    // cannot copy them (the zeros stay): the caller reads the bytes and Puts
+    // them.
+    qint32 PutCopy(QIODevice& source, qint64 position, qint32 size);
+    // Appends the pieces, total bytes with room, one after the other
+    // (BufferedWriter::AppendPieces); returns the 1-based position of the
+    // first byte.
+    qint32 PutPieces(const BufferedWriter::Piece* pieces, qint64 count, qint64 total);
+    // The file with every appended byte on disk, for copies out of it.
+    QFile& FlushedFile();
+
     // Fills out with the size bytes at 1-based position offset.
     void Get(qint32 offset, qint32 size, QByteArray& out);
+    // The same bytes without a copy where the read-ahead window holds them,
+    // valid until the next read (ReadAhead::View); in spill otherwise.
+    const char* View(qint32 offset, qint32 size, QByteArray& spill);
     void Flush();
     void Close();
 
@@ -45,6 +66,8 @@ class DataFile
 
   private:
     [[noreturn]] void WriteFailed();
+    qint64 ReadableStart(qint32 offset, qint32 size);
+    [[noreturn]] void ReadFailed() const;
 
     QFile m_file;
     qint64 m_largestAppendStart;

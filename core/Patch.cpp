@@ -9,6 +9,10 @@
 #include <QRandomGenerator>
 #include <atomic>
 #include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -35,9 +39,13 @@ void RemoveDataFilesAndEnd(int signalNumber)
 }
 #endif
 
+// The removal threads change the slots too.
+std::mutex g_slotsMutex;
+
 void RememberForTermination(const QString& previous, const QString& fileName)
 {
 #ifdef Q_OS_UNIX
+    const std::lock_guard<std::mutex> lock(g_slotsMutex);
     const QByteArray old = QFile::encodeName(previous);
     const QByteArray encoded = QFile::encodeName(fileName);
     for (char* slot : g_dataFilePaths) {
@@ -57,6 +65,51 @@ void RememberForTermination(const QString& previous, const QString& fileName)
 #else
     (void)previous, (void)fileName;
 #endif
+}
+
+// Data files deleted by threads of their own. A file stays named for the
+// signal handler until it is gone, and the program ends only after all.
+class BackgroundRemovals
+{
+  public:
+    ~BackgroundRemovals() { Finish(); }
+
+    void Start(const QString& fileName)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        try {
+            m_threads.emplace_back([fileName] { Remove(fileName); });
+        } catch (const std::system_error&) {
+            Remove(fileName); // no thread to be had: at once
+        }
+    }
+
+    void Finish()
+    {
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            threads.swap(m_threads);
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    static void Remove(const QString& fileName)
+    {
+        QFile::remove(fileName);
+        RememberForTermination(fileName, QString());
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<std::thread> m_threads;
+};
+
+BackgroundRemovals& Removals()
+{
+    static BackgroundRemovals removals;
+    return removals;
 }
 
 // The system's temporary folder, also when TMPDIR names one that is not
@@ -120,18 +173,20 @@ Status Patch::InitPatch()
                           true);
 }
 
-void Patch::ReleasePatch()
+void Patch::ReleasePatch(Removal removal)
 {
     if (!DataFileHandle) return;
     Datafile_Close(DataFileHandle.get());
     DataFileHandle.reset();
-    QFile::remove(DataFileName);
-    RememberForTermination(DataFileName, QString());
+    if (removal == Removal::Behind)
+        Removals().Start(DataFileName);
+    else
+        BackgroundRemovals::Remove(DataFileName);
 }
 
-void Patch::Adopt(Patch& other)
+void Patch::Adopt(Patch& other, Removal removal)
 {
-    ReleasePatch();
+    ReleasePatch(removal);
     Patches.swap(other.Patches);
     m_written.swap(other.m_written);
     DataFileName.swap(other.DataFileName);
@@ -189,7 +244,8 @@ template <class Operation> auto Patch::GuardDataFile(Operation operation)
     }
 }
 
-const BlockEntry& Patch::Entry(int fileId, qint32 block) const
+// A kind's table has an entry for every storable key.
+const BlockEntry& Patch::EntryWithoutTable(int fileId, qint32 block) const
 {
     static const BlockEntry kEmptySlot;
     RequireStorable(fileId, block);
@@ -230,12 +286,67 @@ void Patch::StoreBlock(int fileId, qint32 block, qint32 extra, const char* data,
     ++m_storedBlocks;
 }
 
+qint32 Patch::CopyIntoDataFile(QIODevice& source, qint64 position, qint32 size)
+{
+    return GuardDataFile([&] {
+        if (!DataFileHandle) Fail(QStringLiteral("the patch has no data file"));
+        return DataFileHandle->PutCopy(source, position, size);
+    });
+}
+
+QIODevice* Patch::DataFileHolding(qint32 offset, qint64 size)
+{
+    if (!AppendedHolds(offset, size)) return nullptr;
+    return GuardDataFile([this]() -> QIODevice* { return &DataFileHandle->FlushedFile(); });
+}
+
+qint32 Patch::AppendPiecesToDataFile(const BufferedWriter::Piece* pieces, qint64 count, qint64 total)
+{
+    return GuardDataFile([&] {
+        if (!DataFileHandle) Fail(QStringLiteral("the patch has no data file"));
+        return DataFileHandle->PutPieces(pieces, count, total);
+    });
+}
+
+void Patch::NotAppended(qint32 offset, qint64 size) const
+{
+    Fail(QStringLiteral("%1 bytes at %2 are not in the data file").arg(size).arg(offset));
+}
+
+void Patch::StoreRun(int fileId, qint32 firstBlock, qint32 blockSize, qint32 count, qint32 extra,
+                     qint32 offset)
+{
+    if (count < 1) return;
+    const qint32 lastBlock = firstBlock + count - 1;
+    RequireStorable(fileId, lastBlock);
+    if (blockSize < 1 || !AppendedHolds(offset, qint64(blockSize) * count))
+        NotAppended(offset, qint64(blockSize) * count);
+    BlockEntry* entry = &Slot(fileId, firstBlock);
+    for (qint32 block = 0; block < count; ++block, ++entry) {
+        entry->Size = blockSize;
+        entry->Extra = extra;
+        entry->Offset = offset + block * blockSize;
+    }
+    MarkChanged(fileId);
+    m_storedBlocks += count;
+}
+
 bool Patch::ReadBlock(int fileId, qint32 block, QByteArray& buffer)
 {
     const BlockEntry& entry = Entry(fileId, block);
     if (!entry.HasData()) return false;
     GuardDataFile([&] { Datafile_Get(DataFileHandle.get(), entry.Offset, entry.Size, buffer); });
     return true;
+}
+
+const char* Patch::ViewBlock(int fileId, qint32 block, QByteArray& spill)
+{
+    const BlockEntry& entry = Entry(fileId, block);
+    if (!entry.HasData()) return nullptr;
+    return GuardDataFile([&] {
+        if (!DataFileHandle) Fail(QStringLiteral("the patch has no data file"));
+        return DataFileHandle->View(entry.Offset, entry.Size, spill);
+    });
 }
 
 bool Patch::ReadBlockHead(int fileId, qint32 block, qint32 size, QByteArray& buffer)
@@ -298,6 +409,11 @@ qint64 Patch::PresentBlocks(int fromId, int toId) const
 
 namespace mPatch
 {
+
+void FinishDataFileRemovals()
+{
+    Removals().Finish();
+}
 
 QString NewDataFileName()
 {

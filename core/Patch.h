@@ -41,12 +41,17 @@ class Patch : public QObject
     // radar colours and a new data file under a new name. Not ok when the
     // data file cannot be made; the patch can then hold no block with data.
     Status InitPatch();
+    // How the data file that a patch lets go of is deleted: at once, or by
+    // a thread of its own (freeing the disk's cache of a large file takes the
+    // system tens of milliseconds), which mPatch::FinishDataFileRemovals
+    // waits for.
+    enum class Removal { Now, Behind };
     // Closes and deletes the data file.
-    void ReleasePatch();
+    void ReleasePatch(Removal removal = Removal::Now);
     // Takes over everything other holds (other is left empty) and announces
     // reset: the window loads a file into a second patch and switches to it
-    // only when it loaded.
-    void Adopt(Patch& other);
+    // only when it loaded, and lets the old data file go behind.
+    void Adopt(Patch& other, Removal removal = Removal::Now);
 
     // Empties the store: every Offset -1, every Count 0. A kind's table of
     // MaxBlock + 1 entries comes with its first block, so a new patch costs
@@ -65,8 +70,16 @@ class Patch : public QObject
     {
         return HasBlockTable(fileId) && block >= 0 && block <= FileTypes[size_t(fileId)].MaxBlock;
     }
-    // The entry of a storable key; throws Failure for any other.
-    const BlockEntry& Entry(int fileId, qint32 block) const;
+    // The entry of a storable key; throws Failure for any other. Inline for
+    // a kind with its table: pictures ask for every block.
+    const BlockEntry& Entry(int fileId, qint32 block) const
+    {
+        if (fileId >= 0 && fileId < kFileIdCount) {
+            const std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
+            if (block >= 0 && size_t(block) < blocks.size()) return blocks[size_t(block)];
+        }
+        return EntryWithoutTable(fileId, block);
+    }
 
     // The four conventions every loader, saver and command follows. Storing
     // and reading fail (throw Failure) for a key without a slot and when the
@@ -76,11 +89,47 @@ class Patch : public QObject
     // Size < 1 stores a present block without data; otherwise size bytes of
     // data are appended to the data file. A stored key is simply overwritten.
     void StoreBlock(int fileId, qint32 block, qint32 extra, const char* data, qint32 size);
+    // Bulk loads move the bytes of many blocks that lie one after the other
+    // in their file in one piece, inside the kernel (KernelCopy), and then
+    // fill the entries; where the kernel cannot, they store block by block.
+    //
+    // Whether size more bytes fit into the data file.
+    bool DataFileHasRoomFor(qint64 size) const { return DataFileHandle && DataFileHandle->HasRoomFor(size); }
+    // Appends size bytes (with room) of source from position on; the 1-based
+    // position of the first, or 0 where the kernel cannot copy them (nothing
+    // appended).
+    qint32 CopyIntoDataFile(QIODevice& source, qint64 position, qint32 size);
+    // Appends the pieces, total bytes with room, one after the other; the
+    // 1-based position of the first byte.
+    qint32 AppendPiecesToDataFile(const BufferedWriter::Piece* pieces, qint64 count, qint64 total);
+    // As StoreBlock for a block whose size bytes were appended at offset (as
+    // CopyIntoDataFile returned it, plus where the block's bytes begin after
+    // the first); size < 1 stores a present block without data.
+    void StoreAppended(int fileId, qint32 block, qint32 extra, qint32 offset, qint32 size)
+    {
+        if (size > 0 && !AppendedHolds(offset, size)) NotAppended(offset, size);
+        BlockEntry& entry = Slot(fileId, block);
+        entry.Size = size;
+        entry.Extra = extra;
+        entry.Offset = size < 1 ? 0 : offset;
+        MarkChanged(fileId);
+        ++m_storedBlocks;
+    }
+    // The data file with every byte on disk, for copying size bytes from
+    // 1-based offset on out of it; null where it does not hold them.
+    QIODevice* DataFileHolding(qint32 offset, qint64 size);
+    // Blocks firstBlock .. firstBlock + count - 1 of blockSize bytes each,
+    // appended one after the other from offset on.
+    void StoreRun(int fileId, qint32 firstBlock, qint32 blockSize, qint32 count, qint32 extra, qint32 offset);
     // How many blocks StoreBlock has stored into this object since it was
     // made: what an import brought in is the difference.
     qint64 StoredBlocks() const { return m_storedBlocks; }
     // True with the block's bytes in buffer when it has data; false otherwise.
     bool ReadBlock(int fileId, qint32 block, QByteArray& buffer);
+    // As ReadBlock without a copy where the data file's read-ahead window
+    // holds the bytes (DataFile::View): the block's bytes, valid until the
+    // next read, or null when it has no data.
+    const char* ViewBlock(int fileId, qint32 block, QByteArray& spill);
     // As ReadBlock, only the first qMin(size, Size) bytes: the pictures need
     // two bytes of each block.
     bool ReadBlockHead(int fileId, qint32 block, qint32 size, QByteArray& buffer);
@@ -133,6 +182,7 @@ class Patch : public QObject
     void DropUnwrittenEntries();
     template <class Operation> auto GuardDataFile(Operation operation);
     void RequireStorable(int fileId, qint32 block) const;
+    const BlockEntry& EntryWithoutTable(int fileId, qint32 block) const;
     // Every store goes through here: the common case inline.
     BlockEntry& Slot(int fileId, qint32 block)
     {
@@ -146,6 +196,11 @@ class Patch : public QObject
         return NewSlot(fileId, block);
     }
     BlockEntry& NewSlot(int fileId, qint32 block);
+    bool AppendedHolds(qint32 offset, qint64 size) const
+    {
+        return offset > 0 && DataFileHandle && offset - 1 + size <= DataFileHandle->Size();
+    }
+    [[noreturn]] void NotAppended(qint32 offset, qint64 size) const;
 
     QString m_dataFileFolder;
     qint64 m_storedBlocks = 0;
@@ -160,6 +215,10 @@ namespace mPatch
 
 // Eight letters "a" to "y" and ".dat".
 QString NewDataFileName();
+
+// Waits until every data file let go of Behind is deleted; the program
+// ends only after them (this runs again as it ends).
+void FinishDataFileRemovals();
 
 // Interrupted (Ctrl+C, a terminal closed, the session ending), the program
 // still deletes the data files of its patches before it ends; a closed pipe

@@ -31,17 +31,23 @@ constexpr int kFirstReservedFileId = 252;
 // Set in a MUO FileID field when the kind's InVerdata flag is 0.
 constexpr quint8 kNotInVerdataBit = 0x40;
 
-// fieldValue is the FileID as the file holds it: the reserved values 252..255
-// never reach the store, whatever the MUO flag bit makes of them.
-void TakeRecord(Patch& patch, const QString& proc, const ImportLimits& limits, int fieldValue, int fileId,
-                qint32 block, qint32 extra, const QByteArray& data, qint32 size)
+// Whether a record is stored. fieldValue is the FileID as the file holds
+// it: the reserved values 252..255 never reach the store, whatever the MUO
+// flag bit makes of them.
+bool Keeps(const QString& proc, const ImportLimits& limits, int fieldValue, int fileId, qint32 block)
 {
     if (block > FileTypes[fileId].MaxBlock) {
         ReportIllegalBlock(proc, fileId, block);
-        return;
+        return false;
     }
-    if (fieldValue >= kFirstReservedFileId || !limits.Contain(fileId, block)) return;
-    patch.StoreBlock(fileId, block, extra, data.constData(), size);
+    return fieldValue < kFirstReservedFileId && limits.Contain(fileId, block);
+}
+
+void TakeRecord(Patch& patch, const QString& proc, const ImportLimits& limits, int fieldValue, int fileId,
+                qint32 block, qint32 extra, const QByteArray& data, qint32 size)
+{
+    if (Keeps(proc, limits, fieldValue, fileId, block))
+        patch.StoreBlock(fileId, block, extra, data.constData(), size);
 }
 
 int TakeVerdataFlag(Patch& patch, quint8 field)
@@ -51,22 +57,20 @@ int TakeVerdataFlag(Patch& patch, quint8 field)
     return fileId;
 }
 
-// Opens the source (a file name or a device), hands its cCount records one
-// by one to takeNextRecord and closes it again; the kinds are recounted
-// however the load ended.
-template <class PatchFile, class Source, class TakeNextRecord>
-Status LoadPatchFile(Patch& patch, const QString& proc, const Source& source, TakeNextRecord takeNextRecord)
+// Opens the source (a file name or a device), hands its cCount records to
+// takeRecords(file, done, count), which takes some from record done on and
+// returns how many (one at least), and closes it again; the kinds are
+// recounted however the load ended.
+template <class PatchFile, class Source, class TakeRecords>
+Status LoadPatchFile(Patch& patch, const QString& proc, const Source& source, TakeRecords takeRecords)
 {
     PatchFile file;
     const qint32 opened = file.cOpen(source);
     if (opened != FileResult::Success) return Status::Failed(proc, file.ErrorString());
     const Status loaded = FailurePath(proc, [&] {
         const qint32 count = file.cCount();
-        QByteArray data;
-        for (qint32 done = 0; done < count; ++done) {
-            takeNextRecord(file, data);
-            if (ProgressDue(done + 1)) ReportProgress(done, count);
-        }
+        for (qint32 done = 0; done < count;)
+            done += takeRecords(file, done, count);
         patch.FlushStore();
     });
     file.cClose();
@@ -74,24 +78,115 @@ Status LoadPatchFile(Patch& patch, const QString& proc, const Source& source, Ta
     return loaded;
 }
 
+// One record the plain way: read into data, then stored.
+template <class PatchFile, class TakeNextRecord>
+qint32 TakeOneRecord(PatchFile& file, qint32 done, qint32 count, QByteArray& data,
+                     TakeNextRecord takeNextRecord)
+{
+    takeNextRecord(file, data);
+    if (ProgressDue(done + 1)) ReportProgress(done, count);
+    return 1;
+}
+
+// A MUO is read in pieces of 1 MB or more, and the data of the records
+// that a piece holds whole go from there into the data file's buffer in one
+// batch, while the piece is in the processor's cache; then their entries
+// are filled. A record that no piece holds (one the file cuts short, or a
+// damaged one) is read on its own by cLoad, which refuses it as it should.
+constexpr qint64 kMuoPiece = 1 << 20;
+
+class MuoPieces
+{
+  public:
+    MuoPieces(Patch& patch, const ImportLimits& limits) : m_patch(patch), m_limits(limits) {}
+
+    // The records taken from the next piece, from record done on; 0 where
+    // the next record goes on its own.
+    qint32 Take(cMUO& file, qint32 done, qint32 count)
+    {
+        const qint64 start = file.cPosition();
+        // A record larger than a piece comes in a piece of its own.
+        const qint64 size = qMin(qMax(kMuoPiece, m_nextLength), file.cFileSize() - start);
+        const char* bytes = size > 0 ? file.cView(size, m_spill) : nullptr;
+        m_kept.clear();
+        m_pieces.clear();
+        m_bytes = 0;
+        qint64 at = 0;
+        qint32 taken = 0;
+        cMUO::Record record;
+        for (; bytes && done + taken < count && cMUO::ParseRecord(bytes + at, size - at, record); ++taken) {
+            Keep(record, bytes + at + cMUO::kRecordHeadSize);
+            at += record.length;
+            if (ProgressDue(done + taken + 1)) ReportProgress(done + taken, count);
+        }
+        m_nextLength = bytes && size - at >= cMUO::kRecordHeadSize ? record.length : 0;
+        file.cSkipTo(start + at);
+        StoreKept();
+        return taken;
+    }
+
+  private:
+    struct Kept {
+        int fileId;
+        qint32 block;
+        qint32 extra;
+        qint32 size;
+        const char* data;
+    };
+
+    void Keep(const cMUO::Record& record, const char* data)
+    {
+        const int fileId = TakeVerdataFlag(m_patch, quint8(record.fileIdField));
+        if (!Keeps(MuoProc(), m_limits, record.fileIdField, fileId, record.block)) return;
+        m_kept.push_back({fileId, record.block, record.extra, record.size, data});
+        if (record.size < 1) return;
+        m_pieces.push_back({data, record.size});
+        m_bytes += record.size;
+    }
+
+    // A data file too full for all of them takes them one by one, up to the
+    // one that does not fit.
+    void StoreKept()
+    {
+        if (m_bytes > 0 && !m_patch.DataFileHasRoomFor(m_bytes)) {
+            for (const Kept& kept : m_kept)
+                m_patch.StoreBlock(kept.fileId, kept.block, kept.extra, kept.data, kept.size);
+            return;
+        }
+        qint32 offset =
+            m_bytes > 0 ? m_patch.AppendPiecesToDataFile(m_pieces.data(), qint64(m_pieces.size()), m_bytes)
+                        : 0;
+        for (const Kept& kept : m_kept) {
+            m_patch.StoreAppended(kept.fileId, kept.block, kept.extra, kept.size > 0 ? offset : 0, kept.size);
+            if (kept.size > 0) offset += kept.size;
+        }
+    }
+
+    Patch& m_patch;
+    const ImportLimits& m_limits;
+    qint64 m_nextLength = 0;
+    QByteArray m_spill;
+    std::vector<Kept> m_kept;
+    std::vector<BufferedWriter::Piece> m_pieces;
+    qint64 m_bytes = 0;
+};
+
 qint32 MuoFileIdField(const Patch& patch, int fileId)
 {
     return patch.InVerdata[fileId] != 0 ? fileId : fileId + kNotInVerdataBit;
 }
 
 // Every present block in ascending FileID and block number, its bytes going
-// from the data file to the MUO file through one buffer.
+// from the data file's read-ahead window into the MUO file's buffer.
 void WriteBlocks(Patch& patch, cMUO& file, qint64 total)
 {
-    static const QByteArray noData;
-    QByteArray data;
+    QByteArray spill;
     qint64 written = 0;
     for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
         if (patch.Patches[fileId].Count <= 0) continue;
         patch.ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry& entry) {
-            const bool hasData = patch.ReadBlock(fileId, block, data);
-            file.cSave(MuoFileIdField(patch, fileId), block, entry.Extra, hasData ? data : noData,
-                       entry.Size);
+            const char* bytes = patch.ViewBlock(fileId, block, spill);
+            file.cSave(MuoFileIdField(patch, fileId), block, entry.Extra, bytes, entry.Size);
             if (ProgressDue(++written)) ReportProgress(written - 1, total);
         });
     }
@@ -105,21 +200,30 @@ void Check(qint32 code, const QString& step, const cMUO& file)
 
 template <class Source> Status LoadMuoFrom(Patch& patch, const Source& source, const ImportLimits& limits)
 {
-    return LoadPatchFile<cMUO>(patch, MuoProc(), source, [&](cMUO& file, QByteArray& data) {
-        quint8 field = 0;
-        qint32 block = 0, extra = 0, size = 0;
-        file.cLoad(field, block, extra, data, size);
-        TakeRecord(patch, MuoProc(), limits, field, TakeVerdataFlag(patch, field), block, extra, data, size);
+    QByteArray data;
+    MuoPieces pieces(patch, limits);
+    return LoadPatchFile<cMUO>(patch, MuoProc(), source, [&](cMUO& file, qint32 done, qint32 count) {
+        if (const qint32 taken = pieces.Take(file, done, count)) return taken;
+        return TakeOneRecord(file, done, count, data, [&](cMUO& muo, QByteArray& bytes) {
+            quint8 field = 0;
+            qint32 block = 0, extra = 0, size = 0;
+            muo.cLoad(field, block, extra, bytes, size);
+            TakeRecord(patch, MuoProc(), limits, field, TakeVerdataFlag(patch, field), block, extra, bytes,
+                       size);
+        });
     });
 }
 
 template <class Source> Status LoadUopFrom(Patch& patch, const Source& source, const ImportLimits& limits)
 {
-    return LoadPatchFile<cUOP>(patch, UopProc(), source, [&](cUOP& file, QByteArray& data) {
-        quint8 fileId = 0;
-        qint32 block = 0, extra = 0, size = 0;
-        file.cLoad(fileId, block, extra, data, size);
-        TakeRecord(patch, UopProc(), limits, fileId, fileId, block, extra, data, size);
+    QByteArray data;
+    return LoadPatchFile<cUOP>(patch, UopProc(), source, [&](cUOP& file, qint32 done, qint32 count) {
+        return TakeOneRecord(file, done, count, data, [&](cUOP& uop, QByteArray& bytes) {
+            quint8 fileId = 0;
+            qint32 block = 0, extra = 0, size = 0;
+            uop.cLoad(fileId, block, extra, bytes, size);
+            TakeRecord(patch, UopProc(), limits, fileId, fileId, block, extra, bytes, size);
+        });
     });
 }
 

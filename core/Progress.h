@@ -12,6 +12,15 @@ inline bool ProgressDue(qint64 counted)
     return counted > 0 && counted % kProgressStep == 0;
 }
 
+// A run of items handled at once (a copy of many blocks) counts as each of
+// them: due(n) is called for every n in counted + 1 .. counted + items for
+// which ProgressDue(n) holds.
+template <class Due> void ForEachProgressDue(qint64 counted, qint64 items, Due due)
+{
+    for (qint64 n = (counted / kProgressStep + 1) * kProgressStep; n <= counted + items; n += kProgressStep)
+        due(n);
+}
+
 // Lets pending events of the user interface run once.
 void LetInterfaceBreathe();
 

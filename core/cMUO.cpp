@@ -190,13 +190,24 @@ qint32 cMUO::cSave(qint32 fileId, qint32 block, qint32 extra, const QByteArray& 
                  .arg(fileId)
                  .arg(data.size())
                  .arg(size));
+    return cSave(fileId, block, extra, data.constData(), size);
+}
+
+qint32 cMUO::cSave(qint32 fileId, qint32 block, qint32 extra, const char* data, qint32 size)
+{
+    if (!m_output.IsOpen()) Fail(QStringLiteral("no MUO file is open for writing"));
+    if (size > 0 && !data)
+        Fail(QStringLiteral("block %1 of FileID %2 has 0 bytes instead of %3")
+                 .arg(block)
+                 .arg(fileId)
+                 .arg(size));
     char head[kRecordHeadSize];
     le::PutI32(head, fileId);
     le::PutI32(head + 4, block);
     le::PutI32(head + 8, extra);
     le::PutI32(head + 12, size);
     Write(head, kRecordHeadSize);
-    if (size > 0) Write(data.constData(), size);
+    if (size > 0) Write(data, size);
     ++m_header.Count;
     m_headerDirty = true;
     return size == 0 ? -1 : size;

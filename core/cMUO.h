@@ -16,6 +16,7 @@
 
 #include "support/BufferedWriter.h"
 #include "support/FileResult.h"
+#include "support/LittleEndian.h"
 #include "support/ReadAhead.h"
 
 #include <QByteArray>
@@ -66,6 +67,43 @@ class cMUO
     // Appends a record with size bytes of data (none when size < 1). Throws
     // Failure when it cannot be written. Returns size, or -1 for size 0.
     qint32 cSave(qint32 fileId, qint32 block, qint32 extra, const QByteArray& data, qint32 size);
+    // The same from size bytes at data (none for size < 1).
+    qint32 cSave(qint32 fileId, qint32 block, qint32 extra, const char* data, qint32 size);
+
+    // A caller that has the bytes of the file from cPosition() on another
+    // way (a copy) takes the records from there with ParseRecord and then
+    // goes on behind them with cSkipTo.
+    qint64 cPosition() const { return m_input.Position(); }
+    qint64 cFileSize() const { return m_input.Size(); }
+    void cSkipTo(qint64 position) { m_input.SkipTo(position); }
+    // The next size bytes, read (into spill where the window cannot hold
+    // them), valid until the next read; null where they cannot be read.
+    const char* cView(qint64 size, QByteArray& spill)
+    {
+        return m_input.View(m_input.Position(), size, spill);
+    }
+    // The file or device read, for copies out of it.
+    QIODevice* Device() const { return m_input.Device(); }
+    struct Record {
+        qint32 fileIdField = 0;
+        qint32 block = 0;
+        qint32 extra = 0;
+        qint32 size = 0;
+        qint64 length = 0; // head and data
+    };
+    // The record at the start of the size bytes at bytes, as cLoad reads it;
+    // false where they do not hold all of it or its FileID field lies
+    // outside 0..255 (cLoad then reads it, and refuses it as it should).
+    static bool ParseRecord(const char* bytes, qint64 size, Record& record)
+    {
+        if (size < kRecordHeadSize) return false;
+        record.fileIdField = le::GetI32(bytes);
+        record.block = le::GetI32(bytes + 4);
+        record.extra = le::GetI32(bytes + 8);
+        record.size = le::GetI32(bytes + 12);
+        record.length = kRecordHeadSize + qMax(record.size, 0);
+        return record.fileIdField >= 0 && record.fileIdField <= 255 && record.length <= size;
+    }
 
   private:
     bool IsOpen() const { return m_input.IsOpen() || m_output.IsOpen(); }

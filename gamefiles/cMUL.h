@@ -70,6 +70,10 @@ class cMUL
     qint32 WholeRecords() const { return static_cast<qint32>(m_index.size() / kIndexRecordSize); }
     // The length of the open MUL file.
     qint64 MulSize() const { return m_mul.Size(); }
+    // The open MUL itself, for copies out of it.
+    QIODevice* MulDevice() const { return m_mul.Device(); }
+    // The size of every block of a fixed-size file; 0 for an indexed one.
+    qint32 FixedBlockSize() const { return IsIndexed() ? 0 : m_constantIndex; }
 
     // Block IndexNumber as its record has it, before cLoad cuts or reads
     // anything: the index's fields (zeros past the index's end and below

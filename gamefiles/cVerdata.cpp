@@ -12,11 +12,9 @@ namespace
 
 void AppendEntry(QByteArray& out, qint32 fileId, qint32 block, qint32 position, qint32 length, qint32 extra)
 {
-    le::AppendI32(out, fileId);
-    le::AppendI32(out, block);
-    le::AppendI32(out, position);
-    le::AppendI32(out, length);
-    le::AppendI32(out, extra);
+    char bytes[cVerdata::kEntrySize];
+    cVerdata::PutEntry(bytes, fileId, block, position, length, extra);
+    out.append(bytes, cVerdata::kEntrySize);
 }
 
 } // namespace
@@ -124,7 +122,7 @@ qint32 cVerdata::StartWriting(QIODevice* device, qint32 NumberOfBlocks)
     m_device = device;
     m_writing = true;
     m_reserved = NumberOfBlocks;
-    m_entries.reserve(kEntrySize * NumberOfBlocks);
+    m_entries.resize(kEntrySize * NumberOfBlocks);
     m_output.Open(device, 0);
     if (WriteReservedTable(NumberOfBlocks)) return Success;
     const QString reason = m_error;
@@ -159,10 +157,7 @@ qint32 cVerdata::cSave(qint32 FileID, qint32 Block, qint32 Extra, const QByteArr
 {
     if (!IsOpen() || !m_writing) return 0;
     if (m_output.Failed()) Fail(m_error);
-    if (m_count >= m_reserved)
-        Fail(QStringLiteral("%1 reserves %2 entries; there is no place for one more")
-                 .arg(Name())
-                 .arg(m_reserved));
+    RequireRoomForEntry();
     const bool hasData = ByteArraySize > 0;
     if (hasData && ByteArraySize != ByteArray.size())
         Fail(QStringLiteral("a block of %1 bytes was handed over as %2 bytes")
@@ -175,9 +170,40 @@ qint32 cVerdata::cSave(qint32 FileID, qint32 Block, qint32 Extra, const QByteArr
         WriteFailed();
         Fail(m_error);
     }
-    AppendEntry(m_entries, FileID, Block, position, ByteArraySize, Extra);
+    PutEntry(m_entries.data() + kEntrySize * m_count, FileID, Block, position, ByteArraySize, Extra);
     ++m_count;
     return ByteArraySize;
+}
+
+void cVerdata::RequireWritable() const
+{
+    if (!IsOpen() || !m_writing) Fail(QStringLiteral("no verdata file is open for writing"));
+    if (m_output.Failed()) Fail(m_error);
+}
+
+void cVerdata::RequireRoomForEntry() const
+{
+    if (m_count >= m_reserved)
+        Fail(QStringLiteral("%1 reserves %2 entries; there is no place for one more")
+                 .arg(Name())
+                 .arg(m_reserved));
+}
+
+qint64 cVerdata::cSaveCopy(QIODevice& source, qint64 position, qint64 size)
+{
+    RequireWritable();
+    if (m_output.End() + BufferedWriter::kCopyAlignment - 1 + size > kLargestFileSize) return -1;
+    const qint64 start = m_output.AppendCopy(source, position, size);
+    if (start >= 0 || !m_output.Failed()) return start;
+    WriteFailed();
+    Fail(m_error);
+}
+
+void cVerdata::RefuseEntry(qint64 Position, qint32 Length) const
+{
+    RequireWritable();
+    RequireRoomForEntry();
+    Fail(QStringLiteral("%1 bytes at byte %2 were not written to %3").arg(Length).arg(Position).arg(Name()));
 }
 
 bool cVerdata::FinishWriting()
@@ -186,7 +212,7 @@ bool cVerdata::FinishWriting()
     char count[kHeaderSize];
     le::PutI32(count, m_count);
     if (!m_output.WriteAt(0, count, kHeaderSize) ||
-        !m_output.WriteAt(kHeaderSize, m_entries.constData(), m_entries.size()))
+        !m_output.WriteAt(kHeaderSize, m_entries.constData(), kEntrySize * m_count))
         return WriteFailed();
     auto* file = qobject_cast<QFile*>(m_device);
     QString reason;

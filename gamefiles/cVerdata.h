@@ -29,6 +29,7 @@
 
 #include "support/BufferedWriter.h"
 #include "support/FileResult.h"
+#include "support/LittleEndian.h"
 #include "support/ReadAhead.h"
 
 #include <QByteArray>
@@ -74,6 +75,36 @@ class cVerdata
     // number an entry of an old file held, which an install keeps as it was.
     qint32 cSave(qint32 FileID, qint32 Block, qint32 Extra, const QByteArray& ByteArray,
                  qint32 ByteArraySize);
+    // The data of several entries, size bytes of source from position on,
+    // copied behind what was written inside the kernel, after the zeros that
+    // align them (BufferedWriter::AppendCopy): where they begin. -1 where
+    // the file would pass 2 GB (nothing is written then) or the kernel
+    // cannot copy them (the zeros stay): the entries are then saved one by
+    // one. Throws as cSave does when a write fails.
+    qint64 cSaveCopy(QIODevice& source, qint64 position, qint64 size);
+    // The entry of data cSaveCopy wrote: Length bytes at Position, or none
+    // for a Length of 0 or less. Throws as cSave does beyond the reserved
+    // entries, and for data not written.
+    void cSaveEntry(qint32 FileID, qint32 Block, qint32 Extra, qint64 Position, qint32 Length)
+    {
+        // Inline: an install saves hundreds of thousands.
+        const bool hasData = Length > 0;
+        const bool fits = !hasData || (Position >= kHeaderSize + kEntrySize * qint64(m_reserved) &&
+                                       Position + Length <= m_output.End());
+        if (!m_writing || m_output.Failed() || m_count >= m_reserved || !fits) RefuseEntry(Position, Length);
+        PutEntry(m_entries.data() + kEntrySize * m_count, FileID, Block, hasData ? qint32(Position) : 0,
+                 Length, Extra);
+        ++m_count;
+    }
+    // One entry's 20 bytes at out.
+    static void PutEntry(char* out, qint32 FileID, qint32 Block, qint32 Position, qint32 Length, qint32 Extra)
+    {
+        le::PutI32(out, FileID);
+        le::PutI32(out + 4, Block);
+        le::PutI32(out + 8, Position);
+        le::PutI32(out + 12, Length);
+        le::PutI32(out + 16, Extra);
+    }
 
     // Returns the entry's length. Its data lands in ByteArray only when the
     // length is above 0; a FileID above 255 arrives as 255 without data.
@@ -100,6 +131,10 @@ class cVerdata
     // file does not hold in full. Readers in another order than the table's
     // use it, so that the table is not read again for every entry.
     void cLoadData(const RawEntry& entry, QByteArray& ByteArray);
+    // Whether the file holds all the data of an entry cEntry gave.
+    bool DataHeld(const RawEntry& entry) const { return m_data.Holds(entry.position, entry.length); }
+    // The file or device read or written, for copies out of it.
+    QIODevice* Device() const { return m_device; }
 
     // Why the last cOpen, cCreate, cSave or cClose failed.
     QString ErrorString() const { return m_error; }
@@ -123,6 +158,9 @@ class cVerdata
     bool WriteReservedTable(qint32 NumberOfBlocks);
     bool WriteFailed();
     bool FinishWriting();
+    void RequireWritable() const;
+    void RequireRoomForEntry() const;
+    [[noreturn]] void RefuseEntry(qint64 Position, qint32 Length) const;
 
     Entry EntryAt(qint32 Index);
     void ReadData(qint32 Index, const Entry& entry, QByteArray& into);
@@ -141,6 +179,6 @@ class cVerdata
 
     // writing
     qint32 m_reserved = 0;
-    QByteArray m_entries; // the entries written so far
+    QByteArray m_entries; // room for the reserved entries, the first m_count written
     BufferedWriter m_output;
 };

@@ -36,8 +36,34 @@ qint32 LastBlockIn(qint64 records, qint32 last, qint32 firstRecordBlock)
     return qint32(qMin<qint64>(last, firstRecordBlock + records - 1));
 }
 
-// Walks of one import into one kind: every block read is stored at once
-// through one reused buffer, and the interface breathes every 20000 blocks.
+// Below this many bytes a run goes block by block: a copy in the kernel
+// costs a system call, a block through memory a few hundred instructions.
+constexpr qint64 kLeastCopiedRun = 64 << 10;
+// The kernel copies a run at about 3 GB/s; the interface waits for no more
+// than a fraction of a second before it breathes.
+constexpr qint64 kMostCopiedRun = 256 << 20;
+
+// Blocks first .. first + blocks - 1, whose bytes lie one after the other
+// in the MUL from position on, bytes in all.
+struct Run {
+    qint32 first = 0;
+    qint32 blocks = 0;
+    qint64 position = 0;
+    qint64 bytes = 0;
+};
+
+// An offset of -1 (0xFFFFFFFF) is how the game's indexes mark an absent
+// block, whatever the length says.
+bool HasNoData(const cMUL::BlockRecord& fields)
+{
+    return fields.offset < 0 || fields.length <= 0;
+}
+
+// Walks of one import into one kind: runs of blocks whose bytes follow each
+// other in the MUL and lie wholly inside it are copied into the data file
+// in one piece where the kernel can; every other block is read and stored
+// at once through one reused buffer. The interface breathes every 20000
+// blocks.
 class BlockImport
 {
   public:
@@ -49,21 +75,19 @@ class BlockImport
     // Blocks first..last, block b read as record b - firstRecordBlock.
     void Walk(cMUL& mul, qint32 first, qint32 last, qint32 firstRecordBlock)
     {
-        for (qint32 block = first; block <= last; ++block) {
-            const qint32 record = block - firstRecordBlock;
-            const cMUL::BlockRecord fields = mul.RecordOf(record);
-            if (fields.length == kEndOfBlocks) return;
-            qint32 extra = fields.extra;
-            qint32 length = -1;
-            const char* bytes = nullptr;
-            // An offset of -1 (0xFFFFFFFF) is how the game's indexes mark an
-            // absent block, whatever the length says.
-            if (fields.offset >= 0) {
-                bytes = mul.cLoadView(record, extra, length, m_data);
-                if (length > 0 && fields.offset + length > mul.MulSize()) NoteCutShort(block);
+        qint32 block = first;
+        while (block <= last) {
+            const Run run = RunFrom(mul, block, last, firstRecordBlock);
+            if (CopyRun(mul, run, firstRecordBlock)) {
+                ForEachProgressDue(m_counted, run.blocks, [&](qint64 counted) {
+                    ReportProgress(block + qint32(counted - m_counted) - 1, m_progressTotal);
+                });
+                m_counted += run.blocks;
+                block += run.blocks;
+                continue;
             }
-            Store(block, extra, bytes, length);
-            if (ProgressDue(++m_counted)) ReportProgress(block, m_progressTotal);
+            for (const qint32 stop = block + qMax(run.blocks, 1); block < stop; ++block)
+                if (!ImportBlock(mul, block, firstRecordBlock)) return;
         }
     }
 
@@ -84,6 +108,74 @@ class BlockImport
     }
 
   private:
+    // False at the record that ends the import.
+    bool ImportBlock(cMUL& mul, qint32 block, qint32 firstRecordBlock)
+    {
+        const qint32 record = block - firstRecordBlock;
+        const cMUL::BlockRecord fields = mul.RecordOf(record);
+        if (fields.length == kEndOfBlocks) return false;
+        qint32 extra = fields.extra;
+        qint32 length = -1;
+        const char* bytes = nullptr;
+        if (fields.offset >= 0) {
+            bytes = mul.cLoadView(record, extra, length, m_data);
+            if (length > 0 && fields.offset + length > mul.MulSize()) NoteCutShort(block);
+        }
+        Store(block, extra, bytes, length);
+        if (ProgressDue(++m_counted)) ReportProgress(block, m_progressTotal);
+        return true;
+    }
+
+    // The run from block on, up to end: blocks without data and blocks whose
+    // bytes follow the run's so far and end inside the MUL, kMostCopiedRun
+    // bytes at most. Hues are converted, so they have none.
+    Run RunFrom(const cMUL& mul, qint32 block, qint32 end, qint32 firstRecordBlock) const
+    {
+        Run run;
+        run.first = block;
+        if (m_fileId == FileId::Hues || block < firstRecordBlock) return run;
+        if (const qint32 size = mul.FixedBlockSize(); size > 0) {
+            run.position = mul.RecordOf(block - firstRecordBlock).offset;
+            const qint64 held = mul.MulSize() > run.position ? (mul.MulSize() - run.position) / size : 0;
+            run.blocks = qint32(qMin<qint64>(qMin(held, kMostCopiedRun / size), qint64(end) - block + 1));
+            run.bytes = qint64(run.blocks) * size;
+            return run;
+        }
+        for (; block <= end; ++block, ++run.blocks) {
+            const cMUL::BlockRecord fields = mul.RecordOf(block - firstRecordBlock);
+            if (fields.length == kEndOfBlocks) break;
+            if (HasNoData(fields)) continue;
+            if (run.bytes == 0) run.position = fields.offset;
+            if (fields.offset != run.position + run.bytes || fields.offset + fields.length > mul.MulSize() ||
+                run.bytes + fields.length > kMostCopiedRun)
+                break;
+            run.bytes += fields.length;
+        }
+        return run;
+    }
+
+    // False, with nothing stored, where the run goes block by block.
+    bool CopyRun(cMUL& mul, const Run& run, qint32 firstRecordBlock)
+    {
+        if (run.bytes < kLeastCopiedRun || !m_patch.DataFileHasRoomFor(run.bytes)) return false;
+        const qint32 offset = m_patch.CopyIntoDataFile(*mul.MulDevice(), run.position, qint32(run.bytes));
+        if (offset == 0) return false;
+        if (const qint32 size = mul.FixedBlockSize(); size > 0) {
+            m_patch.StoreRun(m_fileId, run.first, size, run.blocks,
+                             mul.RecordOf(run.first - firstRecordBlock).extra, offset);
+            return true;
+        }
+        for (qint32 block = run.first; block < run.first + run.blocks; ++block) {
+            const cMUL::BlockRecord fields = mul.RecordOf(block - firstRecordBlock);
+            if (HasNoData(fields))
+                m_patch.StoreAppended(m_fileId, block, fields.extra, 0, -1);
+            else
+                m_patch.StoreAppended(m_fileId, block, fields.extra,
+                                      qint32(offset + (fields.offset - run.position)), fields.length);
+        }
+        return true;
+    }
+
     void Store(qint32 block, qint32 extra, const char* bytes, qint32 length)
     {
         if (length <= 0) {

@@ -49,22 +49,97 @@ Status Shown(const QString& message, bool logged = false)
 // FileID 255 has no blocks, so an import recounts the kinds below it.
 constexpr int kLastRecountedFileID = 254;
 
-// The illegal block numbers are reported whatever the range, so that the
-// user learns that the file holds them.
-void ImportEntries(Patch& patch, cVerdata& verdata, const mPatch::ImportLimits& range)
+// Below this many bytes a run of entries goes entry by entry: a copy in
+// the kernel costs a system call.
+constexpr qint64 kLeastCopiedRun = 64 << 10;
+// The kernel copies a run at about 3 GB/s; the interface waits for no more
+// than a fraction of a second before it breathes. A run's entries are kept
+// until its copy is done.
+constexpr qint64 kMostCopiedRun = 256 << 20;
+constexpr qint32 kMostRunEntries = 1 << 16;
+
+// Entries that follow each other in a table and whose data follow each
+// other in the file, bytes in all from position on: their data are copied
+// in one piece where the kernel can.
+struct EntryRun {
+    std::vector<cVerdata::RawEntry> entries;
+    qint64 position = 0;
+    qint64 bytes = 0;
+};
+
+// The run from entry first on, of entries of a FileID 0..255 that
+// take(entry) accepts: entries without data, and entries whose data the
+// file holds right behind the run's so far, up to kMostCopiedRun bytes.
+template <class Take> void FindRun(cVerdata& verdata, qint32 first, EntryRun& run, Take take)
 {
-    QByteArray data;
+    run.entries.clear();
+    run.position = 0;
+    run.bytes = 0;
+    const qint32 end = qint32(qMin<qint64>(verdata.cCount(), qint64(first) + kMostRunEntries));
+    for (qint32 index = first; index < end; ++index) {
+        const cVerdata::RawEntry entry = verdata.cEntry(index);
+        if (entry.fileId < 0 || entry.fileId > 255 || !take(entry)) return;
+        if (entry.length > 0) {
+            if (run.bytes == 0) run.position = entry.position;
+            if (entry.position != run.position + run.bytes || !verdata.DataHeld(entry) ||
+                run.bytes + entry.length > kMostCopiedRun)
+                return;
+            run.bytes += entry.length;
+        }
+        run.entries.push_back(entry);
+    }
+}
+
+// The entries of the run into the patch; false, with nothing stored, where
+// they go entry by entry.
+bool StoreEntryRun(Patch& patch, cVerdata& verdata, const EntryRun& run)
+{
+    if (run.bytes < kLeastCopiedRun || !patch.DataFileHasRoomFor(run.bytes)) return false;
+    const qint32 offset = patch.CopyIntoDataFile(*verdata.Device(), run.position, qint32(run.bytes));
+    if (offset == 0) return false;
+    for (const cVerdata::RawEntry& entry : run.entries)
+        patch.StoreAppended(entry.fileId, entry.block, entry.extra,
+                            entry.length > 0 ? qint32(offset + (entry.position - run.position)) : 0,
+                            entry.length);
+    return true;
+}
+
+void ImportEntry(Patch& patch, cVerdata& verdata, qint32 Index, const mPatch::ImportLimits& range,
+                 QByteArray& data)
+{
     quint8 FileID = 0;
     qint32 Block = 0;
     qint32 Extra = 0;
     qint32 ByteArraySize = 0;
-    for (qint32 Index = 0; Index < verdata.cCount(); ++Index) {
-        verdata.cLoad(Index, FileID, Block, Extra, data, ByteArraySize);
-        if (Block > FileTypes[FileID].MaxBlock)
-            mPatch::ReportIllegalBlock(LoadProc(), FileID, Block);
-        else if (range.Contain(FileID, Block))
-            patch.StoreBlock(FileID, Block, Extra, data.constData(), ByteArraySize);
-        if (ProgressDue(qint64(Index) + 1)) LetInterfaceBreathe();
+    verdata.cLoad(Index, FileID, Block, Extra, data, ByteArraySize);
+    if (Block > FileTypes[FileID].MaxBlock)
+        mPatch::ReportIllegalBlock(LoadProc(), FileID, Block);
+    else if (range.Contain(FileID, Block))
+        patch.StoreBlock(FileID, Block, Extra, data.constData(), ByteArraySize);
+}
+
+// The illegal block numbers are reported whatever the range, so that the
+// user learns that the file holds them. Runs hold only entries that are
+// stored.
+void ImportEntries(Patch& patch, cVerdata& verdata, const mPatch::ImportLimits& range)
+{
+    QByteArray data;
+    EntryRun run;
+    const auto stored = [&](const cVerdata::RawEntry& entry) {
+        return entry.block <= FileTypes[size_t(entry.fileId)].MaxBlock &&
+               range.Contain(entry.fileId, entry.block) && patch.IsStorable(entry.fileId, entry.block);
+    };
+    for (qint32 Index = 0; Index < verdata.cCount();) {
+        FindRun(verdata, Index, run, stored);
+        if (StoreEntryRun(patch, verdata, run)) {
+            ForEachProgressDue(Index, qint64(run.entries.size()), [](qint64) { LetInterfaceBreathe(); });
+            Index += qint32(run.entries.size());
+            continue;
+        }
+        for (const qint32 stop = Index + qMax<qint32>(qint32(run.entries.size()), 1); Index < stop; ++Index) {
+            ImportEntry(patch, verdata, Index, range, data);
+            if (ProgressDue(qint64(Index) + 1)) LetInterfaceBreathe();
+        }
     }
 }
 
@@ -123,17 +198,40 @@ std::filesystem::path FileSystemPath(const QString& name)
 #endif
 }
 
+// The entries of the run into the new file; false, with nothing written,
+// where they go entry by entry.
+bool CopyEntryRun(cVerdata& previous, cVerdata& fresh, const EntryRun& run)
+{
+    if (run.bytes < kLeastCopiedRun) return false;
+    const qint64 position = fresh.cSaveCopy(*previous.Device(), run.position, run.bytes);
+    if (position < 0) return false;
+    for (const cVerdata::RawEntry& entry : run.entries)
+        fresh.cSaveEntry(entry.fileId, entry.block, entry.extra,
+                         entry.length > 0 ? position + (entry.position - run.position) : 0, entry.length);
+    return true;
+}
+
 void CopyEntries(cVerdata& previous, cVerdata& fresh, qint64 total)
 {
     QByteArray data;
+    EntryRun run;
     quint8 FileID = 0;
     qint32 Block = 0;
     qint32 Extra = 0;
     qint32 ByteArraySize = 0;
-    for (qint32 Index = 0; Index < previous.cCount(); ++Index) {
-        const qint32 length = previous.cLoad(Index, FileID, Block, Extra, data, ByteArraySize);
-        fresh.cSave(FileID, Block, Extra, data, length);
-        if (ProgressDue(qint64(Index) + 1)) ReportProgress(qint64(Index) + 1, total);
+    for (qint32 Index = 0; Index < previous.cCount();) {
+        FindRun(previous, Index, run, [](const cVerdata::RawEntry&) { return true; });
+        if (CopyEntryRun(previous, fresh, run)) {
+            ForEachProgressDue(Index, qint64(run.entries.size()),
+                               [&](qint64 counted) { ReportProgress(counted, total); });
+            Index += qint32(run.entries.size());
+            continue;
+        }
+        for (const qint32 stop = Index + qMax<qint32>(qint32(run.entries.size()), 1); Index < stop; ++Index) {
+            const qint32 length = previous.cLoad(Index, FileID, Block, Extra, data, ByteArraySize);
+            fresh.cSave(FileID, Block, Extra, data, length);
+            if (ProgressDue(qint64(Index) + 1)) ReportProgress(qint64(Index) + 1, total);
+        }
     }
 }
 
@@ -147,16 +245,73 @@ bool InstallBlock(Patch& patch, cVerdata& fresh, int FileID, qint32 Block, QByte
     return true;
 }
 
+// Slots block .. block + slots - 1 of one kind whose present blocks' bytes
+// follow each other in the data file, bytes in all from 1-based offset on.
+struct SlotRun {
+    qint32 slotCount = 0;
+    qint64 present = 0;
+    qint32 offset = 0;
+    qint64 bytes = 0;
+};
+
+SlotRun SlotRunFrom(const std::vector<BlockEntry>& blocks, qint32 block, qint32 end)
+{
+    SlotRun run;
+    for (; block < end; ++block, ++run.slotCount) {
+        const BlockEntry& entry = blocks[size_t(block)];
+        if (!entry.IsPresent()) continue;
+        if (entry.HasData()) {
+            if (run.bytes == 0) run.offset = entry.Offset;
+            if (entry.Offset != run.offset + run.bytes || run.bytes + entry.Size > kMostCopiedRun) break;
+            run.bytes += entry.Size;
+        }
+        ++run.present;
+    }
+    return run;
+}
+
+// The present blocks of the run into the new file; false, with nothing
+// written, where they go block by block.
+bool InstallRun(Patch& patch, cVerdata& fresh, int FileID, qint32 Block, const SlotRun& run)
+{
+    if (run.bytes < kLeastCopiedRun) return false;
+    QIODevice* dataFile = patch.DataFileHolding(run.offset, run.bytes);
+    if (!dataFile) return false;
+    const qint64 position = fresh.cSaveCopy(*dataFile, run.offset - 1, run.bytes);
+    if (position < 0) return false;
+    const std::vector<BlockEntry>& blocks = patch.Patches[size_t(FileID)].Blocks;
+    for (qint32 block = Block; block < Block + run.slotCount; ++block) {
+        const BlockEntry& entry = blocks[size_t(block)];
+        if (!entry.IsPresent()) continue;
+        fresh.cSaveEntry(FileID, block, entry.Extra,
+                         entry.HasData() ? position + (entry.Offset - run.offset) : 0,
+                         entry.HasData() ? entry.Size : -1);
+    }
+    return true;
+}
+
 void AppendPatch(Patch& patch, cVerdata& fresh, qint64 written, qint64 total)
 {
     QByteArray data;
     qint64 visited = 0;
     for (int FileID = 0; FileID <= kLastInstalledFileID; ++FileID) {
         if (FileTypes[FileID].Name.isEmpty()) continue;
-        const qint32 blocks = static_cast<qint32>(patch.Patches[FileID].Blocks.size());
-        for (qint32 Block = 0; Block < blocks; ++Block) {
-            written += InstallBlock(patch, fresh, FileID, Block, data);
-            if (ProgressDue(++visited)) ReportProgress(written, total);
+        const std::vector<BlockEntry>& blocks = patch.Patches[FileID].Blocks;
+        const qint32 count = static_cast<qint32>(blocks.size());
+        for (qint32 Block = 0; Block < count;) {
+            const SlotRun run = SlotRunFrom(blocks, Block, count);
+            if (InstallRun(patch, fresh, FileID, Block, run)) {
+                ForEachProgressDue(visited, run.slotCount,
+                                   [&](qint64) { ReportProgress(written + run.present, total); });
+                Block += run.slotCount;
+                written += run.present;
+                visited += run.slotCount;
+                continue;
+            }
+            for (const qint32 stop = Block + qMax(run.slotCount, 1); Block < stop; ++Block) {
+                written += InstallBlock(patch, fresh, FileID, Block, data);
+                if (ProgressDue(++visited)) ReportProgress(written, total);
+            }
         }
     }
 }

@@ -21,16 +21,21 @@ void PaintBlocks(QImage& picture, Patch& patch, int fileId, const BlockColor& co
 {
     if (!patch.HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
     const std::vector<BlockEntry>& blocks = patch.Patches[fileId].Blocks;
+    // A kind without a table yet has no block to draw.
+    if (blocks.empty()) return;
     const qint32 last = qMin<qint64>(FileTypes[fileId].MaxBlock, qint64(kPictureWidth) * kPictureHeight - 1);
     // Block bytes are read in small pieces; nothing of them may wait in the
     // append buffer, where a read would have to write it first.
     patch.FlushStore();
+    // The pixels once, not a line for every block.
+    QRgb* const pixels = reinterpret_cast<QRgb*>(picture.bits());
+    const qsizetype pixelsPerLine = picture.bytesPerLine() / qsizetype(sizeof(QRgb));
     for (qint32 block = 0; block <= last; ++block) {
         if (size_t(block) < blocks.size()) {
             if (const std::optional<QRgb> color = colorOf(block, blocks[block])) {
                 const int x = block / kPictureHeight;
                 const int y = block % kPictureHeight;
-                reinterpret_cast<QRgb*>(picture.scanLine(y))[x] = *color;
+                pixels[y * pixelsPerLine + x] = *color;
             }
         }
         if (ProgressDue(qint64(block) + 1)) ReportProgress(block, last);

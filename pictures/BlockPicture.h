@@ -27,7 +27,8 @@ using BlockColor = std::function<std::optional<QRgb>(qint32 block, const BlockEn
 // Walks the blocks 0..MaxBlock of fileId in order and sets the pixel of each
 // block that colorOf gives a colour; every 20000 blocks it reports progress
 // and lets the interface breathe. A failure travels on as Failure; the
-// picture keeps what was drawn until then.
+// picture keeps what was drawn until then. A kind without a table yet
+// leaves the picture as it is, at once.
 void PaintBlocks(QImage& picture, Patch& patch, int fileId, const BlockColor& colorOf);
 
 // The rectangle between two picture corners, both included, in any order;

@@ -1,4 +1,5 @@
 #include "support/BufferedWriter.h"
+#include "support/KernelCopy.h"
 
 void BufferedWriter::Open(QIODevice* device, qint64 position)
 {
@@ -34,6 +35,26 @@ bool BufferedWriter::Flush()
     if (size == 0) return true;
     if (!WriteThrough(m_written, m_buffer.get(), size)) return false;
     m_written += size;
+    return true;
+}
+
+// Bytes a failed copy left behind the end are written over by the next
+// append.
+qint64 BufferedWriter::AppendCopy(QIODevice& source, qint64 position, qint64 size)
+{
+    static const char kZeros[kCopyAlignment] = {};
+    const qint64 padding = ((position - End()) % kCopyAlignment + kCopyAlignment) % kCopyAlignment;
+    if (!Append(kZeros, padding) || !Flush() ||
+        !KernelCopy::Copy(source, position, *m_device, m_written, size))
+        return -1;
+    m_written += size;
+    return m_written - size;
+}
+
+bool BufferedWriter::AppendPieces(const Piece* pieces, qint64 count)
+{
+    for (qint64 piece = 0; piece < count; ++piece)
+        if (!Append(pieces[piece].data, pieces[piece].size)) return false;
     return true;
 }
 

@@ -40,6 +40,23 @@ class BufferedWriter
         return true;
     }
     bool Flush();
+    // Appends the pieces one after the other.
+    struct Piece {
+        const char* data;
+        qint64 size;
+    };
+    bool AppendPieces(const Piece* pieces, qint64 count);
+    // The kernel copies whole pages at half the cost of pieces of them, so a
+    // copy lands where its bytes have the same place in a page as in the
+    // source: behind up to kCopyAlignment - 1 zero bytes.
+    static constexpr qint64 kCopyAlignment = 4096;
+    // Appends the zeros that align a copy of the bytes at position, then
+    // size bytes of source from position on inside the kernel (KernelCopy);
+    // returns where they begin. -1 where the kernel did not copy them all:
+    // the zeros stay and the caller appends the bytes itself, so that the
+    // file comes out the same either way; Failed() tells whether a write
+    // failed instead.
+    qint64 AppendCopy(QIODevice& source, qint64 position, qint64 size);
     // Flushes, then writes size bytes at position, over what is there; the
     // appends go on where they were.
     bool WriteAt(qint64 position, const char* data, qint64 size);

@@ -46,6 +46,8 @@ class ReadAhead
     qint64 Position() const { return m_lastEnd; }
     qint64 Remaining() const { return m_size - m_lastEnd; }
     bool Read(char* out, qint64 size) { return ReadAt(m_lastEnd, out, size); }
+    // Goes on from position, behind bytes the caller had another way.
+    void SkipTo(qint64 position) { m_lastEnd = position; }
 
     // The size bytes at position into out; false, with out in any state,
     // where the device does not hold them all or reading fails.

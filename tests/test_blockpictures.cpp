@@ -117,9 +117,13 @@ class BlockPicturesTest : public QObject
         QVERIFY(patch.LogLines().isEmpty());
     }
 
+    // A kind without a table is drawn at once; one with a block walks all.
     void drawingReportsProgressOverEveryBlock()
     {
         TestPatch patch;
+        QCOMPARE(PixelsOtherThanBackground(mMap::MapPicture(patch.store)), 0);
+        QCOMPARE(patch.ui.breaths, 0);
+        Store(patch.store, FileId::Map, 0, MapBlock(0));
         mMap::MapPicture(patch.store);
         QCOMPARE(patch.ui.breaths, int(kBlocks / kProgressStep));
         // the last report comes at block 379999 of 0..393215

@@ -420,8 +420,9 @@ class ImportExportTest : public QObject
         QCOMPARE(Rows(window, FileId::Art), rows);
         QCOMPARE(window.twMenu->topLevelItem(0)->child(2)->text(0),
                  QStringLiteral("Art (%1)").arg(rows.size()));
-        QCOMPARE(patch.ui.waits.mid(0, 2),
-                 (QStringList{"Importing MUL data. Please wait", "Drawing map. Please wait."}));
+        QStringList waits{"Importing MUL data. Please wait"};
+        if (!rows.isEmpty()) waits << "Listing Art. Please wait.";
+        QCOMPARE(patch.ui.waits, waits);
         QCOMPARE(window.sbStart->currentMessage(),
                  QStringLiteral("Imported %1 blocks from art.mul").arg(rows.size()));
     }

@@ -153,9 +153,8 @@ class MainWindowTest : public QObject
         QCOMPARE(root->data(0, mMenu::KeyRole).toString(), QStringLiteral("PATCHES"));
         QCOMPARE(root->child(12)->data(0, mMenu::KeyRole).toString(), QStringLiteral("P128"));
         QVERIFY(root->isExpanded());
-        QCOMPARE(patch.ui.waits.mid(0, 3),
-                 (QStringList{"Drawing map. Please wait.", "Drawing statics. Please wait.",
-                              "Listing Art. Please wait."}));
+        // Only the kinds with blocks make the user wait.
+        QCOMPARE(patch.ui.waits, (QStringList{"Listing Art. Please wait.", "Listing Light. Please wait."}));
     }
 
     void listShowsIdSizeAndFlagsOfPresentBlocks()

@@ -150,19 +150,21 @@ bool OwnedBy(const QObject* object, const QWidget* window)
     return true;
 }
 
-void SwitchControls(QWidget* window, bool enabled)
+// Only the window's own timers: widgets keep private timers of their own.
+void SwitchTimers(QWidget* window, bool enabled)
 {
-    for (QWidget* control : window->findChildren<QWidget*>())
-        if (OwnedBy(control, window)) control->setEnabled(enabled);
-    for (QAction* action : window->findChildren<QAction*>())
-        if (OwnedBy(action, window)) action->setEnabled(enabled);
-    // Only the window's own timers: widgets keep private timers of their own.
     for (QTimer* timer : window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (enabled)
             timer->start();
         else
             timer->stop();
     }
+}
+
+template <class Control> void SwitchAll(const std::vector<QPointer<Control>>& controls, bool enabled)
+{
+    for (const QPointer<Control>& control : controls)
+        if (control) control->setEnabled(enabled);
 }
 
 } // namespace
@@ -196,14 +198,31 @@ void cWindow::wLoad(QWidget* window, bool restoreSize)
     });
 }
 
+void cWindow::FindControls(QWidget* window)
+{
+    m_disabledWindow = window;
+    m_widgets.clear();
+    m_actions.clear();
+    for (QWidget* control : window->findChildren<QWidget*>())
+        if (OwnedBy(control, window)) m_widgets.emplace_back(control);
+    for (QAction* action : window->findChildren<QAction*>())
+        if (OwnedBy(action, window)) m_actions.emplace_back(action);
+}
+
 void cWindow::Disable(QWidget* window)
 {
-    SwitchControls(window, false);
+    FindControls(window);
+    SwitchAll(m_widgets, false);
+    SwitchAll(m_actions, false);
+    SwitchTimers(window, false);
 }
 
 void cWindow::Enable(QWidget* window)
 {
-    SwitchControls(window, true);
+    if (m_disabledWindow != window) FindControls(window);
+    SwitchAll(m_widgets, true);
+    SwitchAll(m_actions, true);
+    SwitchTimers(window, true);
 }
 
 void CreateWindowService()

@@ -1,4 +1,8 @@
 #pragma once
+#include <QPointer>
+#include <vector>
+
+class QAction;
 class QWidget;
 
 // Window placement and the enabling of a window's controls; one instance for
@@ -14,9 +18,17 @@ class cWindow
     // keeps its designed placement.
     void wLoad(QWidget* window, bool restoreSize);
     // Switch every control of the window off or on: its widgets, its menu
-    // entries (actions) and its own timers.
+    // entries (actions) and its own timers. Enable switches on the controls
+    // the window's last Disable found, without looking for them again.
     void Disable(QWidget* window);
     void Enable(QWidget* window);
+
+  private:
+    void FindControls(QWidget* window);
+
+    QPointer<QWidget> m_disabledWindow;
+    std::vector<QPointer<QWidget>> m_widgets;
+    std::vector<QPointer<QAction>> m_actions;
 };
 
 // Start-up creates the instance after the file utilities.

@@ -88,7 +88,9 @@ void frmStart::OpenPatchFile(const QString& fileName)
     if (!read && !QFileInfo::exists(fileName)) RecentPlaces::ForgetPatch(fileName);
     if (!read && !KeepPartOf(fileName, read, loaded)) return;
     LoadRadarColors(loaded);
-    m_patch.Adopt(loaded);
+    // The old data file, as large as the patch was, goes behind the user's
+    // back.
+    m_patch.Adopt(loaded, Patch::Removal::Behind);
     mMenu::Pages_Update(*this);
     if (read) RecentPlaces::AddPatch(fileName);
     CurrentPatchFile = read ? fileName : QString();

@@ -168,6 +168,15 @@ QTreeWidgetItem* NodeWithKey(QTreeWidgetItem* root, const QString& key)
     return nullptr;
 }
 
+// A kind without blocks is drawn or listed at once: no wait text for it.
+template <class Update> void Behind(const Patch& patch, int fileId, const QString& text, Update update)
+{
+    const bool waits = patch.Patches[size_t(fileId)].Count > 0;
+    if (waits) mWait::Wait_Start(text);
+    update();
+    if (waits) mWait::Wait_Stop();
+}
+
 } // namespace
 
 QString RootKey()
@@ -207,19 +216,17 @@ void TreeView_Update(QTreeWidget* tree, const QList<QIcon>& images, const Patch&
 
 void Pages_Update(frmStart& window)
 {
-    TreeView_Update(window.twMenu, window.imMuls, window.CurrentPatch());
-    mWait::Wait_Start(QStringLiteral("Drawing map. Please wait."));
-    window.pageMap->SetPicture(mMap::MapPicture(window.CurrentPatch()));
-    mWait::Wait_Stop();
-    mWait::Wait_Start(QStringLiteral("Drawing statics. Please wait."));
-    window.pageStatics->SetPicture(mStatics::StaticsPicture(window.CurrentPatch()));
-    mWait::Wait_Stop();
+    Patch& patch = window.CurrentPatch();
+    TreeView_Update(window.twMenu, window.imMuls, patch);
+    Behind(patch, FileId::Map, QStringLiteral("Drawing map. Please wait."),
+           [&] { window.pageMap->SetPicture(mMap::MapPicture(patch)); });
+    Behind(patch, FileId::Statics, QStringLiteral("Drawing statics. Please wait."),
+           [&] { window.pageStatics->SetPicture(mStatics::StaticsPicture(patch)); });
     for (int fileId = kLastPictureId + 1; fileId < kFileIdCount; ++fileId) {
         if (FileTypes[fileId].Name.isEmpty()) continue;
-        mWait::Wait_Start(QStringLiteral("Listing ") + FileTypes[fileId].Name +
-                          QStringLiteral(". Please wait."));
-        ListView_Update(window.ListOf(fileId), quint8(fileId));
-        mWait::Wait_Stop();
+        Behind(patch, fileId,
+               QStringLiteral("Listing ") + FileTypes[fileId].Name + QStringLiteral(". Please wait."),
+               [&] { ListView_Update(window.ListOf(fileId), quint8(fileId)); });
     }
 }
 

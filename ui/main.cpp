@@ -45,5 +45,6 @@ int main(int argc, char* argv[])
     const int result = app.exec();
     ui.SetMainWindow(nullptr);
     patch.ReleasePatch(); // also when the session ends without closing the window
+    mPatch::FinishDataFileRemovals();
     return result;
 }

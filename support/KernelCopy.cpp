@@ -1,0 +1,61 @@
+#include "support/KernelCopy.h"
+
+#include <QFileDevice>
+#include <atomic>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
+namespace KernelCopy
+{
+
+namespace
+{
+
+std::atomic<bool> g_allowed{true};
+
+// A file opened without Qt's buffer has nothing waiting in user space that
+// the kernel's copy would overtake.
+int UnbufferedHandle(QIODevice& device)
+{
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if (!file || !file->isOpen() || !file->openMode().testFlag(QIODevice::Unbuffered)) return -1;
+    return file->handle();
+}
+
+} // namespace
+
+bool Copy(QIODevice& from, qint64 fromPosition, QIODevice& to, qint64 toPosition, qint64 size)
+{
+#ifdef Q_OS_LINUX
+    if (!g_allowed.load(std::memory_order_relaxed)) return false;
+    const int input = UnbufferedHandle(from);
+    const int output = UnbufferedHandle(to);
+    if (input < 0 || output < 0 || fromPosition < 0 || toPosition < 0 || size < 0) return false;
+    off_t inputAt = fromPosition;
+    off_t outputAt = toPosition;
+    qint64 left = size;
+    while (left > 0) {
+        const ssize_t copied = copy_file_range(input, &inputAt, output, &outputAt, size_t(left), 0);
+        if (copied < 0 && errno == EINTR) continue;
+        // None copied: the source ended early, or the kernel cannot (EXDEV,
+        // ENOSYS, EOPNOTSUPP, EINVAL) or the disk is full; the plain path
+        // finds out which.
+        if (copied <= 0) return false;
+        left -= copied;
+    }
+    return true;
+#else
+    (void)from, (void)fromPosition, (void)to, (void)toPosition, (void)size;
+    return false;
+#endif
+}
+
+void SetAllowed(bool allowed)
+{
+    g_allowed.store(allowed, std::memory_order_relaxed);
+}
+
+} // namespace KernelCopy
