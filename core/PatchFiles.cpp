@@ -117,11 +117,11 @@ class MuoPieces
         for (; bytes && done + taken < count && cMUO::ParseRecord(bytes + at, size - at, record); ++taken) {
             Keep(record, bytes + at + cMUO::kRecordHeadSize);
             at += record.length;
-            if (ProgressDue(done + taken + 1)) ReportProgress(done + taken, count);
         }
         m_nextLength = bytes && size - at >= cMUO::kRecordHeadSize ? record.length : 0;
         file.cSkipTo(start + at);
         StoreKept();
+        ForEachProgressDue(done, taken, [&](qint64 counted) { ReportProgress(counted - 1, count); });
         return taken;
     }
 
@@ -137,7 +137,7 @@ class MuoPieces
     void Keep(const cMUO::Record& record, const char* data)
     {
         const int fileId = TakeVerdataFlag(m_patch, quint8(record.fileIdField));
-        if (!Keeps(MuoProc(), m_limits, record.fileIdField, fileId, record.block)) return;
+        if (!Keeps(m_proc, m_limits, record.fileIdField, fileId, record.block)) return;
         m_kept.push_back({fileId, record.block, record.extra, record.size, data});
         if (record.size < 1) return;
         m_pieces.push_back({data, record.size});
@@ -164,6 +164,7 @@ class MuoPieces
 
     Patch& m_patch;
     const ImportLimits& m_limits;
+    const QString m_proc = MuoProc();
     qint64 m_nextLength = 0;
     QByteArray m_spill;
     std::vector<Kept> m_kept;

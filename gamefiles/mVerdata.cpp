@@ -73,6 +73,7 @@ struct EntryRun {
 template <class Take> void FindRun(cVerdata& verdata, qint32 first, EntryRun& run, Take take)
 {
     run.entries.clear();
+    run.entries.reserve(size_t(kMostRunEntries));
     run.position = 0;
     run.bytes = 0;
     const qint32 end = qint32(qMin<qint64>(verdata.cCount(), qint64(first) + kMostRunEntries));
