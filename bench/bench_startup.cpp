@@ -14,6 +14,7 @@
 #include "support/AppTitle.h"
 #include "support/Services.h"
 #include "ui/QtUserInterface.h"
+#include "ui/StartUp.h"
 #include "ui/cWindow.h"
 #include "ui/frmStart.h"
 #include "ui/mMenu.h"
@@ -65,30 +66,14 @@ int Trivial(QApplication& app, const QElapsedTimer& start)
     return RunToIdle(app, start);
 }
 
-// As ui/main.cpp starts the program.
-void StartWindow(frmStart& start, BenchInterface& ui)
-{
-    const QString folder = WorkingFolder();
-    CreateErrorService(folder);
-    CreateFileIOService(folder);
-    CreateWindowService();
-    CreateUOService();
-    ui.SetMainWindow(&start);
-    start.show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    mPatch::RemoveDataFileOnTermination();
-    start.StartNewPatch();
-    mMenu::Pages_Update(start);
-}
-
 int Window(QApplication& app, const QElapsedTimer& timer, const QString& mode, const QString& file)
 {
     BenchInterface ui;
     InstallUserInterface(&ui);
+    CreateProgramServices();
     Patch patch;
     frmStart start(patch);
-    StartWindow(start, ui);
+    ShowWithFirstPatch(start, ui);
     int result = 0;
     if (mode == QLatin1String("window")) {
         result = RunToIdle(app, timer);

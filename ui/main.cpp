@@ -1,10 +1,8 @@
 #include "core/Patch.h"
 #include "support/AppTitle.h"
-#include "support/Services.h"
 #include "ui/QtUserInterface.h"
-#include "ui/cWindow.h"
+#include "ui/StartUp.h"
 #include "ui/frmStart.h"
-#include "ui/mMenu.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -23,22 +21,11 @@ int main(int argc, char* argv[])
     arguments.process(app);
     QtUserInterface ui;
     InstallUserInterface(&ui);
-
-    const QString folder = WorkingFolder();
-    CreateErrorService(folder);
-    CreateFileIOService(folder);
-    CreateWindowService();
-    CreateUOService();
+    CreateProgramServices();
 
     Patch patch;
     frmStart start(patch);
-    ui.SetMainWindow(&start);
-    start.show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    mPatch::RemoveDataFileOnTermination();
-    start.StartNewPatch();
-    mMenu::Pages_Update(start);
+    ShowWithFirstPatch(start, ui);
     if (!arguments.positionalArguments().isEmpty())
         start.OpenGivenFile(arguments.positionalArguments().first());
 
