@@ -2,7 +2,8 @@
 // The patch's data file: the bytes of every stored block, one after the
 // other in the order they were stored, no header; only before a run of
 // blocks copied whole up to 4 KB of zeros keep the copy aligned (see
-// BufferedWriter::AppendCopy). Entries point
+// BufferedWriter::AppendCopy), and a MUO's records taken in whole pieces
+// keep their 16-byte heads between the blocks. Entries point
 // into it with 1-based 32-bit positions (0 stands for a block without data),
 // so the file holds at most 2^31 - 1 bytes: a block is appended only when
 // its last byte still has such a position. The file only grows; replaced

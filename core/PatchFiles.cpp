@@ -120,7 +120,7 @@ class MuoPieces
         }
         m_nextLength = bytes && size - at >= cMUO::kRecordHeadSize ? record.length : 0;
         file.cSkipTo(start + at);
-        StoreKept();
+        StoreKept(bytes, at, taken);
         ForEachProgressDue(done, taken, [&](qint64 counted) { ReportProgress(counted - 1, count); });
         return taken;
     }
@@ -144,10 +144,22 @@ class MuoPieces
         m_bytes += record.size;
     }
 
-    // A data file too full for all of them takes them one by one, up to the
-    // one that does not fit.
-    void StoreKept()
+    // A piece whose every record is kept, and whose bytes are mostly block
+    // data, goes into the data file as it is, record heads and all: one
+    // write without a copy. A data file too full for all of them takes them
+    // one by one, up to the one that does not fit.
+    void StoreKept(const char* records, qint64 size, qint32 taken)
     {
+        const bool mostlyData = m_bytes >= size - size / 8;
+        if (qint32(m_kept.size()) == taken && mostlyData && size >= BufferedWriter::kWorthWritingThrough &&
+            m_patch.DataFileHasRoomFor(size)) {
+            const BufferedWriter::Piece whole{records, size};
+            const qint32 start = m_patch.AppendPiecesToDataFile(&whole, 1, size);
+            for (const Kept& kept : m_kept)
+                m_patch.StoreAppended(kept.fileId, kept.block, kept.extra,
+                                      kept.size > 0 ? start + qint32(kept.data - records) : 0, kept.size);
+            return;
+        }
         if (m_bytes > 0 && !m_patch.DataFileHasRoomFor(m_bytes)) {
             for (const Kept& kept : m_kept)
                 m_patch.StoreBlock(kept.fileId, kept.block, kept.extra, kept.data, kept.size);

@@ -27,6 +27,13 @@ bool BufferedWriter::AppendBeyondBuffer(const char* data, qint64 size)
     return true;
 }
 
+bool BufferedWriter::AppendThrough(const char* data, qint64 size)
+{
+    if (!Flush() || !WriteThrough(m_written, data, size)) return false;
+    m_written += size;
+    return true;
+}
+
 bool BufferedWriter::Flush()
 {
     const qint64 size = m_pendingSize;
@@ -53,8 +60,12 @@ qint64 BufferedWriter::AppendCopy(QIODevice& source, qint64 position, qint64 siz
 
 bool BufferedWriter::AppendPieces(const Piece* pieces, qint64 count)
 {
-    for (qint64 piece = 0; piece < count; ++piece)
-        if (!Append(pieces[piece].data, pieces[piece].size)) return false;
+    for (qint64 piece = 0; piece < count; ++piece) {
+        const Piece& next = pieces[piece];
+        if (!(next.size >= kWorthWritingThrough ? AppendThrough(next.data, next.size)
+                                                : Append(next.data, next.size)))
+            return false;
+    }
     return true;
 }
 

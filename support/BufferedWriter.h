@@ -40,7 +40,12 @@ class BufferedWriter
         return true;
     }
     bool Flush();
-    // Appends the pieces one after the other.
+    // As Append, always straight to the device after what waits in the
+    // buffer: for a large piece that is in memory already.
+    bool AppendThrough(const char* data, qint64 size);
+    // Appends the pieces one after the other; a piece of 64 KB or more goes
+    // straight to the device, without a copy into the buffer.
+    static constexpr qint64 kWorthWritingThrough = 64 << 10;
     struct Piece {
         const char* data;
         qint64 size;

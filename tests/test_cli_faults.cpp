@@ -387,7 +387,8 @@ class CliFaultsTest : public QObject
         QCOMPARE(Cli(QStringList{"import", "p.muo"} + source, patch.Folder()).code, 0);
         QCOMPARE(Cli({"install", "p.muo", "--dir", "ref"}, patch.Folder()).code, 0);
         const qint64 newSize = QFileInfo(patch.Path("ref/verdata.mul")).size();
-        const qint64 dataFileSize = withData ? qint64(kPatchMapBlocks) * kMapBlockSize : 0;
+        // The patch's data file takes the MUO's map records with their heads.
+        const qint64 dataFileSize = withData ? qint64(kPatchMapBlocks) * (kMapBlockSize + 16) : 0;
         const qint64 limit = stop == "64 KiB"     ? 64 << 10
                              : stop == "half-way" ? (dataFileSize + newSize) / 2
                                                   : newSize - 1;
