@@ -5,19 +5,9 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 using namespace FileResult;
-
-namespace
-{
-
-void AppendEntry(QByteArray& out, qint32 fileId, qint32 block, qint32 position, qint32 length, qint32 extra)
-{
-    char bytes[cVerdata::kEntrySize];
-    cVerdata::PutEntry(bytes, fileId, block, position, length, extra);
-    out.append(bytes, cVerdata::kEntrySize);
-}
-
-} // namespace
 
 void cVerdata::Reset()
 {
@@ -124,26 +114,35 @@ qint32 cVerdata::StartWriting(QIODevice* device, qint32 NumberOfBlocks)
     m_reserved = NumberOfBlocks;
     m_entries.resize(kEntrySize * NumberOfBlocks);
     m_output.Open(device, 0);
-    if (WriteReservedTable(NumberOfBlocks)) return Success;
+    if (WriteReservedTable()) return Success;
     const QString reason = m_error;
     Reset();
     return Refuse(CannotCreate, reason);
 }
 
 // The whole table reaches the device here, so that a place that cannot hold
-// it fails cCreate.
-bool cVerdata::WriteReservedTable(qint32 NumberOfBlocks)
+// it fails cCreate: the entries' room filled with empty entries, written
+// from there in one piece.
+bool cVerdata::WriteReservedTable()
 {
     char count[kHeaderSize];
     le::PutI32(count, 0);
-    const qint64 entriesPerChunk = qMin<qint64>(BufferedWriter::kBufferSize / kEntrySize, NumberOfBlocks);
-    QByteArray chunk;
-    for (qint64 entry = 0; entry < entriesPerChunk; ++entry)
-        AppendEntry(chunk, kEmptyFileID, 0, 0, -1, 0);
-    bool written = m_output.Append(count, kHeaderSize);
-    for (qint64 left = NumberOfBlocks; written && left > 0; left -= entriesPerChunk)
-        written = m_output.Append(chunk.constData(), kEntrySize * qMin(left, entriesPerChunk));
-    return (written && m_output.Flush()) || WriteFailed();
+    FillWithEmptyEntries(m_entries);
+    return (m_output.Append(count, kHeaderSize) &&
+            m_output.AppendThrough(m_entries.constData(), m_entries.size())) ||
+           WriteFailed();
+}
+
+// One empty entry, then the filled part copied behind itself until the
+// room is full.
+void cVerdata::FillWithEmptyEntries(QByteArray& entries)
+{
+    const qint64 size = entries.size();
+    if (size < kEntrySize) return;
+    char* bytes = entries.data();
+    PutEntry(bytes, kEmptyFileID, 0, 0, -1, 0);
+    for (qint64 filled = kEntrySize; filled < size; filled *= 2)
+        std::memcpy(bytes + filled, bytes, size_t(qMin(filled, size - filled)));
 }
 
 bool cVerdata::WriteFailed()

@@ -155,7 +155,8 @@ class cVerdata
     qint32 StartReading(QIODevice* device);
     qint32 CheckTableSize(qint32 NumberOfBlocks);
     qint32 StartWriting(QIODevice* device, qint32 NumberOfBlocks);
-    bool WriteReservedTable(qint32 NumberOfBlocks);
+    bool WriteReservedTable();
+    static void FillWithEmptyEntries(QByteArray& entries);
     bool WriteFailed();
     bool FinishWriting();
     void RequireWritable() const;
