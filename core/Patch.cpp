@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -189,6 +189,7 @@ void Patch::Adopt(Patch& other, Removal removal)
     ReleasePatch(removal);
     Patches.swap(other.Patches);
     m_written.swap(other.m_written);
+    m_present.swap(other.m_present);
     DataFileName.swap(other.DataFileName);
     DataFileHandle.swap(other.DataFileHandle);
     InVerdata.swap(other.InVerdata);
@@ -216,6 +217,7 @@ void Patch::CreatePatchStructures()
             Patches[size_t(fileId)].Count = 0;
         }
         m_written.fill(false);
+        m_present.fill(0);
     });
     NewGeneration();
 }
@@ -229,6 +231,7 @@ void Patch::DropUnwrittenEntries()
         for (BlockEntry& entry : Patches[size_t(fileId)].Blocks)
             if (entry.HasData() && entry.Offset - 1 + qint64(entry.Size) > committed) {
                 entry.Offset = -1;
+                --m_present[size_t(fileId)];
                 MarkChanged(fileId);
             }
     Recount();
@@ -279,6 +282,7 @@ void Patch::StoreBlock(int fileId, qint32 block, qint32 extra, const char* data,
     BlockEntry& entry = Slot(fileId, block);
     const qint32 offset =
         size < 1 ? 0 : GuardDataFile([&] { return Datafile_Put(DataFileHandle.get(), data, size); });
+    m_present[size_t(fileId)] += !entry.IsPresent();
     entry.Size = size;
     entry.Extra = extra;
     entry.Offset = offset;
@@ -322,11 +326,14 @@ void Patch::StoreRun(int fileId, qint32 firstBlock, qint32 blockSize, qint32 cou
     if (blockSize < 1 || !AppendedHolds(offset, qint64(blockSize) * count))
         NotAppended(offset, qint64(blockSize) * count);
     BlockEntry* entry = &Slot(fileId, firstBlock);
+    qint32 added = 0;
     for (qint32 block = 0; block < count; ++block, ++entry) {
+        added += !entry->IsPresent();
         entry->Size = blockSize;
         entry->Extra = extra;
         entry->Offset = offset + block * blockSize;
     }
+    m_present[size_t(fileId)] += added;
     MarkChanged(fileId);
     m_storedBlocks += count;
 }
@@ -362,6 +369,7 @@ void Patch::DeleteBlock(int fileId, qint32 block)
     if (!Entry(fileId, block).IsPresent()) return;
     BlockEntry& entry = Slot(fileId, block);
     entry.Offset = -1;
+    --m_present[size_t(fileId)];
     --Patches[size_t(fileId)].Count;
     MarkChanged(fileId);
 }
@@ -370,10 +378,7 @@ void Patch::Recount(int fromId, int toId)
 {
     for (int fileId = fromId; fileId <= toId; ++fileId) {
         if (FileTypes[size_t(fileId)].Name.isEmpty()) continue;
-        qint32 count = 0;
-        for (const BlockEntry& entry : Patches[size_t(fileId)].Blocks)
-            count += entry.IsPresent();
-        Patches[size_t(fileId)].Count = count;
+        Patches[size_t(fileId)].Count = m_present[size_t(fileId)];
     }
     for (int fileId = fromId; fileId <= toId; ++fileId)
         if (m_changed[size_t(fileId)]) {
@@ -401,8 +406,7 @@ qint64 Patch::PresentBlocks(int fromId, int toId) const
     qint64 total = 0;
     for (int fileId = fromId; fileId <= toId; ++fileId) {
         if (FileTypes[size_t(fileId)].Name.isEmpty()) continue;
-        for (const BlockEntry& entry : Patches[size_t(fileId)].Blocks)
-            total += entry.IsPresent();
+        total += m_present[size_t(fileId)];
     }
     return total;
 }

@@ -109,6 +109,7 @@ class Patch : public QObject
     {
         if (size > 0 && !AppendedHolds(offset, size)) NotAppended(offset, size);
         BlockEntry& entry = Slot(fileId, block);
+        m_present[size_t(fileId)] += !entry.IsPresent();
         entry.Size = size;
         entry.Extra = extra;
         entry.Offset = size < 1 ? 0 : offset;
@@ -207,6 +208,9 @@ class Patch : public QObject
     // Plain flags, not a bitset: they are set on every store.
     std::array<bool, kFileIdCount> m_changed{};
     std::array<bool, kFileIdCount> m_written{}; // tables written since they were emptied
+    // Present entries per kind, kept with every change, so that a recount
+    // need not walk the tables.
+    std::array<qint32, kFileIdCount> m_present{};
     std::array<quint64, kFileIdCount> m_generation{};
 };
 

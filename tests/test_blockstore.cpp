@@ -131,6 +131,27 @@ class BlockStoreTest : public QObject
         QCOMPARE(patch.store.Patches[12].Count, 2);
     }
 
+    // Counts follow every kind of change: single stores over present and
+    // empty slots, a run over both, deletes, and emptying the patch.
+    void countsFollowRunsOverPresentBlocks()
+    {
+        TestPatch patch;
+        patch.store.StoreBlock(FileId::Map, 5, 0, "m", 1);
+        patch.store.StoreBlock(FileId::Map, 7, 0, nullptr, 0);
+        const QByteArray run(10 * 196, 'r');
+        const BufferedWriter::Piece piece{run.constData(), run.size()};
+        const qint32 offset = patch.store.AppendPiecesToDataFile(&piece, 1, run.size());
+        patch.store.StoreRun(FileId::Map, 3, 196, 10, 0, offset);
+        patch.store.DeleteBlock(FileId::Map, 12);
+        patch.store.Recount();
+        QCOMPARE(patch.store.Patches[FileId::Map].Count, 9);
+        QCOMPARE(patch.store.PresentBlocks(), 9);
+        patch.store.CreatePatchStructures();
+        patch.store.StoreBlock(FileId::Map, 1, 0, "n", 1);
+        patch.store.Recount();
+        QCOMPARE(patch.store.Patches[FileId::Map].Count, 1);
+    }
+
     void readsBackManyBlocksAcrossTheBuffer()
     {
         TestPatch patch;
@@ -355,11 +376,14 @@ class BlockStoreTest : public QObject
         QVERIFY(patch.store.Patches[12].Count > 0);
         QVERIFY(qint64(patch.store.Patches[12].Count) * block.size() <= limit);
         QByteArray buffer;
+        qint32 left = 0;
         for (qint32 b = 0; b < 1000; ++b) {
             if (patch.store.Patches[12].Blocks[b].Offset == -1) continue;
+            ++left;
             QVERIFY(patch.store.ReadBlock(12, b, buffer));
             QCOMPARE(buffer, block);
         }
+        QCOMPARE(patch.store.Patches[12].Count, left);
         // The store goes on working once the disk has room again.
         patch.store.StoreBlock(12, 5000, 0, "after", 5);
         QVERIFY(patch.store.ReadBlock(12, 5000, buffer));
