@@ -1,57 +1,49 @@
 #include "cli/ExportImages.h"
 #include "cli/Arguments.h"
-#include "core/BlockCommands.h"
-#include "core/FileTypes.h"
-#include "core/Patch.h"
+#include "cli/PictureModule.h"
 #include "pictures/mBlockExport.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <cstdio>
+#include <QFileInfo>
+#include <QLibrary>
 
 namespace
 {
 
 using mBlockExport::Format;
 
-// Sounds are of one kind only, which export-wav takes when none is named.
-int ExportKind(const QCommandLineParser& parser, Format format)
+// Beside the program in the build tree; in the library folder of an
+// installation, reached from the program's own folder.
+QStringList ModulePlaces()
 {
-    const bool soundByDefault = format == Format::Wav && !parser.isSet(kKind);
-    const int fileId = soundByDefault ? FileId::Sound : RequiredKind(parser);
-    if (!mBlockExport::CanExport(fileId, format))
-        Refuse(
-            format == Format::Png
-                ? QStringLiteral("%1 blocks are no pictures; export-image draws Art, Anim, Texmaps, Gumps, "
-                                 "Hues and Light")
-                      .arg(FileTypes[size_t(fileId)].Name)
-                : QStringLiteral("%1 blocks are no sounds; export-wav writes the Sound blocks")
-                      .arg(FileTypes[size_t(fileId)].Name));
-    return fileId;
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    return {programFolder.filePath(QStringLiteral(MENDKIT_PICTURE_MODULE)),
+            QDir::cleanPath(programFolder.filePath(QStringLiteral(MENDKIT_PICTURE_MODULE_INSTALLED)))};
 }
 
-// Each block that could not be drawn gets its line on standard error; the
-// command still writes the others, and then fails.
-int Export(const QCommandLineParser& parser, const QStringList& args, Format format)
+// A module that is missing or cannot be loaded ends the command with the
+// reason.
+PictureExportEntry LoadEntry()
 {
-    const int fileId = ExportKind(parser, format);
-    const Range blocks = BlocksOption(parser);
-    const auto patch = OpenExistingPatch(args[0]);
-    const QString folder = parser.isSet(kDir) ? parser.value(kDir) : mBlocks::ExportFolder();
-    const mBlockExport::Outcome outcome =
-        mBlockExport::Export(*patch, fileId, {{qint32(blocks.from), qint32(blocks.to)}}, folder, format);
-    Out().flush();
-    for (const mBlockExport::Skipped& skipped : outcome.skipped)
-        std::fprintf(stderr, "mendkit-cli: %s\n",
-                     mBlockExport::SkippedLine(fileId, skipped).toLocal8Bit().constData());
-    if (!outcome.status)
-        Refuse(QStringLiteral("cannot export into %1 (%2)").arg(folder, Reason(outcome.status)));
-    Out() << "exported " << outcome.done << " blocks as " << (format == Format::Png ? "PNG" : "WAV")
-          << " files to " << QDir::toNativeSeparators(folder) << '\n';
-    if (!outcome.skipped.empty())
-        Refuse(QStringLiteral("%1 blocks could not be %2 and were skipped")
-                   .arg(outcome.skipped.size())
-                   .arg(format == Format::Png ? QStringLiteral("drawn") : QStringLiteral("read as sounds")));
-    return 0;
+    const QStringList places = ModulePlaces();
+    for (const QString& place : places) {
+        if (!QFileInfo(place).isFile()) continue;
+        // Every symbol now: one the program lacks fails the load, not a call.
+        QLibrary module(place);
+        module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (const auto entry = reinterpret_cast<PictureExportEntry>(module.resolve(kPictureExportEntry)))
+            return entry;
+        Refuse(QStringLiteral("the picture module %1 cannot be loaded (%2)")
+                   .arg(QDir::toNativeSeparators(place), module.errorString()));
+    }
+    Refuse(QStringLiteral("the picture module is missing; it belongs at %1 or %2")
+               .arg(QDir::toNativeSeparators(places[0]), QDir::toNativeSeparators(places[1])));
+}
+
+int RunPictureExport(const QCommandLineParser& parser, const QStringList& arguments, Format format)
+{
+    return LoadEntry()(parser, arguments, int(format));
 }
 
 void AddOptions(QCommandLineParser& parser)
@@ -70,7 +62,7 @@ Command ExportImageCommand()
             1,
             1,
             [](const QCommandLineParser& parser, const QStringList& args) {
-                return Export(parser, args, Format::Png);
+                return RunPictureExport(parser, args, Format::Png);
             }};
 }
 
@@ -83,6 +75,6 @@ Command ExportWavCommand()
             1,
             1,
             [](const QCommandLineParser& parser, const QStringList& args) {
-                return Export(parser, args, Format::Wav);
+                return RunPictureExport(parser, args, Format::Wav);
             }};
 }

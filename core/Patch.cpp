@@ -212,7 +212,7 @@ void Patch::CreatePatchStructures()
     FailurePath(QStringLiteral("mPatch.CreatePatchStructures"), [this] {
         for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
             if (!m_written[size_t(fileId)]) continue;
-            std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
+            BlockTable& blocks = Patches[size_t(fileId)].Blocks;
             std::fill(blocks.begin(), blocks.end(), BlockEntry{});
             Patches[size_t(fileId)].Count = 0;
         }
@@ -252,7 +252,7 @@ const BlockEntry& Patch::EntryWithoutTable(int fileId, qint32 block) const
 {
     static const BlockEntry kEmptySlot;
     RequireStorable(fileId, block);
-    const std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
+    const BlockTable& blocks = Patches[size_t(fileId)].Blocks;
     return blocks.empty() ? kEmptySlot : blocks[size_t(block)];
 }
 
@@ -271,8 +271,8 @@ void Patch::RequireStorable(int fileId, qint32 block) const
 BlockEntry& Patch::NewSlot(int fileId, qint32 block)
 {
     RequireStorable(fileId, block);
-    std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
-    blocks.assign(size_t(FileTypes[size_t(fileId)].MaxBlock) + 1, BlockEntry{});
+    BlockTable& blocks = Patches[size_t(fileId)].Blocks;
+    blocks = BlockTable(size_t(FileTypes[size_t(fileId)].MaxBlock) + 1);
     m_written[size_t(fileId)] = true;
     return blocks[size_t(block)];
 }

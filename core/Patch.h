@@ -75,7 +75,7 @@ class Patch : public QObject
     const BlockEntry& Entry(int fileId, qint32 block) const
     {
         if (fileId >= 0 && fileId < kFileIdCount) {
-            const std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
+            const BlockTable& blocks = Patches[size_t(fileId)].Blocks;
             if (block >= 0 && size_t(block) < blocks.size()) return blocks[size_t(block)];
         }
         return EntryWithoutTable(fileId, block);
@@ -157,7 +157,7 @@ class Patch : public QObject
     template <class Visit> void ForEachPresent(int fileId, qint32 first, qint32 last, Visit visit) const
     {
         if (!HasBlockTable(fileId)) return;
-        const std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
+        const BlockTable& blocks = Patches[size_t(fileId)].Blocks;
         const qint32 end = qMin(last, qint32(blocks.size()) - 1);
         for (qint32 block = qMax(first, 0); block <= end; ++block)
             if (blocks[size_t(block)].IsPresent()) visit(block, blocks[size_t(block)]);
@@ -188,7 +188,7 @@ class Patch : public QObject
     BlockEntry& Slot(int fileId, qint32 block)
     {
         if (fileId >= 0 && fileId < kFileIdCount) {
-            std::vector<BlockEntry>& blocks = Patches[size_t(fileId)].Blocks;
+            BlockTable& blocks = Patches[size_t(fileId)].Blocks;
             if (block >= 0 && size_t(block) < blocks.size()) {
                 m_written[size_t(fileId)] = true;
                 return blocks[size_t(block)];

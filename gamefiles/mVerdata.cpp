@@ -255,7 +255,7 @@ struct SlotRun {
     qint64 bytes = 0;
 };
 
-SlotRun SlotRunFrom(const std::vector<BlockEntry>& blocks, qint32 block, qint32 end)
+SlotRun SlotRunFrom(const BlockTable& blocks, qint32 block, qint32 end)
 {
     SlotRun run;
     for (; block < end; ++block, ++run.slotCount) {
@@ -280,7 +280,7 @@ bool InstallRun(Patch& patch, cVerdata& fresh, int FileID, qint32 Block, const S
     if (!dataFile) return false;
     const qint64 position = fresh.cSaveCopy(*dataFile, run.offset - 1, run.bytes);
     if (position < 0) return false;
-    const std::vector<BlockEntry>& blocks = patch.Patches[size_t(FileID)].Blocks;
+    const BlockTable& blocks = patch.Patches[size_t(FileID)].Blocks;
     for (qint32 block = Block; block < Block + run.slotCount; ++block) {
         const BlockEntry& entry = blocks[size_t(block)];
         if (!entry.IsPresent()) continue;
@@ -297,7 +297,7 @@ void AppendPatch(Patch& patch, cVerdata& fresh, qint64 written, qint64 total)
     qint64 visited = 0;
     for (int FileID = 0; FileID <= kLastInstalledFileID; ++FileID) {
         if (FileTypes[FileID].Name.isEmpty()) continue;
-        const std::vector<BlockEntry>& blocks = patch.Patches[FileID].Blocks;
+        const BlockTable& blocks = patch.Patches[FileID].Blocks;
         const qint32 count = static_cast<qint32>(blocks.size());
         for (qint32 Block = 0; Block < count;) {
             const SlotRun run = SlotRunFrom(blocks, Block, count);

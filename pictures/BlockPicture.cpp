@@ -20,7 +20,7 @@ QRgb DisplayColorToPixel(quint32 displayColor)
 void PaintBlocks(QImage& picture, Patch& patch, int fileId, const BlockColor& colorOf)
 {
     if (!patch.HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
-    const std::vector<BlockEntry>& blocks = patch.Patches[fileId].Blocks;
+    const BlockTable& blocks = patch.Patches[fileId].Blocks;
     // A kind without a table yet has no block to draw.
     if (blocks.empty()) return;
     const qint32 last = qMin<qint64>(FileTypes[fileId].MaxBlock, qint64(kPictureWidth) * kPictureHeight - 1);

@@ -53,6 +53,38 @@ class BlockStoreTest : public QObject
         QCOMPARE(patch.store.PresentBlocks(), 0);
     }
 
+    // A table comes with its kind's first block and every other entry in
+    // it is empty: in a new patch after one whose table was full, and in a
+    // patch emptied and used again.
+    void newTablesHoldOnlyTheirBlock()
+    {
+        TestPatch patch;
+        const qint32 maxBlock = FileTypes[FileId::Map].MaxBlock;
+        {
+            Patch full(patch.DataFolder());
+            QVERIFY(full.InitPatch());
+            for (qint32 block = 0; block <= maxBlock; ++block)
+                full.StoreBlock(FileId::Map, block, 0x7777, nullptr, 0);
+        }
+        const auto othersThanEmpty = [&](qint32 stored) {
+            qint32 found = 0;
+            const BlockTable& blocks = patch.store.Patches[FileId::Map].Blocks;
+            for (qint32 block = 0; block < qint32(blocks.size()); ++block)
+                found +=
+                    block != stored && (blocks[size_t(block)].IsPresent() ||
+                                        blocks[size_t(block)].Size != 0 || blocks[size_t(block)].Extra != 0);
+            return found;
+        };
+        patch.store.StoreBlock(FileId::Map, 5, 1, "a", 1);
+        QCOMPARE(patch.store.Patches[FileId::Map].Blocks.size(), size_t(maxBlock) + 1);
+        QCOMPARE(othersThanEmpty(5), 0);
+        QVERIFY(patch.store.InitPatch());
+        patch.store.StoreBlock(FileId::Map, 7, 0, nullptr, 0);
+        QCOMPARE(othersThanEmpty(7), 0);
+        patch.store.Recount();
+        QCOMPARE(patch.store.Patches[FileId::Map].Count, 1);
+    }
+
     void blockSlots_data()
     {
         QTest::addColumn<int>("fileId");

@@ -154,6 +154,56 @@ class CliTest : public QObject
         QCOMPARE(patch.ReadFile("wav/8_3.wav"), mSoundWave::ToWav(sound).bytes);
     }
 
+    // The exports load their module from beside the program or from the
+    // installation's library folder and nowhere else; a module that is
+    // missing there or is no library ends the command with the reason.
+    void pictureModuleComesFromTheProgramsPlaces_data()
+    {
+        QTest::addColumn<QString>("moduleAt"); // below the test's folder
+        QTest::addColumn<bool>("library");     // false: a file of text in its place
+        QTest::addColumn<QString>("refusal");  // empty: the export runs
+        const QString module = QFileInfo(QStringLiteral(MENDKIT_PICTURE_MODULE)).fileName();
+        QTest::newRow("beside the program") << "bin/" + module << true << "";
+        QTest::newRow("in the installation's library folder")
+            << "bin/" MENDKIT_PICTURE_MODULE_INSTALLED << true << "";
+        QTest::newRow("in the working folder only") << "work/" + module << true << "is missing";
+        QTest::newRow("no library") << "bin/" + module << false << "cannot be loaded";
+    }
+
+    void pictureModuleComesFromTheProgramsPlaces()
+    {
+        QFETCH(QString, moduleAt);
+        QFETCH(bool, library);
+        QFETCH(QString, refusal);
+        TestPatch patch;
+        const QByteArray sound = BlockEncoders::Sound(QStringLiteral("bell.wav"), {1, -1, 300});
+        patch.store.StoreBlock(FileId::Sound, 3, 0, sound.constData(), qint32(sound.size()));
+        patch.store.Recount();
+        QVERIFY(QDir().mkpath(patch.Path("bin")) && QDir().mkpath(patch.Path("work")));
+        QVERIFY(mPatch::SaveMUO(patch.store, patch.Path("work/p.muo")));
+        const QString program = patch.Path("bin/mendkit-cli");
+        QVERIFY(QFile::copy(QStringLiteral(MENDKIT_CLI), program));
+        const QString modulePath = QDir::cleanPath(patch.Path(moduleAt));
+        QVERIFY(QDir().mkpath(QFileInfo(modulePath).path()));
+        if (library)
+            QVERIFY(QFile::copy(QStringLiteral(MENDKIT_PICTURE_MODULE), modulePath));
+        else
+            patch.WriteFile(QDir(patch.Folder()).relativeFilePath(modulePath), "not a library\n");
+
+        const ProcessRun run =
+            RunProcess(program, {"export-wav", "p.muo", "--dir", "wav"}, patch.Path("work"), 60000);
+        if (refusal.isEmpty()) {
+            QVERIFY2(run.code == 0, qPrintable(run.err));
+            QCOMPARE(patch.ReadFile("work/wav/8_3.wav"), mSoundWave::ToWav(sound).bytes);
+            return;
+        }
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.startsWith("mendkit-cli: the picture module ") && run.err.contains(refusal) &&
+                     run.err.count('\n') == 1,
+                 qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(patch.Path("work/wav")));
+    }
+
     // The same steps through the window's library calls and through the
     // command line give the same bytes.
     void sameBytesAsTheLibrary()

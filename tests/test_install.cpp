@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
@@ -48,6 +49,22 @@ class InstallTest : public QObject
     {
         QFETCH(QString, path);
         QVERIFY2(QFileInfo(Installed(path)).isFile(), qPrintable(path));
+    }
+
+    // The installed command line reaches its picture module from its own
+    // folder: a block too short to draw is named, not a missing module.
+    void installedExportsFindTheirModule()
+    {
+        QTemporaryDir work;
+        QVERIFY(WriteBytes(QDir(work.path()).filePath(QStringLiteral("p.muo")), MuoBytes({{4, 1, "abc"}})));
+        const ProcessRun run =
+            RunProcess(Installed(QStringLiteral("bin/mendkit-cli")),
+                       {QStringLiteral("export-image"), QStringLiteral("p.muo"), QStringLiteral("--kind"),
+                        QStringLiteral("art"), QStringLiteral("--dir"), QStringLiteral("png")},
+                       work.path(), 60000);
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.out, QStringLiteral("exported 0 blocks as PNG files to png\n"));
+        QVERIFY2(run.err.startsWith(QStringLiteral("mendkit-cli: Art block 1: ")), qPrintable(run.err));
     }
 
     void entryOpensMuoFiles()

@@ -1,0 +1,69 @@
+// The picture module of mendkit-cli: export-image and export-wav. It links
+// Qt Gui and the decoders only; the patch, the services and the command
+// line's helpers are the program's own, resolved when it is loaded.
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/PictureModule.h"
+#include "core/BlockCommands.h"
+#include "core/FileTypes.h"
+#include "core/Patch.h"
+#include "pictures/mBlockExport.h"
+
+#include <QDir>
+#include <cstdio>
+#include <type_traits>
+
+namespace
+{
+
+using mBlockExport::Format;
+
+// Sounds are of one kind only, which export-wav takes when none is named.
+int ExportKind(const QCommandLineParser& parser, Format format)
+{
+    const bool soundByDefault = format == Format::Wav && !parser.isSet(kKind);
+    const int fileId = soundByDefault ? FileId::Sound : RequiredKind(parser);
+    if (!mBlockExport::CanExport(fileId, format))
+        Refuse(
+            format == Format::Png
+                ? QStringLiteral("%1 blocks are no pictures; export-image draws Art, Anim, Texmaps, Gumps, "
+                                 "Hues and Light")
+                      .arg(FileTypes[size_t(fileId)].Name)
+                : QStringLiteral("%1 blocks are no sounds; export-wav writes the Sound blocks")
+                      .arg(FileTypes[size_t(fileId)].Name));
+    return fileId;
+}
+
+// Each block that could not be drawn gets its line on standard error; the
+// command still writes the others, and then fails.
+int Export(const QCommandLineParser& parser, const QStringList& args, Format format)
+{
+    const int fileId = ExportKind(parser, format);
+    const Range blocks = BlocksOption(parser);
+    const auto patch = OpenExistingPatch(args[0]);
+    const QString folder = parser.isSet(kDir) ? parser.value(kDir) : mBlocks::ExportFolder();
+    const mBlockExport::Outcome outcome =
+        mBlockExport::Export(*patch, fileId, {{qint32(blocks.from), qint32(blocks.to)}}, folder, format);
+    Out().flush();
+    for (const mBlockExport::Skipped& skipped : outcome.skipped)
+        std::fprintf(stderr, "mendkit-cli: %s\n",
+                     mBlockExport::SkippedLine(fileId, skipped).toLocal8Bit().constData());
+    if (!outcome.status)
+        Refuse(QStringLiteral("cannot export into %1 (%2)").arg(folder, Reason(outcome.status)));
+    Out() << "exported " << outcome.done << " blocks as " << (format == Format::Png ? "PNG" : "WAV")
+          << " files to " << QDir::toNativeSeparators(folder) << '\n';
+    if (!outcome.skipped.empty())
+        Refuse(QStringLiteral("%1 blocks could not be %2 and were skipped")
+                   .arg(outcome.skipped.size())
+                   .arg(format == Format::Png ? QStringLiteral("drawn") : QStringLiteral("read as sounds")));
+    return 0;
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT int MendkitCliPictureExport(const QCommandLineParser& parser,
+                                                     const QStringList& arguments, int format)
+{
+    static_assert(std::is_same_v<decltype(&MendkitCliPictureExport), PictureExportEntry>);
+    return Export(parser, arguments, Format(format));
+}
