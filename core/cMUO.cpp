@@ -112,6 +112,7 @@ qint32 cMUO::StartWriting(QIODevice* device)
                           QStringLiteral("MUO"),       QStringLiteral("Created by Mendkit"),
                           QStringLiteral("Quillmoss"), 0};
     m_output.Open(device, 0);
+    m_output.WriteBehind();
     const QByteArray header = EncodedHeader();
     if (!m_output.Append(header.constData(), header.size()) || !m_output.Flush()) {
         const QString reason = m_output.ErrorString();

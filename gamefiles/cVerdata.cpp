@@ -114,6 +114,7 @@ qint32 cVerdata::StartWriting(QIODevice* device, qint32 NumberOfBlocks)
     m_reserved = NumberOfBlocks;
     m_entries.resize(kEntrySize * NumberOfBlocks);
     m_output.Open(device, 0);
+    m_output.WriteBehind();
     if (WriteReservedTable()) return Success;
     const QString reason = m_error;
     Reset();

@@ -7,6 +7,8 @@ void BufferedWriter::Open(QIODevice* device, qint64 position)
     m_device = device;
     m_pendingSize = 0;
     m_written = position;
+    m_writtenBehind = position;
+    m_writeBehind = false;
     m_failed = false;
     m_error.clear();
 }
@@ -23,15 +25,23 @@ bool BufferedWriter::AppendBeyondBuffer(const char* data, qint64 size)
     if (!Flush()) return false;
     if (size < kBufferSize) return Append(data, size);
     if (!WriteThrough(m_written, data, size)) return false;
-    m_written += size;
+    Advance(size);
     return true;
 }
 
 bool BufferedWriter::AppendThrough(const char* data, qint64 size)
 {
     if (!Flush() || !WriteThrough(m_written, data, size)) return false;
-    m_written += size;
+    Advance(size);
     return true;
+}
+
+void BufferedWriter::Advance(qint64 size)
+{
+    m_written += size;
+    if (!m_writeBehind || m_written - m_writtenBehind < kWriteBehindStep) return;
+    KernelCopy::StartWriteBack(*m_device, m_writtenBehind, m_written - m_writtenBehind);
+    m_writtenBehind = m_written;
 }
 
 bool BufferedWriter::Flush()
@@ -41,7 +51,7 @@ bool BufferedWriter::Flush()
     if (m_failed) return false;
     if (size == 0) return true;
     if (!WriteThrough(m_written, m_buffer.get(), size)) return false;
-    m_written += size;
+    Advance(size);
     return true;
 }
 
@@ -51,11 +61,21 @@ qint64 BufferedWriter::AppendCopy(QIODevice& source, qint64 position, qint64 siz
 {
     static const char kZeros[kCopyAlignment] = {};
     const qint64 padding = ((position - End()) % kCopyAlignment + kCopyAlignment) % kCopyAlignment;
-    if (!Append(kZeros, padding) || !Flush() ||
-        !KernelCopy::Copy(source, position, *m_device, m_written, size))
-        return -1;
-    m_written += size;
-    return m_written - size;
+    if (!Append(kZeros, padding) || !Flush()) return -1;
+    const qint64 start = m_written;
+    // In steps where the disk takes the bytes while the next are copied.
+    const qint64 step = m_writeBehind ? kWriteBehindStep : size;
+    for (qint64 done = 0; done < size;) {
+        const qint64 part = qMin(step, size - done);
+        if (!KernelCopy::Copy(source, position + done, *m_device, m_written, part)) {
+            m_written = start;
+            m_writtenBehind = qMin(m_writtenBehind, start);
+            return -1;
+        }
+        Advance(part);
+        done += part;
+    }
+    return start;
 }
 
 bool BufferedWriter::AppendPieces(const Piece* pieces, qint64 count)

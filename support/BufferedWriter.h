@@ -40,6 +40,9 @@ class BufferedWriter
         return true;
     }
     bool Flush();
+    // For a file that is synced when it is complete: what reaches it goes
+    // on to the disk while the rest is still being written.
+    void WriteBehind() { m_writeBehind = true; }
     // As Append, always straight to the device after what waits in the
     // buffer: for a large piece that is in memory already.
     bool AppendThrough(const char* data, qint64 size);
@@ -72,7 +75,11 @@ class BufferedWriter
     qint64 Written() const { return m_written; }
 
   private:
+    // The disk is asked to take what was written in steps of this size.
+    static constexpr qint64 kWriteBehindStep = 16 << 20;
+
     bool AppendBeyondBuffer(const char* data, qint64 size);
+    void Advance(qint64 size);
     bool WriteThrough(qint64 position, const char* data, qint64 size);
     bool Refuse(const QString& reason);
 
@@ -81,6 +88,8 @@ class BufferedWriter
     qint64 m_pendingSize = 0;
     qint64 m_written = 0;
     bool m_failed = false;
+    bool m_writeBehind = false;
+    qint64 m_writtenBehind = 0; // where the last write-back asked for ended
     QString m_error;
 };
 

@@ -5,6 +5,7 @@
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -50,6 +51,17 @@ bool Copy(QIODevice& from, qint64 fromPosition, QIODevice& to, qint64 toPosition
 #else
     (void)from, (void)fromPosition, (void)to, (void)toPosition, (void)size;
     return false;
+#endif
+}
+
+void StartWriteBack(QIODevice& to, qint64 position, qint64 size)
+{
+#ifdef Q_OS_LINUX
+    const int output = UnbufferedHandle(to);
+    if (output >= 0 && position >= 0 && size > 0)
+        sync_file_range(output, off_t(position), off_t(size), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)to, (void)position, (void)size;
 #endif
 }
 

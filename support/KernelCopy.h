@@ -18,6 +18,11 @@ namespace KernelCopy
 // on in any state. The devices' own positions do not move.
 bool Copy(QIODevice& from, qint64 fromPosition, QIODevice& to, qint64 toPosition, qint64 size);
 
+// Asks the system to start putting size bytes of to from position on
+// onto the disk now, without waiting (sync_file_range on Linux), so that a
+// sync at the end finds most of them written. Nothing where it cannot.
+void StartWriteBack(QIODevice& to, qint64 position, qint64 size);
+
 // Tests turn the kernel's copy off to take the plain path.
 void SetAllowed(bool allowed);
 

@@ -7,6 +7,7 @@
 #include "core/PatchFiles.h"
 #include "gamefiles/mMuls.h"
 #include "gamefiles/mVerdata.h"
+#include "support/BufferedWriter.h"
 #include "support/KernelCopy.h"
 #include "support/LittleEndian.h"
 
@@ -158,6 +159,48 @@ class BulkCopiesTest : public QObject
         QCOMPARE(runs[1].installed, runs[0].installed);
         QCOMPARE(runs[1].messages, runs[0].messages);
     }
+
+#ifdef Q_OS_UNIX
+    // A file that is synced at its end takes a large copy in steps, each
+    // handed on to the disk; a step that fails takes the whole copy back, so
+    // that the caller's own writes land where the copy would have begun.
+    void copyInStepsIsWholeOrNothing()
+    {
+        TestPatch patch;
+        const QByteArray source = Pattern(40 << 20, 7);
+        patch.WriteFile(QStringLiteral("source"), source);
+        QFile input(patch.Path(QStringLiteral("source")));
+        QFile output(patch.Path(QStringLiteral("target")));
+        QVERIFY(input.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        QVERIFY(output.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+        if (!KernelCopy::Copy(input, 0, output, 0, 4096))
+            QSKIP("this file system copies nothing inside the kernel");
+        QVERIFY(output.resize(0));
+        BufferedWriter writer;
+        writer.Open(&output, 0);
+        writer.WriteBehind();
+        QVERIFY(writer.Append("head", 4));
+
+        qint64 failedAt = 0;
+        {
+            const FileSizeLimit full(24 << 20);
+            failedAt = writer.AppendCopy(input, 0, source.size());
+        }
+        QCOMPARE(failedAt, qint64(-1));
+        QVERIFY(!writer.Failed());
+        QCOMPARE(writer.End(), qint64(4096));
+
+        QCOMPARE(writer.AppendCopy(input, 0, source.size()), qint64(4096));
+        QVERIFY(writer.Append("tail", 4));
+        QVERIFY(writer.Flush());
+        output.close();
+        const QByteArray written = patch.ReadFile(QStringLiteral("target"));
+        QCOMPARE(written.size(), 4096 + source.size() + 4);
+        QCOMPARE(written.left(4), QByteArray("head"));
+        QVERIFY(written.mid(4096, source.size()) == source);
+        QCOMPARE(written.right(4), QByteArray("tail"));
+    }
+#endif
 
     // Runs of a MUO go through pieces of a megabyte: records on both sides
     // of a piece's end, one larger than a piece, records the load skips,
