@@ -109,7 +109,6 @@ class MuoPieces
         const qint64 size = qMin(qMax(kMuoPiece, m_nextLength), file.cFileSize() - start);
         const char* bytes = size > 0 ? file.cView(size, m_spill) : nullptr;
         m_kept.clear();
-        m_pieces.clear();
         m_bytes = 0;
         qint64 at = 0;
         qint32 taken = 0;
@@ -136,12 +135,14 @@ class MuoPieces
 
     void Keep(const cMUO::Record& record, const char* data)
     {
-        const int fileId = TakeVerdataFlag(m_patch, quint8(record.fileIdField));
-        if (!Keeps(m_proc, m_limits, record.fileIdField, fileId, record.block)) return;
-        m_kept.push_back({fileId, record.block, record.extra, record.size, data});
-        if (record.size < 1) return;
-        m_pieces.push_back({data, record.size});
-        m_bytes += record.size;
+        // Records come in runs of one kind: its flag is taken once a run.
+        if (record.fileIdField != m_field) {
+            m_field = record.fileIdField;
+            m_fileId = TakeVerdataFlag(m_patch, quint8(m_field));
+        }
+        if (!Keeps(m_proc, m_limits, m_field, m_fileId, record.block)) return;
+        m_kept.push_back({m_fileId, record.block, record.extra, record.size, data});
+        if (record.size > 0) m_bytes += record.size;
     }
 
     // A piece whose every record is kept, and whose bytes are mostly block
@@ -165,6 +166,9 @@ class MuoPieces
                 m_patch.StoreBlock(kept.fileId, kept.block, kept.extra, kept.data, kept.size);
             return;
         }
+        m_pieces.clear();
+        for (const Kept& kept : m_kept)
+            if (kept.size > 0) m_pieces.push_back({kept.data, kept.size});
         qint32 offset =
             m_bytes > 0 ? m_patch.AppendPiecesToDataFile(m_pieces.data(), qint64(m_pieces.size()), m_bytes)
                         : 0;
@@ -178,6 +182,8 @@ class MuoPieces
     const ImportLimits& m_limits;
     const QString m_proc = MuoProc();
     qint64 m_nextLength = 0;
+    qint32 m_field = -1; // the FileID field of the record before, and its kind
+    int m_fileId = 0;
     QByteArray m_spill;
     std::vector<Kept> m_kept;
     std::vector<BufferedWriter::Piece> m_pieces;
