@@ -62,17 +62,19 @@ void frmStart::CreatePreview()
     mnuPreview->setCheckable(true);
     mnuPreview->setChecked(PreviewWanted());
     connect(mnuPreview, &QAction::toggled, this, &frmStart::mnuPreview_Click);
-    for (QTableView* list : lvPage) {
-        const auto follow = [this, list] {
-            if (!list->isHidden()) PreviewCurrentRow();
-        };
-        connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, follow);
-        connect(list->model(), &QAbstractItemModel::modelReset, this, follow);
-        connect(list->model(), &QAbstractItemModel::dataChanged, this, follow);
-    }
     // After twMenu_Click has shown the page of the node.
     connect(twMenu, &QTreeWidget::itemClicked, this, &frmStart::PlacePreview);
     connect(twMenu, &QTreeWidget::currentItemChanged, this, &frmStart::PlacePreview);
+}
+
+void frmStart::PreviewFollows(const QTableView* list)
+{
+    const auto follow = [this, list] {
+        if (!list->isHidden()) PreviewCurrentRow();
+    };
+    connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, follow);
+    connect(list->model(), &QAbstractItemModel::modelReset, this, follow);
+    connect(list->model(), &QAbstractItemModel::dataChanged, this, follow);
 }
 
 void frmStart::WidenForPreview()
@@ -95,7 +97,7 @@ void frmStart::mnuPreview_Click()
 QTableView* frmStart::ShownList() const
 {
     for (QTableView* list : lvPage)
-        if (!list->isHidden()) return list;
+        if (list && !list->isHidden()) return list;
     return nullptr;
 }
 
@@ -105,7 +107,7 @@ void frmStart::PlacePreview()
 {
     const QRect area = pageMap->geometry();
     for (QTableView* list : lvPage)
-        list->setGeometry(area);
+        if (list) list->setGeometry(area);
     QTableView* list = ShownList();
     const int fileId = list ? KindOfList(list) : -1;
     if (!mnuPreview->isChecked() || fileId < 0 || !mBlockPreview::HasPreview(fileId)) {
