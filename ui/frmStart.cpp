@@ -249,10 +249,22 @@ QTableView* frmStart::CreateList(int fileId, int index)
     connect(list, &QTableView::doubleClicked, this, [this, index] { lvPage_DblClick(index); });
     FollowListStatus(list);
     PreviewFollows(list);
+    PlaceInTabOrder(list, index);
     lvPage[size_t(index)] = list;
     Pages[size_t(fileId)] = list;
     mMenu::ListView_Update(list, quint8(fileId));
     return list;
+}
+
+// Tab reaches a list where it would have, had every list been made with
+// the pages: after the statics page and the lists before it, and before
+// the preview beside it.
+void frmStart::PlaceInTabOrder(QTableView* list, int index)
+{
+    QWidget* before = pageStatics;
+    for (int page = 0; page < index; ++page)
+        if (lvPage[size_t(page)]) before = lvPage[size_t(page)];
+    setTabOrder(before, list);
 }
 
 void frmStart::CreateWaitDisplay()
