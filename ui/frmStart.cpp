@@ -8,6 +8,7 @@
 #include "ui/Twips.h"
 #include "ui/cWindow.h"
 #include "ui/mMenu.h"
+#include "ui/uBlockPreview.h"
 #include "ui/uLicense.h"
 #include "ui/uScrollPicture.h"
 
@@ -249,22 +250,26 @@ QTableView* frmStart::CreateList(int fileId, int index)
     connect(list, &QTableView::doubleClicked, this, [this, index] { lvPage_DblClick(index); });
     FollowListStatus(list);
     PreviewFollows(list);
-    PlaceInTabOrder(list, index);
+    PlaceAmongThePages(list, index);
     lvPage[size_t(index)] = list;
     Pages[size_t(fileId)] = list;
     mMenu::ListView_Update(list, quint8(fileId));
     return list;
 }
 
-// Tab reaches a list where it would have, had every list been made with
-// the pages: after the statics page and the lists before it, and before
-// the preview beside it.
-void frmStart::PlaceInTabOrder(QTableView* list, int index)
+// Tab, the stacking and a screen reader reach a list where they would
+// have, had every list been made with the pages: after the statics page and
+// the lists before it, and before the lists after it and the preview.
+void frmStart::PlaceAmongThePages(QTableView* list, int index)
 {
     QWidget* before = pageStatics;
     for (int page = 0; page < index; ++page)
         if (lvPage[size_t(page)]) before = lvPage[size_t(page)];
     setTabOrder(before, list);
+    QWidget* after = pagePreview;
+    for (int page = kListPages - 1; page > index; --page)
+        if (lvPage[size_t(page)]) after = lvPage[size_t(page)];
+    list->stackUnder(after);
 }
 
 void frmStart::CreateWaitDisplay()

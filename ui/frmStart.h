@@ -129,7 +129,7 @@ class frmStart : public QMainWindow
     void CreateTitle();
     void CreatePages();
     QTableView* CreateList(int fileId, int index);
-    void PlaceInTabOrder(QTableView* list, int index);
+    void PlaceAmongThePages(QTableView* list, int index);
     void CreateWaitDisplay();
     void CreatePreview();
     void WidenForPreview();
