@@ -259,7 +259,8 @@ QTableView* frmStart::CreateList(int fileId, int index)
 
 // Tab, the stacking and a screen reader reach a list where they would
 // have, had every list been made with the pages: after the statics page and
-// the lists before it, and before the lists after it and the preview.
+// the lists before it, and before the lists after it and the preview (which
+// a list made before it is, anyway).
 void frmStart::PlaceAmongThePages(QTableView* list, int index)
 {
     QWidget* before = pageStatics;
@@ -269,7 +270,7 @@ void frmStart::PlaceAmongThePages(QTableView* list, int index)
     QWidget* after = pagePreview;
     for (int page = kListPages - 1; page > index; --page)
         if (lvPage[size_t(page)]) after = lvPage[size_t(page)];
-    list->stackUnder(after);
+    if (after) list->stackUnder(after);
 }
 
 void frmStart::CreateWaitDisplay()

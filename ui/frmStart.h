@@ -76,7 +76,8 @@ class frmStart : public QMainWindow
     uScrollPicture* pageMap;
     uScrollPicture* pageStatics;
     // The current row of the list on show, decoded; View > Preview hides it.
-    uBlockPreview* pagePreview;
+    // Made when a list is first shown: nullptr before.
+    uBlockPreview* pagePreview = nullptr;
     QStatusBar* sbStart;
     // At the right of the status bar: the selected rows of the list shown,
     // or the block under the mouse or the cursor of the picture shown.
@@ -155,6 +156,7 @@ class frmStart : public QMainWindow
     void FollowPageStatus();
     void FollowListStatus(const QTableView* list);
     void PreviewFollows(const QTableView* list);
+    void CreatePreviewPane();
     void ShowPageStatus();
     QString PageStatus() const;
     void FillRecentMenu();

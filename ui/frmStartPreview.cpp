@@ -52,9 +52,6 @@ int WidthOfColumns(const QTableView* list)
 
 void frmStart::CreatePreview()
 {
-    pagePreview = new uBlockPreview(m_client);
-    pagePreview->setObjectName(QStringLiteral("pagePreview"));
-    pagePreview->hide();
     QMenu* mnuView = menuBar()->addMenu(QStringLiteral("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
     mnuPreview = mnuView->addAction(QStringLiteral("Preview"));
@@ -65,6 +62,14 @@ void frmStart::CreatePreview()
     // After twMenu_Click has shown the page of the node.
     connect(twMenu, &QTreeWidget::itemClicked, this, &frmStart::PlacePreview);
     connect(twMenu, &QTreeWidget::currentItemChanged, this, &frmStart::PlacePreview);
+}
+
+// The pane is made with the first list shown, in front of the pages.
+void frmStart::CreatePreviewPane()
+{
+    pagePreview = new uBlockPreview(m_client);
+    pagePreview->setObjectName(QStringLiteral("pagePreview"));
+    pagePreview->hide();
 }
 
 void frmStart::PreviewFollows(const QTableView* list)
@@ -109,10 +114,13 @@ void frmStart::PlacePreview()
     for (QTableView* list : lvPage)
         if (list) list->setGeometry(area);
     QTableView* list = ShownList();
+    if (list && !pagePreview) CreatePreviewPane();
     const int fileId = list ? KindOfList(list) : -1;
     if (!mnuPreview->isChecked() || fileId < 0 || !mBlockPreview::HasPreview(fileId)) {
-        pagePreview->hide();
-        pagePreview->Clear();
+        if (pagePreview) {
+            pagePreview->hide();
+            pagePreview->Clear();
+        }
         return;
     }
     const int gap = TwipsToPixels(this, kPreviewGapTwips);
@@ -127,7 +135,7 @@ void frmStart::PlacePreview()
 void frmStart::PreviewCurrentRow()
 {
     QTableView* list = ShownList();
-    if (pagePreview->isHidden() || !list) return;
+    if (!pagePreview || pagePreview->isHidden() || !list) return;
     const QModelIndex row = list->currentIndex();
     if (!row.isValid()) {
         pagePreview->Clear();
