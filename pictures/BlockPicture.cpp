@@ -7,9 +7,12 @@
 
 QImage BlankBlockPicture()
 {
-    QImage picture(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
-    picture.fill(kPictureBackground);
-    return picture;
+    static const QImage blank = [] {
+        QImage picture(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+        picture.fill(kPictureBackground);
+        return picture;
+    }();
+    return blank;
 }
 
 QRgb DisplayColorToPixel(quint32 displayColor)

@@ -16,6 +16,8 @@ constexpr int kPictureHeight = 512;
 // Where no block is drawn; not black, so that black blocks stand out.
 constexpr QRgb kPictureBackground = 0xFFF0F0F0;
 
+// The picture without blocks. Every blank picture shares one image (1.5
+// MB) until something draws on its copy.
 QImage BlankBlockPicture();
 
 // A display colour 0x00BBGGRR (the radar colour table's layout) as a pixel.

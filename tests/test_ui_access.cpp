@@ -95,6 +95,14 @@ class AccessTest : public QObject
         patch.store.StoreBlock(FileId::Art, 5, 0, "abc", 3);
         patch.store.Recount(FileId::Art, FileId::Art);
         mMenu::Pages_Update(window);
+        // Every page and the preview, made as a user visiting them makes them.
+        for (int fileId = 0; fileId < kFileIdCount; ++fileId)
+            if (!FileTypes[fileId].Name.isEmpty()) window.PageOf(fileId);
+        QTreeWidgetItem* root = window.twMenu->topLevelItem(0);
+        window.twMenu->setCurrentItem(root->child(2));
+        QCOMPARE(window.twMenu->currentItem()->text(0), QStringLiteral("Art (1)"));
+        window.twMenu->setCurrentItem(root);
+        QVERIFY(window.pagePreview);
         CheckWindow(&window);
         frmImport import(window);
         import.cboMULType->setCurrentIndex(import.cboMULType->findText(QStringLiteral("Art (4)")));

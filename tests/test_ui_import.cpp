@@ -38,7 +38,7 @@ QByteArray Index(const QList<std::array<qint32, 3>>& records)
     return bytes;
 }
 
-QStringList Rows(const frmStart& window, int fileId)
+QStringList Rows(frmStart& window, int fileId)
 {
     const QTableView* list = window.ListOf(fileId);
     QStringList rows;

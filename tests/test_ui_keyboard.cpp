@@ -4,6 +4,7 @@
 #include "ui/frmImport.h"
 #include "ui/frmStart.h"
 #include "ui/mMenu.h"
+#include "ui/uBlockPreview.h"
 #include "ui/uScrollPicture.h"
 
 #include <QAction>
@@ -183,6 +184,22 @@ class KeyboardTest : public QObject
 
     // Enter in a field imports, Enter on a "..." button browses, Escape
     // closes the dialog without importing.
+    // Tab goes from the tree into the list shown and on to the preview
+    // beside it, whichever list was shown first.
+    void tabGoesFromTheTreeThroughTheListToThePreview()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        Store(patch.store, FileId::Gumps, {1});
+        Store(patch.store, FileId::Skills, {2, 4});
+        QVERIFY(ShowActive(window, FileId::Gumps));
+        QVERIFY(ShowActive(window, FileId::Skills));
+        QTableView* skills = window.ListOf(FileId::Skills);
+        skills->setCurrentIndex(skills->model()->index(0, 1));
+        QTRY_VERIFY(window.pagePreview->lvTable->isVisible());
+        QCOMPARE(TabWalk(&window, window.twMenu, 2), (QStringList{"twMenu", "lvPage", "lvTable"}));
+    }
+
     void enterRunsTheMainButtonAndEscapeCancels()
     {
         TestPatch patch;

@@ -476,6 +476,38 @@ class MainWindowTest : public QObject
         QCOMPARE(window.lblTitle->text(), QStringLiteral(" Mendkit"));
     }
 
+    // A list is made when it is first needed: from the patch as it is then,
+    // in the pages' place, and greyed while a wait is on.
+    void listMadeLateShowsThePatchAsItIsNow()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        mMenu::Pages_Update(window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.Wait_Start(QStringLiteral("Listing Gumps. Please wait."));
+        QTableView* gumps = window.ListOf(FileId::Gumps);
+        QVERIFY(!gumps->isEnabled());
+        window.Wait_Stop();
+        QVERIFY(gumps->isEnabled() && gumps->isHidden());
+
+        Store(patch.store, FileId::Art, 7, 0, "abc");
+        QTest::mouseClick(window.twMenu->viewport(), Qt::LeftButton, {},
+                          window.twMenu->visualItemRect(Node(window.twMenu, "P4")).center());
+        QTableView* art = window.ListOf(FileId::Art);
+        QCOMPARE(VisiblePage(window), static_cast<QWidget*>(art));
+        QCOMPARE(Rows(art), QStringList{"7|3|0"});
+        QCOMPARE(art->accessibleName(), QStringLiteral("Art blocks"));
+        QCOMPARE(art->pos(), window.pageMap->pos());
+        QCOMPARE(art->height(), window.pageMap->height());
+        // Stacked, and so read out, in page order between the pictures and
+        // the preview.
+        const QObjectList pages = window.centralWidget()->children();
+        QVERIFY(pages.indexOf(window.pageStatics) < pages.indexOf(art));
+        QVERIFY(pages.indexOf(art) < pages.indexOf(gumps));
+        QVERIFY(pages.indexOf(gumps) < pages.indexOf(window.pagePreview));
+    }
+
     void tinyWindowKeepsTheLastValidSizes()
     {
         TestPatch patch;

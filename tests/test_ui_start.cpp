@@ -1,16 +1,45 @@
 #include "TestSupport.h"
 #include "core/Patch.h"
 #include "support/Services.h"
+#include "ui/QtUserInterface.h"
+#include "ui/StartUp.h"
 #include "ui/frmStart.h"
 #include "ui/uLicense.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTreeWidget>
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace
+{
+
+// The first picture of each control watched: the status bar by its text,
+// the others by whether they were greyed.
+class FirstPaints : public QObject
+{
+  public:
+    QMap<QString, QString> seen;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || seen.contains(watched->objectName())) return false;
+        const auto* control = static_cast<QWidget*>(watched);
+        const auto* bar = qobject_cast<const QStatusBar*>(control);
+        seen[watched->objectName()] = bar                    ? bar->currentMessage()
+                                      : control->isEnabled() ? QStringLiteral("enabled")
+                                                             : QStringLiteral("greyed");
+        return false;
+    }
+};
+
+} // namespace
 
 class StartTest : public QObject
 {
@@ -36,6 +65,29 @@ class StartTest : public QObject
         QVERIFY(QFileInfo(dataFile).isFile());
         window.close();
         QVERIFY(!QFileInfo::exists(dataFile));
+    }
+
+    // The program's own start-up: the window is first seen with the wait
+    // for the radar colours, then left idle with the tree at the keyboard.
+    void startUpFirstShowsTheWaitForTheRadarColours()
+    {
+        TestPatch patch;
+        QtUserInterface ui;
+        InstallUserInterface(&ui);
+        frmStart window(patch.store);
+        FirstPaints painted;
+        for (QWidget* control : std::initializer_list<QWidget*>{window.sbStart, window.twMenu})
+            control->installEventFilter(&painted);
+        ShowWithFirstPatch(window, ui);
+        InstallUserInterface(&patch.ui);
+        QCOMPARE(painted.seen,
+                 (QMap<QString, QString>{{"sbStart", "Loading radar colors"}, {"twMenu", "greyed"}}));
+        QVERIFY(window.twMenu->isEnabled());
+        QCOMPARE(window.focusWidget(), static_cast<QWidget*>(window.twMenu));
+        QCOMPARE(window.sbStart->currentMessage(), QString());
+        QVERIFY(QFileInfo(patch.store.DataFileName).isFile());
+        window.close();
+        ui.SetMainWindow(nullptr);
     }
 
     void aboutPageNamesVersionAndWorkingFolder()

@@ -20,9 +20,15 @@ void CreateProgramServices()
 void ShowWithFirstPatch(frmStart& start, QtUserInterface& ui)
 {
     ui.SetMainWindow(&start);
+    // The window goes on the screen before the first patch is begun. Its
+    // first picture is the wait display of the radar colours, which paints
+    // it whole at once: a picture of the idle window just before would be
+    // a flicker, and another full paint.
+    start.setUpdatesEnabled(false);
     start.show();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    start.setUpdatesEnabled(true);
     mPatch::RemoveDataFileOnTermination();
     start.StartNewPatch();
     mMenu::Pages_Update(start);

@@ -48,9 +48,13 @@ class Placement
         m_settings.beginGroup(window->objectName());
     }
 
+    // A value as it is stored is not written again: a window closed where
+    // it was opened leaves the settings file alone (rewriting it costs a
+    // lock file and two flushes to the disk).
     void Put(const QString& key, double value)
     {
-        m_settings.setValue(key, QString::number(float(value), 'g', 7));
+        const QString text = QString::number(float(value), 'g', 7);
+        if (m_settings.value(key).toString() != text) m_settings.setValue(key, text);
     }
     double Number(const QString& key) const
     {

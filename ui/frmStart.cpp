@@ -8,6 +8,7 @@
 #include "ui/Twips.h"
 #include "ui/cWindow.h"
 #include "ui/mMenu.h"
+#include "ui/uBlockPreview.h"
 #include "ui/uLicense.h"
 #include "ui/uScrollPicture.h"
 
@@ -36,7 +37,6 @@ constexpr Twips kTitleDesign{2040, 60, 6255, 375};
 constexpr Twips kLicenseDesign{2160, 1740, 3795, 255};
 constexpr Twips kMapDesign{2100, 540, 3915, 315};
 constexpr Twips kStaticsDesign{2100, 1260, 3915, 255};
-constexpr Twips kListDesign{2100, 2160, 3315, 315};
 constexpr Twips kProgressDesign{6240, 4560, 1950, 255};
 constexpr int kClientWidthTwips = 8550;
 constexpr int kClientHeightTwips = 5100; // without the status bar below it
@@ -220,13 +220,13 @@ void frmStart::CreatePages()
             [this] { mMenu::PopupMenu_Create(*this, FileId::Map); });
     connect(pageStatics, &uScrollPicture::MenuClick, this,
             [this] { mMenu::PopupMenu_Create(*this, FileId::Statics); });
-    for (int index = 0; index < kListPages; ++index)
-        lvPage[size_t(index)] = CreateList(index);
 }
 
 // Report style: whole rows, several at a time, rows of one height so that
-// a list of any length scrolls without measuring its rows.
-QTableView* frmStart::CreateList(int index)
+// a list of any length scrolls without measuring its rows. A list made
+// during a wait starts disabled with the rest of the window. It takes the
+// place the pages have and lists its kind from the patch as it is now.
+QTableView* frmStart::CreateList(int fileId, int index)
 {
     auto* list = new BlockListView(m_client);
     list->setObjectName(QStringLiteral("lvPage"));
@@ -242,12 +242,35 @@ QTableView* frmStart::CreateList(int index)
     list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
     list->horizontalHeader()->setHighlightSections(false);
     list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    list->setGeometry(DesignRect(this, kListDesign));
+    list->setAccessibleName(FileTypes[fileId].Name + QStringLiteral(" blocks"));
+    list->setGeometry(pageMap->geometry());
     list->hide();
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
     connect(list, &QTableView::doubleClicked, this, [this, index] { lvPage_DblClick(index); });
+    FollowListStatus(list);
+    PreviewFollows(list);
+    PlaceAmongThePages(list, index);
+    lvPage[size_t(index)] = list;
+    Pages[size_t(fileId)] = list;
+    mMenu::ListView_Update(list, quint8(fileId));
     return list;
+}
+
+// Tab, the stacking and a screen reader reach a list where they would
+// have, had every list been made with the pages: after the statics page and
+// the lists before it, and before the lists after it and the preview (which
+// a list made before it is, anyway).
+void frmStart::PlaceAmongThePages(QTableView* list, int index)
+{
+    QWidget* before = pageStatics;
+    for (int page = 0; page < index; ++page)
+        if (lvPage[size_t(page)]) before = lvPage[size_t(page)];
+    setTabOrder(before, list);
+    QWidget* after = pagePreview;
+    for (int page = kListPages - 1; page > index; --page)
+        if (lvPage[size_t(page)]) after = lvPage[size_t(page)];
+    if (after) list->stackUnder(after);
 }
 
 void frmStart::CreateWaitDisplay()
@@ -271,22 +294,16 @@ void frmStart::CreateWaitDisplay()
     connect(tmrWait, &QTimer::timeout, this, &frmStart::tmrWait_Timer);
 }
 
-// Pages -2 and -1 are the map and statics pictures, 0..11 the lists; each
-// starts hidden.
+// Pages -2 and -1 are the map and statics pictures, 0..11 the lists, made
+// by PageOf; each starts hidden.
 void frmStart::RegisterKinds()
 {
     for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
         const int page = PageOfKind(fileId);
-        if (page < -2) continue;
-        QWidget* control = page == -2   ? static_cast<QWidget*>(pageMap)
-                           : page == -1 ? static_cast<QWidget*>(pageStatics)
-                                        : lvPage[size_t(page)];
+        if (page != -2 && page != -1) continue;
+        QWidget* control = page == -2 ? static_cast<QWidget*>(pageMap) : static_cast<QWidget*>(pageStatics);
         control->hide();
         Pages[size_t(fileId)] = control;
-        if (auto* list = qobject_cast<QTableView*>(control)) {
-            static_cast<BlockListModel*>(list->model())->SetKind(quint8(fileId));
-            list->setAccessibleName(FileTypes[fileId].Name + QStringLiteral(" blocks"));
-        }
     }
 }
 
@@ -301,7 +318,14 @@ void frmStart::FollowPatch()
     connect(&m_patch, &Patch::reset, this, [this] { mMenu::TreeView_Update(twMenu, imMuls, m_patch); });
 }
 
-QTableView* frmStart::ListOf(int fileId) const
+QWidget* frmStart::PageOf(int fileId)
+{
+    const int page = PageOfKind(fileId);
+    if (page >= 0 && !lvPage[size_t(page)]) CreateList(fileId, page);
+    return Pages[size_t(fileId)];
+}
+
+QTableView* frmStart::ListOf(int fileId)
 {
     return qobject_cast<QTableView*>(PageOf(fileId));
 }
@@ -372,7 +396,7 @@ void frmStart::Form_Resize()
     std::vector<QWidget*> pages(lvPage.begin(), lvPage.end());
     pages.insert(pages.end(), {pageStatics, pageLicense});
     for (QWidget* page : pages)
-        page->setGeometry(pageMap->geometry());
+        if (page) page->setGeometry(pageMap->geometry());
     SetHeight(twMenu, height - twMenu->y() - edge);
     PlacePreview();
 }

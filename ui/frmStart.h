@@ -55,9 +55,12 @@ class frmStart : public QMainWindow
     void Wait_Stop();
 
     // The control that shows the kind's blocks; nullptr for a FileID that
-    // is no kind.
-    QWidget* PageOf(int fileId) const { return Pages[size_t(fileId)]; }
-    QTableView* ListOf(int fileId) const;
+    // is no kind. A kind's list is made when it is first asked for.
+    QWidget* PageOf(int fileId);
+    QTableView* ListOf(int fileId);
+    // Whether the kind's page exists yet: a list nobody has needed is not
+    // made (start-up shows none of them).
+    bool HasPage(int fileId) const { return Pages[size_t(fileId)] != nullptr; }
 
     // A file named on the command line or dropped on the window: a MUO
     // patch is opened, a verdata, UOP or kind's file is offered in the
@@ -72,10 +75,9 @@ class frmStart : public QMainWindow
     uLicense* pageLicense;
     uScrollPicture* pageMap;
     uScrollPicture* pageStatics;
-    std::array<QTableView*, kListPages> lvPage;
     // The current row of the list on show, decoded; View > Preview hides it.
-    uBlockPreview* pagePreview;
-    std::array<QWidget*, kFileIdCount> Pages{};
+    // Made when a list is first shown: nullptr before.
+    uBlockPreview* pagePreview = nullptr;
     QStatusBar* sbStart;
     // At the right of the status bar: the selected rows of the list shown,
     // or the block under the mouse or the cursor of the picture shown.
@@ -127,7 +129,8 @@ class frmStart : public QMainWindow
     void CreateTree();
     void CreateTitle();
     void CreatePages();
-    QTableView* CreateList(int index);
+    QTableView* CreateList(int fileId, int index);
+    void PlaceAmongThePages(QTableView* list, int index);
     void CreateWaitDisplay();
     void CreatePreview();
     void WidenForPreview();
@@ -151,6 +154,9 @@ class frmStart : public QMainWindow
     void GoToBlock(QTableView* list);
     void FollowPictureKeys();
     void FollowPageStatus();
+    void FollowListStatus(const QTableView* list);
+    void PreviewFollows(const QTableView* list);
+    void CreatePreviewPane();
     void ShowPageStatus();
     QString PageStatus() const;
     void FillRecentMenu();
@@ -161,6 +167,10 @@ class frmStart : public QMainWindow
 
     Patch& m_patch;
     QWidget* m_client;
+    // The block lists by page number, and every kind's page by FileID; a
+    // list is nullptr until it is made.
+    std::array<QTableView*, kListPages> lvPage{};
+    std::array<QWidget*, kFileIdCount> Pages{};
     bool m_waiting = false;
     // The control that had the keyboard before a wait disabled them all.
     QPointer<QWidget> m_focusBeforeWait;

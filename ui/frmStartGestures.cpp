@@ -65,9 +65,10 @@ QString PictureStatus(const uScrollPicture* picture)
 void frmStart::lvPage_DblClick(int index)
 {
     QTableView* list = lvPage[size_t(index)];
-    const int fileId = KindOfList(list);
+    const int fileId = KindOfList(list); // -1 for a list not made
+    if (fileId < 0) return;
     const QModelIndex row = list->currentIndex();
-    if (fileId < 0 || !row.isValid() || !list->selectionModel()->isSelected(row)) return;
+    if (!row.isValid() || !list->selectionModel()->isSelected(row)) return;
     const qint32 block = static_cast<const BlockListModel*>(list->model())->BlockAt(row.row());
     if (!m_patch.IsStorable(fileId, block) || m_patch.Entry(fileId, block).Size < 1) return;
     QByteArray bytes;
@@ -88,7 +89,7 @@ bool frmStart::eventFilter(QObject* watched, QEvent* event)
     if (watched == sbStart && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         PlaceProgressBar();
     for (QTableView* list : lvPage)
-        if (watched == list || watched == list->viewport()) return ListGesture(list, event);
+        if (list && (watched == list || watched == list->viewport())) return ListGesture(list, event);
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -176,13 +177,14 @@ void frmStart::FollowPictureKeys()
 // block pointed at.
 void frmStart::FollowPageStatus()
 {
-    for (QTableView* list : lvPage) {
-        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &frmStart::ShowPageStatus);
-        connect(list->model(), &QAbstractItemModel::modelReset, this, &frmStart::ShowPageStatus);
-        connect(list->model(), &QAbstractItemModel::rowsRemoved, this, &frmStart::ShowPageStatus);
-    }
     connect(twMenu, &QTreeWidget::currentItemChanged, this, &frmStart::ShowPageStatus);
+}
+
+void frmStart::FollowListStatus(const QTableView* list)
+{
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &frmStart::ShowPageStatus);
+    connect(list->model(), &QAbstractItemModel::modelReset, this, &frmStart::ShowPageStatus);
+    connect(list->model(), &QAbstractItemModel::rowsRemoved, this, &frmStart::ShowPageStatus);
 }
 
 void frmStart::ShowPageStatus()
@@ -195,6 +197,6 @@ QString frmStart::PageStatus() const
     for (const uScrollPicture* picture : {pageMap, pageStatics})
         if (!picture->isHidden()) return PictureStatus(picture);
     for (const QTableView* list : lvPage)
-        if (!list->isHidden()) return SelectionStatus(list);
+        if (list && !list->isHidden()) return SelectionStatus(list);
     return QString();
 }

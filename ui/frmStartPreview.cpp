@@ -52,9 +52,6 @@ int WidthOfColumns(const QTableView* list)
 
 void frmStart::CreatePreview()
 {
-    pagePreview = new uBlockPreview(m_client);
-    pagePreview->setObjectName(QStringLiteral("pagePreview"));
-    pagePreview->hide();
     QMenu* mnuView = menuBar()->addMenu(QStringLiteral("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
     mnuPreview = mnuView->addAction(QStringLiteral("Preview"));
@@ -62,17 +59,27 @@ void frmStart::CreatePreview()
     mnuPreview->setCheckable(true);
     mnuPreview->setChecked(PreviewWanted());
     connect(mnuPreview, &QAction::toggled, this, &frmStart::mnuPreview_Click);
-    for (QTableView* list : lvPage) {
-        const auto follow = [this, list] {
-            if (!list->isHidden()) PreviewCurrentRow();
-        };
-        connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, follow);
-        connect(list->model(), &QAbstractItemModel::modelReset, this, follow);
-        connect(list->model(), &QAbstractItemModel::dataChanged, this, follow);
-    }
     // After twMenu_Click has shown the page of the node.
     connect(twMenu, &QTreeWidget::itemClicked, this, &frmStart::PlacePreview);
     connect(twMenu, &QTreeWidget::currentItemChanged, this, &frmStart::PlacePreview);
+}
+
+// The pane is made with the first list shown, in front of the pages.
+void frmStart::CreatePreviewPane()
+{
+    pagePreview = new uBlockPreview(m_client);
+    pagePreview->setObjectName(QStringLiteral("pagePreview"));
+    pagePreview->hide();
+}
+
+void frmStart::PreviewFollows(const QTableView* list)
+{
+    const auto follow = [this, list] {
+        if (!list->isHidden()) PreviewCurrentRow();
+    };
+    connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, follow);
+    connect(list->model(), &QAbstractItemModel::modelReset, this, follow);
+    connect(list->model(), &QAbstractItemModel::dataChanged, this, follow);
 }
 
 void frmStart::WidenForPreview()
@@ -95,7 +102,7 @@ void frmStart::mnuPreview_Click()
 QTableView* frmStart::ShownList() const
 {
     for (QTableView* list : lvPage)
-        if (!list->isHidden()) return list;
+        if (list && !list->isHidden()) return list;
     return nullptr;
 }
 
@@ -105,12 +112,15 @@ void frmStart::PlacePreview()
 {
     const QRect area = pageMap->geometry();
     for (QTableView* list : lvPage)
-        list->setGeometry(area);
+        if (list) list->setGeometry(area);
     QTableView* list = ShownList();
+    if (list && !pagePreview) CreatePreviewPane();
     const int fileId = list ? KindOfList(list) : -1;
     if (!mnuPreview->isChecked() || fileId < 0 || !mBlockPreview::HasPreview(fileId)) {
-        pagePreview->hide();
-        pagePreview->Clear();
+        if (pagePreview) {
+            pagePreview->hide();
+            pagePreview->Clear();
+        }
         return;
     }
     const int gap = TwipsToPixels(this, kPreviewGapTwips);
@@ -125,7 +135,7 @@ void frmStart::PlacePreview()
 void frmStart::PreviewCurrentRow()
 {
     QTableView* list = ShownList();
-    if (pagePreview->isHidden() || !list) return;
+    if (!pagePreview || pagePreview->isHidden() || !list) return;
     const QModelIndex row = list->currentIndex();
     if (!row.isValid()) {
         pagePreview->Clear();

@@ -224,6 +224,8 @@ void Pages_Update(frmStart& window)
            [&] { window.pageStatics->SetPicture(mStatics::StaticsPicture(patch)); });
     for (int fileId = kLastPictureId + 1; fileId < kFileIdCount; ++fileId) {
         if (FileTypes[fileId].Name.isEmpty()) continue;
+        // A list not made yet lists its kind when it is made.
+        if (!window.HasPage(fileId) && patch.Patches[size_t(fileId)].Count == 0) continue;
         Behind(patch, fileId,
                QStringLiteral("Listing ") + FileTypes[fileId].Name + QStringLiteral(". Please wait."),
                [&] { ListView_Update(window.ListOf(fileId), quint8(fileId)); });

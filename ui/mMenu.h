@@ -32,7 +32,8 @@ QString KindKey(int fileId);
 // current stays current.
 void TreeView_Update(QTreeWidget* tree, const QList<QIcon>& images, const Patch& patch);
 // The tree, the map and statics pictures and every list of the window's
-// patch, each behind its own wait text.
+// patch, each behind its own wait text; a kind without blocks whose list
+// was never made is left to be listed when its list is made.
 void Pages_Update(frmStart& window);
 // Relists one kind: a row per present block.
 void ListView_Update(QTableView* list, quint8 FileID);
