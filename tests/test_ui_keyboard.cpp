@@ -197,7 +197,9 @@ class KeyboardTest : public QObject
         QTableView* skills = window.ListOf(FileId::Skills);
         skills->setCurrentIndex(skills->model()->index(0, 1));
         QTRY_VERIFY(window.pagePreview->lvTable->isVisible());
-        QCOMPARE(TabWalk(&window, window.twMenu, 2), (QStringList{"twMenu", "lvPage", "lvTable"}));
+        const QStringList walk = TabWalk(&window, window.twMenu, 3);
+        QCOMPARE(walk.mid(0, 3), (QStringList{"twMenu", "lvPage", "lvTable"}));
+        QVERIFY2(walk[3] != QLatin1String("lvTable"), qPrintable(walk.join(u' ')));
     }
 
     void enterRunsTheMainButtonAndEscapeCancels()

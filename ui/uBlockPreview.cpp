@@ -152,6 +152,8 @@ uBlockPreview::uBlockPreview(QWidget* parent)
     lvTable->setAccessibleName(QStringLiteral("Rows of the block"));
     lvTable->setModel(m_table);
     lvTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrow keys walk the cells; Tab leaves, as from the block lists.
+    lvTable->setTabKeyNavigation(false);
     lvTable->setWordWrap(false);
     lvTable->verticalHeader()->hide();
     lvTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
