@@ -56,9 +56,8 @@ cat "$dir"/map0.mul "$dir"/art.mul "$dir"/artidx.mul "$dir"/anim.mul "$dir"/anim
 # LoadMUO reads what SaveMUO wrote.
 [ -f "$dir/patch.muo" ] || "$bench" "$dir" savemuo >/dev/null
 
-now() { echo "$EPOCHREALTIME"; }
+source "$repo/bench/pairs.sh"
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Seconds of one plain copy into an empty folder; with "durable" the copy
 # is synced to disk, as the operation syncs its file.

@@ -41,43 +41,18 @@ if [ ! -f "$big" ]; then
 fi
 cat "$big" >/dev/null
 
-now() { echo "$EPOCHREALTIME"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# Seconds of the whole run.
-whole_run() {
-    local start end
-    start=$(now)
-    "$startup" "$@" >/dev/null 2>&1
-    end=$(now)
-    awk -v s="$start" -v e="$end" 'BEGIN { print e - s }'
-}
+source "$repo/bench/pairs.sh"
+startup_ours() { seconds_of "$startup" window; }
+startup_theirs() { seconds_of "$startup" trivial; }
 # Seconds the run reports for its timed part.
 timed_part() {
     sync
     "$startup" "$@" 2>/dev/null | sed -n 's/^seconds=//p'
 }
 
-printf '%-34s %9s %9s %6s %6s %4s\n' measure "ours ms" "theirs ms" ratio goal met
-row() {
-    local name=$1 goal=$2 measure=$3 ours_args=$4 theirs_args=$5
-    local ratios='' ours_all='' theirs_all='' ours theirs
-    for run in $(seq "$runs"); do
-        if [ $((run % 2)) -eq 1 ]; then
-            ours=$($measure $ours_args)
-            theirs=$($measure $theirs_args)
-        else
-            theirs=$($measure $theirs_args)
-            ours=$($measure $ours_args)
-        fi
-        ratios+="$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')"$'\n'
-        ours_all+="$ours"$'\n'
-        theirs_all+="$theirs"$'\n'
-    done
-    awk -v name="$name" -v ratio="$(median <<<"${ratios%$'\n'}")" -v ours="$(median <<<"${ours_all%$'\n'}")" \
-        -v theirs="$(median <<<"${theirs_all%$'\n'}")" -v goal="$goal" 'BEGIN {
-            printf "%-34s %9.1f %9.1f %6.2f %6s %4s\n", name, ours * 1000, theirs * 1000, ratio, "<=" goal,
-                ratio <= goal + 0.005 ? "yes" : "no" }'
-}
+open_ours() { timed_part open "$big"; }
+open_theirs() { timed_part loadmuo "$big"; }
 
-row "start-up to idle (QMainWindow)" 1.5 whole_run window trivial
-row "Open $(($(stat -c %s "$big") / 1000000)) MB MUO (LoadMUO alone)" 1.2 timed_part "open $big" "loadmuo $big"
+printf '%-34s %9s %9s %6s %6s %4s\n' measure "ours ms" "theirs ms" ratio goal met
+paired_row "start-up to idle (QMainWindow)" 34 1.5 startup_ours startup_theirs
+paired_row "Open $(($(stat -c %s "$big") / 1000000)) MB MUO (LoadMUO alone)" 34 1.2 open_ours open_theirs
