@@ -3,8 +3,11 @@
 #include "support/LittleEndian.h"
 #include "support/Services.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -196,3 +199,29 @@ bool Immutable::Set(bool on) const
     return done;
 }
 #endif
+
+QByteArray Fingerprint(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) return "-> " + QFile::encodeName(info.symLinkTarget());
+    if (info.isDir()) return QByteArrayLiteral("<folder>");
+    if (!info.isFile()) return QByteArrayLiteral("<other>");
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return QByteArrayLiteral("<unreadable>");
+    return QByteArray::number(info.size()) + ' ' + hash.result().toHex();
+}
+
+QMap<QString, QByteArray> FolderSnapshot(const QString& folder, const QStringList& skipped)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(folder).relativeFilePath(path);
+        if (skipped.contains(name.section(u'/', 0, 0))) continue;
+        entries[name] = Fingerprint(path);
+    }
+    return entries;
+}

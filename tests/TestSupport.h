@@ -6,6 +6,7 @@
 #include "support/UserInterface.h"
 
 #include <QBuffer>
+#include <QMap>
 #include <QMetaType>
 #include <QProcess>
 #include <QStringList>
@@ -148,6 +149,13 @@ ProcessRun FinishProcess(QProcess& process, int timeoutMs);
 // Runs program in folder, its working folder, and waits as FinishProcess does.
 ProcessRun RunProcess(const QString& program, const QStringList& arguments, const QString& folder,
                       int timeoutMs);
+
+// Size and SHA-256 of a file, the target of a link, or what else the path is.
+QByteArray Fingerprint(const QString& path);
+// Every file, folder and link below folder, by its path from there, with its
+// fingerprint; the top-level entries named in skipped and all below them are
+// left out. What an operation that failed must leave as it was.
+QMap<QString, QByteArray> FolderSnapshot(const QString& folder, const QStringList& skipped = {});
 
 #ifdef Q_OS_UNIX
 // Files of this process cannot grow beyond limit bytes while it lives: a

@@ -7,7 +7,6 @@
 #include "gamefiles/cVerdata.h"
 #include "support/LittleEndian.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -127,34 +126,6 @@ QByteArray OldVerdata()
         data += entry.data;
     }
     return table + data;
-}
-
-// Size and SHA-256 of a file, or what else the path is.
-QByteArray Fingerprint(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink()) return QByteArrayLiteral("<link>");
-    if (info.isDir()) return QByteArrayLiteral("<folder>");
-    if (!info.isFile()) return QByteArrayLiteral("<other>");
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return QByteArrayLiteral("<unreadable>");
-    return QByteArray::number(info.size()) + ' ' + hash.result().toHex();
-}
-
-// Everything below folder but the children's data files.
-QMap<QString, QByteArray> Snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = QDir(folder).relativeFilePath(path);
-        if (name == QLatin1String("data") || name.startsWith(QLatin1String("data/"))) continue;
-        entries[name] = Fingerprint(path);
-    }
-    return entries;
 }
 
 // The arguments with %1 replaced by folder.
@@ -302,7 +273,7 @@ class CliFaultsTest : public QObject
         QFETCH(qint64, limit);
         TestPatch patch;
         QVERIFY(MakeArtPatch(patch));
-        const auto before = Snapshot(patch.Path("work"));
+        const auto before = FolderSnapshot(patch.Path("work"), {"data"});
 
         const ProcessRun run = Cli({"import", "work/p.muo", "Map", Input("map.mul")}, patch.Folder(), limit);
         QCOMPARE(run.code, 1);
@@ -312,7 +283,7 @@ class CliFaultsTest : public QObject
                                     "data file "),
                  qPrintable(run.err));
         QVERIFY2(run.err.endsWith("; the patch is not saved\n"), qPrintable(run.err));
-        QCOMPARE(Snapshot(patch.Path("work")), before);
+        QCOMPARE(FolderSnapshot(patch.Path("work"), {"data"}), before);
     }
 
     // The data file takes every block; only the new MUO file does not fit.
@@ -347,14 +318,14 @@ class CliFaultsTest : public QObject
         QVERIFY(QFile::copy(patch.Path("work/p.muo"), patch.Path("ref/p.muo")));
         QCOMPARE(Cli(InFolder(arguments, "ref"), patch.Folder()).code, 0);
         const qint64 newSize = QFileInfo(patch.Path("ref/p.muo")).size();
-        const auto before = Snapshot(patch.Path("work"));
+        const auto before = FolderSnapshot(patch.Path("work"), {"data"});
 
         const ProcessRun run = Cli(InFolder(arguments, "work"), patch.Folder(), newSize - 1);
         QCOMPARE(run.code, 1);
         QVERIFY2(FirstLine(run.err).startsWith("mendkit-cli: work/p.muo: cannot be saved (mPatch.SaveMUO: "),
                  qPrintable(run.err));
         QVERIFY2(FirstLine(run.err).endsWith("; the file is unchanged"), qPrintable(run.err));
-        QCOMPARE(Snapshot(patch.Path("work")), before);
+        QCOMPARE(FolderSnapshot(patch.Path("work"), {"data"}), before);
     }
 
     void fullDiskKeepsVerdata_data()
@@ -393,7 +364,7 @@ class CliFaultsTest : public QObject
                              : stop == "half-way" ? (dataFileSize + newSize) / 2
                                                   : newSize - 1;
         QVERIFY(limit > dataFileSize);
-        const auto before = Snapshot(patch.Path("vd"));
+        const auto before = FolderSnapshot(patch.Path("vd"), {"data"});
 
         const ProcessRun run = Cli({"install", "p.muo", "--dir", "vd"}, patch.Folder(), limit);
         QCOMPARE(run.code, 1);
@@ -402,7 +373,7 @@ class CliFaultsTest : public QObject
             QVERIFY2(FirstLine(run.err).endsWith(". Your verdata.mul is unchanged."), qPrintable(run.err));
         QVERIFY2(run.err.endsWith("mendkit-cli: vd/verdata.mul: the patch was not installed\n"),
                  qPrintable(run.err));
-        QCOMPARE(Snapshot(patch.Path("vd")), before);
+        QCOMPARE(FolderSnapshot(patch.Path("vd"), {"data"}), before);
     }
 
     // ---- a place that cannot be written, also for root
@@ -434,7 +405,7 @@ class CliFaultsTest : public QObject
         QVERIFY(MakeGameFolder(patch));
         QCOMPARE(
             Cli({"import", "more.muo", "Map", Input("map.mul"), "--blocks", "0:99"}, patch.Folder()).code, 0);
-        const auto before = Snapshot(patch.Folder());
+        const auto before = FolderSnapshot(patch.Folder(), {"data"});
         ProcessRun run;
         {
             const Immutable protection(patch.Path(place));
@@ -443,7 +414,7 @@ class CliFaultsTest : public QObject
         }
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
-        QCOMPARE(Snapshot(patch.Folder()), before);
+        QCOMPARE(FolderSnapshot(patch.Folder(), {"data"}), before);
 #endif
     }
 
@@ -479,7 +450,7 @@ class CliFaultsTest : public QObject
 
         // Where the system has no unnamed files the temporary file keeps a
         // name "p.muo.XXXXXX"; it is nobody's patch.
-        auto after = Snapshot(patch.Path("work"));
+        auto after = FolderSnapshot(patch.Path("work"), {"data"});
         QCOMPARE(after.take("p.muo"), previous);
         for (const QString& left : after.keys())
             QVERIFY2(left.startsWith("p.muo."), qPrintable(left));
@@ -513,7 +484,7 @@ class CliFaultsTest : public QObject
         QVERIFY(MakeGameFolder(patch));
         const ProcessRun listed = Cli({"list", "vd/verdata.mul"}, patch.Folder());
         QCOMPARE(listed.code, 0);
-        const auto before = Snapshot(patch.Path("vd"));
+        const auto before = FolderSnapshot(patch.Path("vd"), {"data"});
         const qint64 newSize = QFileInfo(Input("vd/verdata.mul")).size();
 
         QProcess process;
@@ -523,7 +494,7 @@ class CliFaultsTest : public QObject
                  "the child was done before the kill");
 
         // The killed run's lock stays too, until the next install takes it over.
-        auto after = Snapshot(patch.Path("vd"));
+        auto after = FolderSnapshot(patch.Path("vd"), {"data"});
         after.remove("verdata.tmp");
         after.remove("verdata.mul.lock");
         QCOMPARE(after, before);
@@ -539,7 +510,7 @@ class CliFaultsTest : public QObject
 
         const ProcessRun next = Cli({"install", Input("big.muo"), "--dir", "vd"}, patch.Folder());
         QCOMPARE(next.code, 0);
-        const auto installed = Snapshot(patch.Path("vd"));
+        const auto installed = FolderSnapshot(patch.Path("vd"), {"data"});
         QCOMPARE(installed.keys(), QStringList({"verdata.bak", "verdata.mul"}));
         QCOMPARE(installed["verdata.mul"], Fingerprint(Input("vd/verdata.mul")));
         QCOMPARE(installed["verdata.bak"], before["verdata.mul"]);
@@ -562,7 +533,7 @@ class CliFaultsTest : public QObject
 
         const ProcessRun run = Cli({"install", "work/p.muo", "--dir", "vd"}, patch.Folder());
         QCOMPARE(run.code, 0);
-        const auto installed = Snapshot(patch.Path("vd"));
+        const auto installed = FolderSnapshot(patch.Path("vd"), {"data"});
         QCOMPARE(installed.keys(), QStringList({"verdata.bak", "verdata.mul"}));
         QCOMPARE(installed["verdata.mul"], Fingerprint(patch.Path("ref/verdata.mul")));
         QCOMPARE(installed["verdata.bak"], previous);
@@ -672,13 +643,13 @@ class CliFaultsTest : public QObject
         QDir(patch.Folder()).mkdir("odd");
         QVERIFY(MakeOdd(patch.Path("odd.muo"), kind));
         QVERIFY(MakeOdd(patch.Path("odd/verdata.mul"), kind));
-        const auto before = Snapshot(patch.Folder());
+        const auto before = FolderSnapshot(patch.Folder(), {"data"});
 
         const ProcessRun run = Cli(InFolder(arguments, "odd.muo"), patch.Folder(), -1, kRefusalMs);
         QVERIFY2(run.finished, "the command hangs");
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
-        QCOMPARE(Snapshot(patch.Folder()), before);
+        QCOMPARE(FolderSnapshot(patch.Folder(), {"data"}), before);
 #endif
     }
 
@@ -717,7 +688,7 @@ class CliFaultsTest : public QObject
         QFile huge(patch.Path("in/4_1.dat"));
         QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 31));
         huge.close();
-        const auto before = Snapshot(patch.Path("work"));
+        const auto before = FolderSnapshot(patch.Path("work"), {"data"});
 
         const ProcessRun run =
             Cli({"import-dat", "work/p.muo", "--kind", "Art", "--dir", "in"}, patch.Folder());
@@ -725,7 +696,7 @@ class CliFaultsTest : public QObject
         QVERIFY2(
             run.err.startsWith("mendkit-cli: cannot import from in (mMenu.ListView_Import: cannot read "),
             qPrintable(run.err));
-        QCOMPARE(Snapshot(patch.Path("work")), before);
+        QCOMPARE(FolderSnapshot(patch.Path("work"), {"data"}), before);
     }
 };
 

@@ -83,29 +83,6 @@ ProcessRun Cli(const QStringList& arguments, const QString& folder, const Settin
     return FinishProcess(process, timeoutMs);
 }
 
-// Every file and link below folder with its content, but the data folders:
-// what a run that failed must leave as it was.
-QMap<QString, QByteArray> Contents(const QString& folder)
-{
-    QMap<QString, QByteArray> contents;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = QDir(folder).relativeFilePath(path);
-        if (name.section('/', 0, 0) == QLatin1String("data") ||
-            name.section('/', 0, 0) == QLatin1String("tmp"))
-            continue;
-        const QFileInfo info(path);
-        QFile file(path);
-        contents[name] = info.isSymLink()                 ? "-> " + QFile::encodeName(info.symLinkTarget())
-                         : info.isDir()                   ? QByteArray("<folder>")
-                         : file.open(QIODevice::ReadOnly) ? file.readAll()
-                                                          : QByteArray("<unreadable>");
-    }
-    return contents;
-}
-
 // The blocks per kind that `list` shows of a file.
 QMap<QString, int> KindsListed(const QString& file, const QString& folder)
 {
@@ -225,14 +202,14 @@ class CliReliabilityTest : public QObject
         QVERIFY(MakeFolders(patch));
         QLockFile otherRun(patch.Path(written) + ".lock");
         QVERIFY(otherRun.tryLock(0));
-        const auto before = Contents(patch.Folder());
+        const auto before = FolderSnapshot(patch.Folder(), {"data", "tmp"});
 
         const ProcessRun run = Cli(arguments, patch.Folder());
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(" is being written by another run (" + LockHolder(otherRun) +
                                   "). Try again when it has finished."),
                  qPrintable(run.err));
-        QCOMPARE(Contents(patch.Folder()), before);
+        QCOMPARE(FolderSnapshot(patch.Folder(), {"data", "tmp"}), before);
     }
 
     void writerWaitsForTheOtherRunToFinish()
@@ -510,12 +487,12 @@ class CliReliabilityTest : public QObject
         QFETCH(QStringList, arguments);
         TestPatch patch;
         QVERIFY(MakeFolders(patch));
-        const auto before = Contents(patch.Folder());
+        const auto before = FolderSnapshot(patch.Folder(), {"data", "tmp"});
         const ProcessRun run = Cli(arguments, patch.Folder());
         QCOMPARE(run.code, 1);
         QCOMPARE(run.err,
                  QStringLiteral("mendkit-cli: --dir wants the name of a folder, not an empty one\n"));
-        QCOMPARE(Contents(patch.Folder()), before);
+        QCOMPARE(FolderSnapshot(patch.Folder(), {"data", "tmp"}), before);
     }
 
     // A pipe as the Wine prefix's registry is no registry: every command

@@ -11,7 +11,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QDirIterator>
 #include <QMap>
 #include <QtTest>
 #include <algorithm>
@@ -178,23 +177,6 @@ QString IllegalBlock(int fileId, qint32 block)
                           "FileID: %1\r\nBlocknumber:%2")
         .arg(fileId)
         .arg(block);
-}
-
-// Every file and folder under folder with its content, to show that a
-// failed save changed nothing and left nothing behind.
-QMap<QString, QByteArray> Snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        QFile file(info.filePath());
-        entries[info.filePath()] = info.isDir()                     ? QByteArray("<folder>")
-                                   : file.open(QIODevice::ReadOnly) ? file.readAll()
-                                                                    : QByteArray("<unreadable>");
-    }
-    return entries;
 }
 
 // Takes away the right to write a file, or to add files to a folder, while
@@ -631,7 +613,7 @@ class PatchFilesTest : public QObject
         for (qint32 n = 0; n < 50; ++n)
             patch.store.StoreBlock(FileId::Gumps, n, n, block.constData(), qint32(block.size()));
         patch.store.FlushStore();
-        const QMap<QString, QByteArray> before = Snapshot(patch.Path("patches"));
+        const QMap<QString, QByteArray> before = FolderSnapshot(patch.Path("patches"));
 
         bool saved = true;
         {
@@ -648,7 +630,7 @@ class PatchFilesTest : public QObject
         }
 
         QVERIFY(!saved);
-        QCOMPARE(Snapshot(patch.Path("patches")), before);
+        QCOMPARE(FolderSnapshot(patch.Path("patches")), before);
         const QStringList log = patch.LogLines();
         QCOMPARE(log.size(), 1);
         QVERIFY2(log.first().contains(" mPatch.SaveMUO: "), qPrintable(log.first()));

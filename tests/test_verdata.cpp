@@ -119,22 +119,10 @@ QByteArray Bytes(char fill, int size)
     return QByteArray(size, fill);
 }
 
-// Every file and folder of the patch's folder with its content, except the
-// log and the patch's own data folder.
+// The patch's folder but its log and its own data folder.
 QMap<QString, QByteArray> FolderContents(const TestPatch& patch)
 {
-    QMap<QString, QByteArray> contents;
-    const QDir dir(patch.Folder());
-    for (const QFileInfo& info : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (info.fileName() == AppTitle() + QStringLiteral(".log") ||
-            info.fileName() == QStringLiteral("data"))
-            continue;
-        contents[info.fileName()] =
-            info.isDir()
-                ? QDir(info.filePath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join('/').toUtf8()
-                : patch.ReadFile(info.fileName());
-    }
-    return contents;
+    return FolderSnapshot(patch.Folder(), {AppTitle() + QStringLiteral(".log"), QStringLiteral("data")});
 }
 
 // A folder that no file can replace and that cannot be removed as a file.
