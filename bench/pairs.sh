@@ -4,11 +4,12 @@
 now() { echo "$EPOCHREALTIME"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Seconds that the command takes, its output dropped.
+# Seconds that the command takes, its output dropped; a command that fails
+# ends the benchmark rather than give a time.
 seconds_of() {
     local start end
     start=$(now)
-    "$@" >/dev/null 2>&1
+    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
     end=$(now)
     awk -v s="$start" -v e="$end" 'BEGIN { print e - s }'
 }

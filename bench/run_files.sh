@@ -23,7 +23,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$repo/build-bench}
+build=$(realpath -m "${1:-$repo/build-bench}") # the scripts change folder
 shift || true
 dir=${BENCH_DIR:-/tmp/mendkit-bench}
 scale=${BENCH_SCALE:-1}

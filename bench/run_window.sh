@@ -15,7 +15,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$repo/build-bench}
+build=$(realpath -m "${1:-$repo/build-bench}") # the scripts change folder
 dir=${BENCH_DIR:-/tmp/mendkit-bench}
 runs=${RUNS:-15}
 
