@@ -2,6 +2,7 @@
 #include "support/Failure.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
+#include "support/WritableMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -277,6 +278,17 @@ BlockEntry& Patch::NewSlot(int fileId, qint32 block)
     return blocks[size_t(block)];
 }
 
+void Patch::ExpectStores(int fileId, qint32 firstBlock, qint32 lastBlock, qint64 count)
+{
+    constexpr qint64 kPage = 4096;
+    // Below a few pages the call costs what the faults do.
+    constexpr qint64 kLeastPages = 4;
+    if (firstBlock > lastBlock || !IsStorable(fileId, firstBlock) || !IsStorable(fileId, lastBlock)) return;
+    const qint64 bytes = (qint64(lastBlock) - firstBlock + 1) * qint64(sizeof(BlockEntry));
+    if (bytes < kLeastPages * kPage || count < bytes / kPage) return;
+    WritableMemory::Prepare(&Slot(fileId, firstBlock), size_t(bytes));
+}
+
 void Patch::StoreBlock(int fileId, qint32 block, qint32 extra, const char* data, qint32 size)
 {
     BlockEntry& entry = Slot(fileId, block);
@@ -323,6 +335,7 @@ void Patch::StoreRun(int fileId, qint32 firstBlock, qint32 blockSize, qint32 cou
     if (count < 1) return;
     const qint32 lastBlock = firstBlock + count - 1;
     RequireStorable(fileId, lastBlock);
+    ExpectStores(fileId, firstBlock, lastBlock, count);
     if (blockSize < 1 || !AppendedHolds(offset, qint64(blockSize) * count))
         NotAppended(offset, qint64(blockSize) * count);
     BlockEntry* entry = &Slot(fileId, firstBlock);
@@ -356,12 +369,14 @@ const char* Patch::ViewBlock(int fileId, qint32 block, QByteArray& spill)
     });
 }
 
-bool Patch::ReadBlockHead(int fileId, qint32 block, qint32 size, QByteArray& buffer)
+const char* Patch::ViewBlockHead(int fileId, qint32 block, qint32 size, QByteArray& spill)
 {
     const BlockEntry& entry = Entry(fileId, block);
-    if (!entry.HasData()) return false;
-    GuardDataFile([&] { Datafile_Get(DataFileHandle.get(), entry.Offset, qMin(size, entry.Size), buffer); });
-    return true;
+    if (!entry.HasData()) return nullptr;
+    return GuardDataFile([&] {
+        if (!DataFileHandle) Fail(QStringLiteral("the patch has no data file"));
+        return DataFileHandle->View(entry.Offset, qMin(size, entry.Size), spill);
+    });
 }
 
 void Patch::DeleteBlock(int fileId, qint32 block)

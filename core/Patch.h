@@ -116,6 +116,12 @@ class Patch : public QObject
         MarkChanged(fileId);
         ++m_storedBlocks;
     }
+    // count entries of blocks firstBlock..lastBlock of fileId are about to
+    // be stored. Where they lie densely enough to touch most of the table's
+    // memory there (an entry for every page of it or more), that memory is
+    // made writable at once: a large load then spares two page faults for
+    // every page of its tables.
+    void ExpectStores(int fileId, qint32 firstBlock, qint32 lastBlock, qint64 count);
     // The data file with every byte on disk, for copying size bytes from
     // 1-based offset on out of it; null where it does not hold them.
     QIODevice* DataFileHolding(qint32 offset, qint64 size);
@@ -131,9 +137,9 @@ class Patch : public QObject
     // holds the bytes (DataFile::View): the block's bytes, valid until the
     // next read, or null when it has no data.
     const char* ViewBlock(int fileId, qint32 block, QByteArray& spill);
-    // As ReadBlock, only the first qMin(size, Size) bytes: the pictures need
+    // As ViewBlock, only the first qMin(size, Size) bytes: the pictures need
     // two bytes of each block.
-    bool ReadBlockHead(int fileId, qint32 block, qint32 size, QByteArray& buffer);
+    const char* ViewBlockHead(int fileId, qint32 block, qint32 size, QByteArray& spill);
     // Takes the block out and keeps Count in step.
     void DeleteBlock(int fileId, qint32 block);
     // Count of every named kind in fromId..toId = its present entries; the

@@ -151,6 +151,7 @@ class MuoPieces
     // one by one, up to the one that does not fit.
     void StoreKept(const char* records, qint64 size, qint32 taken)
     {
+        ExpectKept();
         const bool mostlyData = m_bytes >= size - size / 8;
         if (qint32(m_kept.size()) == taken && mostlyData && size >= BufferedWriter::kWorthWritingThrough &&
             m_patch.DataFileHasRoomFor(size)) {
@@ -175,6 +176,20 @@ class MuoPieces
         for (const Kept& kept : m_kept) {
             m_patch.StoreAppended(kept.fileId, kept.block, kept.extra, kept.size > 0 ? offset : 0, kept.size);
             if (kept.size > 0) offset += kept.size;
+        }
+    }
+
+    // The kept records come in runs of one kind, each mostly in block order.
+    void ExpectKept()
+    {
+        for (size_t first = 0, end = 0; first < m_kept.size(); first = end) {
+            qint32 lowest = m_kept[first].block;
+            qint32 highest = lowest;
+            for (end = first; end < m_kept.size() && m_kept[end].fileId == m_kept[first].fileId; ++end) {
+                lowest = qMin(lowest, m_kept[end].block);
+                highest = qMax(highest, m_kept[end].block);
+            }
+            m_patch.ExpectStores(m_kept[first].fileId, lowest, highest, qint64(end - first));
         }
     }
 

@@ -165,6 +165,7 @@ class BlockImport
                              mul.RecordOf(run.first - firstRecordBlock).extra, offset);
             return true;
         }
+        m_patch.ExpectStores(m_fileId, run.first, run.first + run.blocks - 1, run.blocks);
         for (qint32 block = run.first; block < run.first + run.blocks; ++block) {
             const cMUL::BlockRecord fields = mul.RecordOf(block - firstRecordBlock);
             if (HasNoData(fields))

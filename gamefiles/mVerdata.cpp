@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -122,6 +123,31 @@ void ImportEntry(Patch& patch, cVerdata& verdata, qint32 Index, const mPatch::Im
 // The illegal block numbers are reported whatever the range, so that the
 // user learns that the file holds them. Runs hold only entries that are
 // stored.
+// A verdata.mul's entries lie anywhere in their tables, in any order: the
+// stretch of each kind's table that they fall in is told to the patch
+// before the first is stored.
+template <class Take> void ExpectEntries(Patch& patch, cVerdata& verdata, Take take)
+{
+    struct Stretch {
+        qint32 lowest = std::numeric_limits<qint32>::max();
+        qint32 highest = -1;
+        qint64 count = 0;
+    };
+    std::array<Stretch, kFileIdCount> stretches{};
+    for (qint32 index = 0; index < verdata.cCount(); ++index) {
+        const cVerdata::RawEntry entry = verdata.cEntry(index);
+        if (entry.fileId < 0 || entry.fileId >= kFileIdCount || !take(entry)) continue;
+        Stretch& stretch = stretches[size_t(entry.fileId)];
+        stretch.lowest = qMin(stretch.lowest, entry.block);
+        stretch.highest = qMax(stretch.highest, entry.block);
+        ++stretch.count;
+    }
+    for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
+        const Stretch& stretch = stretches[size_t(fileId)];
+        if (stretch.count > 0) patch.ExpectStores(fileId, stretch.lowest, stretch.highest, stretch.count);
+    }
+}
+
 void ImportEntries(Patch& patch, cVerdata& verdata, const mPatch::ImportLimits& range)
 {
     QByteArray data;
@@ -130,6 +156,7 @@ void ImportEntries(Patch& patch, cVerdata& verdata, const mPatch::ImportLimits& 
         return entry.block <= FileTypes[size_t(entry.fileId)].MaxBlock &&
                range.Contain(entry.fileId, entry.block) && patch.IsStorable(entry.fileId, entry.block);
     };
+    ExpectEntries(patch, verdata, stored);
     for (qint32 Index = 0; Index < verdata.cCount();) {
         FindRun(verdata, Index, run, stored);
         if (StoreEntryRun(patch, verdata, run)) {

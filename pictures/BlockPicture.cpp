@@ -20,29 +20,13 @@ QRgb DisplayColorToPixel(quint32 displayColor)
     return qRgb(displayColor & 0xFF, (displayColor >> 8) & 0xFF, (displayColor >> 16) & 0xFF);
 }
 
-void PaintBlocks(QImage& picture, Patch& patch, int fileId, const BlockColor& colorOf)
+const BlockTable* PaintedBlocks(Patch& patch, int fileId)
 {
     if (!patch.HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
-    const BlockTable& blocks = patch.Patches[fileId].Blocks;
-    // A kind without a table yet has no block to draw.
-    if (blocks.empty()) return;
-    const qint32 last = qMin<qint64>(FileTypes[fileId].MaxBlock, qint64(kPictureWidth) * kPictureHeight - 1);
-    // Block bytes are read in small pieces; nothing of them may wait in the
-    // append buffer, where a read would have to write it first.
+    const BlockTable& blocks = patch.Patches[size_t(fileId)].Blocks;
+    if (blocks.empty()) return nullptr;
     patch.FlushStore();
-    // The pixels once, not a line for every block.
-    QRgb* const pixels = reinterpret_cast<QRgb*>(picture.bits());
-    const qsizetype pixelsPerLine = picture.bytesPerLine() / qsizetype(sizeof(QRgb));
-    for (qint32 block = 0; block <= last; ++block) {
-        if (size_t(block) < blocks.size()) {
-            if (const std::optional<QRgb> color = colorOf(block, blocks[block])) {
-                const int x = block / kPictureHeight;
-                const int y = block % kPictureHeight;
-                pixels[y * pixelsPerLine + x] = *color;
-            }
-        }
-        if (ProgressDue(qint64(block) + 1)) ReportProgress(block, last);
-    }
+    return &blocks;
 }
 
 void ClearBlockRectangle(Patch& patch, int fileId, const QString& proc, int X1, int Y1, int X2, int Y2)

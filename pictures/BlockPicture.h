@@ -3,11 +3,10 @@
 // pixel per block, blocks numbered column by column, 512 to a column.
 
 #include "core/BlockStore.h"
-
-class Patch;
+#include "core/Patch.h"
+#include "core/Progress.h"
 
 #include <QImage>
-#include <functional>
 #include <optional>
 
 constexpr int kPictureWidth = 768;
@@ -16,6 +15,12 @@ constexpr int kPictureHeight = 512;
 // Where no block is drawn; not black, so that black blocks stand out.
 constexpr QRgb kPictureBackground = 0xFFF0F0F0;
 
+// The table PaintBlocks walks, with nothing of the kind's bytes left in
+// the append buffer (they are read in small pieces, and a read there would
+// have to write it first); null for a kind without a table yet. Throws
+// Failure for a FileID that has none.
+const BlockTable* PaintedBlocks(Patch& patch, int fileId);
+
 // The picture without blocks. Every blank picture shares one image (1.5
 // MB) until something draws on its copy.
 QImage BlankBlockPicture();
@@ -23,15 +28,33 @@ QImage BlankBlockPicture();
 // A display colour 0x00BBGGRR (the radar colour table's layout) as a pixel.
 QRgb DisplayColorToPixel(quint32 displayColor);
 
-// The pixel colour of one block, or none to leave its pixel as it is.
-using BlockColor = std::function<std::optional<QRgb>(qint32 block, const BlockEntry& entry)>;
-
 // Walks the blocks 0..MaxBlock of fileId in order and sets the pixel of each
-// block that colorOf gives a colour; every 20000 blocks it reports progress
+// block that colorOf(block, entry) gives a colour (an std::optional<QRgb>,
+// none to leave the pixel as it is); every 20000 blocks it reports progress
 // and lets the interface breathe. A failure travels on as Failure; the
 // picture keeps what was drawn until then. A kind without a table yet
-// leaves the picture as it is, at once.
-void PaintBlocks(QImage& picture, Patch& patch, int fileId, const BlockColor& colorOf);
+// leaves the picture as it is, at once. The colour is asked inline: the map
+// has 393216 blocks.
+template <class ColorOf> void PaintBlocks(QImage& picture, Patch& patch, int fileId, ColorOf colorOf)
+{
+    const BlockTable* blocks = PaintedBlocks(patch, fileId);
+    if (!blocks) return;
+    const qint32 last =
+        qMin<qint64>(FileTypes[size_t(fileId)].MaxBlock, qint64(kPictureWidth) * kPictureHeight - 1);
+    // The pixels once, not a line for every block.
+    QRgb* const pixels = reinterpret_cast<QRgb*>(picture.bits());
+    const qsizetype pixelsPerLine = picture.bytesPerLine() / qsizetype(sizeof(QRgb));
+    for (qint32 block = 0; block <= last; ++block) {
+        if (size_t(block) < blocks->size()) {
+            if (const std::optional<QRgb> color = colorOf(block, (*blocks)[size_t(block)])) {
+                const int x = block / kPictureHeight;
+                const int y = block % kPictureHeight;
+                pixels[y * pixelsPerLine + x] = *color;
+            }
+        }
+        if (ProgressDue(qint64(block) + 1)) ReportProgress(block, last);
+    }
+}
 
 // The rectangle between two picture corners, both included, in any order;
 // proc is the failure path's name, completed by the ordered and clamped

@@ -15,15 +15,15 @@ namespace
 constexpr int kFirstTileOffset = 4;
 constexpr int kFirstTileEnd = kFirstTileOffset + 2;
 
-std::optional<QRgb> MapBlockColor(Patch& patch, qint32 block, const BlockEntry& entry, QByteArray& head)
+std::optional<QRgb> MapBlockColor(Patch& patch, qint32 block, const BlockEntry& entry, QByteArray& spill)
 {
     if (!entry.HasData()) return std::nullopt;
     if (entry.Size < kFirstTileEnd)
         Fail(QStringLiteral("map block %1 holds %2 bytes, too few for its first cell")
                  .arg(block)
                  .arg(entry.Size));
-    patch.ReadBlockHead(FileId::Map, block, kFirstTileEnd, head);
-    const qint32 tile = mConvert::BytesToLong(head.constData(), kFirstTileOffset, 2);
+    const char* head = patch.ViewBlockHead(FileId::Map, block, kFirstTileEnd, spill);
+    const qint32 tile = mConvert::BytesToLong(head, kFirstTileOffset, 2);
     return DisplayColorToPixel(patch.RadarColors[size_t(tile)]);
 }
 
@@ -32,10 +32,10 @@ std::optional<QRgb> MapBlockColor(Patch& patch, qint32 block, const BlockEntry& 
 QImage MapPicture(Patch& patch)
 {
     QImage picture = BlankBlockPicture();
-    QByteArray head;
+    QByteArray spill;
     FailurePath(QStringLiteral("mMap.DrawMap"), [&] {
         PaintBlocks(picture, patch, FileId::Map, [&](qint32 block, const BlockEntry& entry) {
-            return MapBlockColor(patch, block, entry, head);
+            return MapBlockColor(patch, block, entry, spill);
         });
     });
     return picture;

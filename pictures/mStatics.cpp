@@ -16,7 +16,7 @@ constexpr int kFirstItemEnd = 2;
 // Static item n has its radar colour after the land tiles' colours.
 constexpr qint32 kStaticColorsStart = 0x4000;
 
-std::optional<QRgb> StaticsBlockColor(Patch& patch, qint32 block, const BlockEntry& entry, QByteArray& head)
+std::optional<QRgb> StaticsBlockColor(Patch& patch, qint32 block, const BlockEntry& entry, QByteArray& spill)
 {
     if (!entry.IsPresent()) return std::nullopt;
     if (!entry.HasData()) return qRgb(0, 0, 0); // held without items
@@ -24,8 +24,8 @@ std::optional<QRgb> StaticsBlockColor(Patch& patch, qint32 block, const BlockEnt
         Fail(QStringLiteral("statics block %1 holds %2 bytes, too few for its first item")
                  .arg(block)
                  .arg(entry.Size));
-    patch.ReadBlockHead(FileId::Statics, block, kFirstItemEnd, head);
-    const qint32 colorIndex = kStaticColorsStart + mConvert::BytesToLong(head.constData(), 0, 2);
+    const char* head = patch.ViewBlockHead(FileId::Statics, block, kFirstItemEnd, spill);
+    const qint32 colorIndex = kStaticColorsStart + mConvert::BytesToLong(head, 0, 2);
     if (colorIndex >= kRadarColorCount)
         Fail(QStringLiteral("the first item of statics block %1 has no radar colour (index %2)")
                  .arg(block)
@@ -38,10 +38,10 @@ std::optional<QRgb> StaticsBlockColor(Patch& patch, qint32 block, const BlockEnt
 QImage StaticsPicture(Patch& patch)
 {
     QImage picture = BlankBlockPicture();
-    QByteArray head;
+    QByteArray spill;
     FailurePath(QStringLiteral("mStatics.DrawStatics"), [&] {
         PaintBlocks(picture, patch, FileId::Statics, [&](qint32 block, const BlockEntry& entry) {
-            return StaticsBlockColor(patch, block, entry, head);
+            return StaticsBlockColor(patch, block, entry, spill);
         });
     });
     return picture;

@@ -15,6 +15,19 @@
 #include <cstring>
 #include <limits>
 
+// Entries of the kind's table, but the one of block stored, that are not
+// the empty slot.
+qint32 EntriesOtherThanEmpty(const Patch& patch, int fileId, qint32 stored)
+{
+    qint32 found = 0;
+    const BlockTable& blocks = patch.Patches[size_t(fileId)].Blocks;
+    for (qint32 block = 0; block < qint32(blocks.size()); ++block) {
+        const BlockEntry& entry = blocks[size_t(block)];
+        found += block != stored && (entry.IsPresent() || entry.Size != 0 || entry.Extra != 0);
+    }
+    return found;
+}
+
 class BlockStoreTest : public QObject
 {
     Q_OBJECT
@@ -67,13 +80,7 @@ class BlockStoreTest : public QObject
                 full.StoreBlock(FileId::Map, block, 0x7777, nullptr, 0);
         }
         const auto othersThanEmpty = [&](qint32 stored) {
-            qint32 found = 0;
-            const BlockTable& blocks = patch.store.Patches[FileId::Map].Blocks;
-            for (qint32 block = 0; block < qint32(blocks.size()); ++block)
-                found +=
-                    block != stored && (blocks[size_t(block)].IsPresent() ||
-                                        blocks[size_t(block)].Size != 0 || blocks[size_t(block)].Extra != 0);
-            return found;
+            return EntriesOtherThanEmpty(patch.store, FileId::Map, stored);
         };
         patch.store.StoreBlock(FileId::Map, 5, 1, "a", 1);
         QCOMPARE(patch.store.Patches[FileId::Map].Blocks.size(), size_t(maxBlock) + 1);
@@ -83,6 +90,28 @@ class BlockStoreTest : public QObject
         QCOMPARE(othersThanEmpty(7), 0);
         patch.store.Recount();
         QCOMPARE(patch.store.Patches[FileId::Map].Count, 1);
+    }
+
+    // Tables made ready for many stores keep every entry as it was; a
+    // stretch outside a table is passed over.
+    void expectedStoresChangeNoEntry()
+    {
+        TestPatch patch;
+        const qint32 mapMax = FileTypes[FileId::Map].MaxBlock;
+        patch.store.StoreBlock(FileId::Map, 5, 1, "a", 1);
+        patch.store.ExpectStores(FileId::Map, 0, mapMax, mapMax + 1);
+        patch.store.ExpectStores(FileId::Art, 0, FileTypes[FileId::Art].MaxBlock, 1 << 20);
+        patch.store.ExpectStores(FileId::Map, -1, mapMax, mapMax + 1);
+        patch.store.ExpectStores(FileId::Map, 0, mapMax + 1, mapMax + 1);
+        patch.store.ExpectStores(1, 0, 100000, 100000);
+        QCOMPARE(EntriesOtherThanEmpty(patch.store, FileId::Map, 5), 0);
+        QCOMPARE(EntriesOtherThanEmpty(patch.store, FileId::Art, -1), 0);
+        const BlockEntry& kept = patch.store.Entry(FileId::Map, 5);
+        QCOMPARE(kept.Size, 1);
+        QCOMPARE(kept.Extra, 1);
+        QVERIFY(kept.HasData());
+        patch.store.Recount();
+        QCOMPARE(patch.store.PresentBlocks(), 1);
     }
 
     void blockSlots_data()
