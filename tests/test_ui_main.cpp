@@ -550,7 +550,8 @@ class MainWindowTest : public QObject
     }
 
     // Before the operation lets the first event run, the status bar, the
-    // bar and the greyed controls have been painted.
+    // bar and the greyed controls have been painted; a text that replaces
+    // it while waiting is painted at once too.
     void waitStartPaintsAtOnce()
     {
         TestPatch patch;
@@ -567,6 +568,9 @@ class MainWindowTest : public QObject
         QVERIFY(painted.controls.contains(window.pgProgress));
         QVERIFY(painted.controls.contains(window.twMenu));
         QVERIFY(!window.twMenu->isEnabled());
+        painted.statusTexts.clear();
+        window.Wait_Start(QStringLiteral("Drawing map. Please wait."));
+        QCOMPARE(painted.statusTexts, QStringList{"Drawing map. Please wait."});
         window.Wait_Stop();
     }
 

@@ -12,6 +12,7 @@ void frmStart::Wait_Start(const QString& Text)
 {
     // Disabling takes the keyboard away from its control; it goes back there
     // when the wait ends.
+    const bool greyed = m_waiting;
     if (!m_waiting) m_focusBeforeWait = focusWidget();
     sbStart->showMessage(Text);
     UI().WaitProgress = 0;
@@ -26,8 +27,13 @@ void frmStart::Wait_Start(const QString& Text)
     m_waiting = true;
     // An operation lets events run only every 20000 items: the text, the bar
     // and the greyed controls are painted now, over whatever a dialog that
-    // just closed left on the screen.
-    repaint();
+    // just closed left on the screen. A text that replaces another's finds
+    // the controls greyed there already: the status bar is painted, with
+    // what the step before changed.
+    if (greyed)
+        sbStart->repaint();
+    else
+        repaint();
 }
 
 void frmStart::Wait_Stop()

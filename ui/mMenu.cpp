@@ -168,14 +168,32 @@ QTreeWidgetItem* NodeWithKey(QTreeWidgetItem* root, const QString& key)
     return nullptr;
 }
 
-// A kind without blocks is drawn or listed at once: no wait text for it.
-template <class Update> void Behind(const Patch& patch, int fileId, const QString& text, Update update)
+// The steps of a refresh, each behind its own wait text. One wait spans
+// them, from the first step that waits to the end: each text replaces the
+// one before, so the greyed window is painted once, not again for every
+// step. A kind without blocks is drawn or listed at once, without a text.
+class RefreshSteps
 {
-    const bool waits = patch.Patches[size_t(fileId)].Count > 0;
-    if (waits) mWait::Wait_Start(text);
-    update();
-    if (waits) mWait::Wait_Stop();
-}
+  public:
+    explicit RefreshSteps(const Patch& patch) : m_patch(patch) {}
+
+    template <class Update> void Behind(int fileId, const QString& text, Update update)
+    {
+        if (m_patch.Patches[size_t(fileId)].Count > 0) {
+            mWait::Wait_Start(text);
+            m_waiting = true;
+        }
+        update();
+    }
+    void End()
+    {
+        if (m_waiting) mWait::Wait_Stop();
+    }
+
+  private:
+    const Patch& m_patch;
+    bool m_waiting = false;
+};
 
 } // namespace
 
@@ -218,18 +236,20 @@ void Pages_Update(frmStart& window)
 {
     Patch& patch = window.CurrentPatch();
     TreeView_Update(window.twMenu, window.imMuls, patch);
-    Behind(patch, FileId::Map, QStringLiteral("Drawing map. Please wait."),
-           [&] { window.pageMap->SetPicture(mMap::MapPicture(patch)); });
-    Behind(patch, FileId::Statics, QStringLiteral("Drawing statics. Please wait."),
-           [&] { window.pageStatics->SetPicture(mStatics::StaticsPicture(patch)); });
+    RefreshSteps steps(patch);
+    steps.Behind(FileId::Map, QStringLiteral("Drawing map. Please wait."),
+                 [&] { window.pageMap->SetPicture(mMap::MapPicture(patch)); });
+    steps.Behind(FileId::Statics, QStringLiteral("Drawing statics. Please wait."),
+                 [&] { window.pageStatics->SetPicture(mStatics::StaticsPicture(patch)); });
     for (int fileId = kLastPictureId + 1; fileId < kFileIdCount; ++fileId) {
         if (FileTypes[fileId].Name.isEmpty()) continue;
         // A list not made yet lists its kind when it is made.
         if (!window.HasPage(fileId) && patch.Patches[size_t(fileId)].Count == 0) continue;
-        Behind(patch, fileId,
-               QStringLiteral("Listing ") + FileTypes[fileId].Name + QStringLiteral(". Please wait."),
-               [&] { ListView_Update(window.ListOf(fileId), quint8(fileId)); });
+        steps.Behind(fileId,
+                     QStringLiteral("Listing ") + FileTypes[fileId].Name + QStringLiteral(". Please wait."),
+                     [&] { ListView_Update(window.ListOf(fileId), quint8(fileId)); });
     }
+    steps.End();
 }
 
 void ListView_Update(QTableView* list, quint8 FileID)
