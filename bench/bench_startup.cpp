@@ -2,6 +2,8 @@
 //
 //   bench_startup window        start-up as the program's main does it, up to the first idle moment
 //   bench_startup trivial       a plain QMainWindow shown, up to the first idle moment
+//   bench_startup label         the same with one line of text in it: what any window that
+//                               shows text pays (the font database, a font, its glyphs)
 //   bench_startup open FILE     start-up, then Open of the MUO FILE twice: the second Open replaces a
 //                               patch as large, whose data file goes; that Open is timed
 //   bench_startup loadmuo FILE  LoadMUO of FILE into a new patch, timed
@@ -21,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
 #include <cstdio>
@@ -59,9 +62,10 @@ int RunToIdle(QApplication& app, const QElapsedTimer& start)
     return app.exec();
 }
 
-int Trivial(QApplication& app, const QElapsedTimer& start)
+int Trivial(QApplication& app, const QElapsedTimer& start, bool withText)
 {
     QMainWindow window;
+    if (withText) window.setCentralWidget(new QLabel(QStringLiteral("Tidewater Patching Tool")));
     window.show();
     return RunToIdle(app, start);
 }
@@ -114,10 +118,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(AppTitle());
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QString file = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    if (mode == QLatin1String("trivial")) return Trivial(app, timer);
+    if (mode == QLatin1String("trivial") || mode == QLatin1String("label"))
+        return Trivial(app, timer, mode == QLatin1String("label"));
     if (mode == QLatin1String("window") || (mode == QLatin1String("open") && !file.isEmpty()))
         return Window(app, timer, mode, file);
     if (mode == QLatin1String("loadmuo") && !file.isEmpty()) return LoadAlone(file);
-    std::fprintf(stderr, "usage: bench_startup window | trivial | open FILE | loadmuo FILE\n");
+    std::fprintf(stderr, "usage: bench_startup window | trivial | label | open FILE | loadmuo FILE\n");
     return 2;
 }

@@ -16,7 +16,8 @@ seconds_of() {
 
 # RUNS pairs of the commands ours and theirs (each prints seconds), in turn
 # first; prints NAME (in a column WIDTH wide), the median milliseconds of
-# each, the median of the pairs' ratios and whether it meets GOAL. A machine
+# each, the median of the pairs' ratios and whether it meets GOAL (- for a
+# row that only shows a ratio). A machine
 # shared with other work slows both halves of a pair alike.
 paired_row() {
     local name=$1 width=$2 goal=$3 ours_command=$4 theirs_command=$5
@@ -36,5 +37,5 @@ paired_row() {
     awk -v name="$name" -v width="$width" -v ratio="$(median <<<"${ratios%$'\n'}")" \
         -v ours="$(median <<<"${ours_all%$'\n'}")" -v theirs="$(median <<<"${theirs_all%$'\n'}")" -v goal="$goal" \
         'BEGIN { printf "%-" width "s %9.1f %9.1f %6.2f %6s %4s\n", name, ours * 1000, theirs * 1000, ratio,
-                 "<=" goal, ratio <= goal + 0.005 ? "yes" : "no" }'
+                 goal == "-" ? "-" : "<=" goal, goal == "-" ? "-" : ratio <= goal + 0.005 ? "yes" : "no" }'
 }

@@ -8,7 +8,9 @@
 #
 # Start-up: the whole run of bench_startup window (start-up as the program
 # does it, up to the first idle moment, then the end) against the same of a
-# plain QMainWindow, as the user waits for both. Open: the window's Open of a
+# plain QMainWindow, as the user waits for both; beside it, against the same
+# window with one line of text, which is no goal but shows what showing any
+# text costs. Open: the window's Open of a
 # MUO of about 650 MB (map, statics, art, anim and gumps) that replaces a
 # patch as large, against LoadMUO of the same file alone. Every run is a
 # pair, in turn first, and the median of the pairs' ratios counts.
@@ -44,6 +46,7 @@ cat "$big" >/dev/null
 source "$repo/bench/pairs.sh"
 startup_ours() { seconds_of "$startup" window; }
 startup_theirs() { seconds_of "$startup" trivial; }
+startup_label() { seconds_of "$startup" label; }
 # Seconds the run reports for its timed part.
 timed_part() {
     sync
@@ -55,4 +58,6 @@ open_theirs() { timed_part loadmuo "$big"; }
 
 printf '%-34s %9s %9s %6s %6s %4s\n' measure "ours ms" "theirs ms" ratio goal met
 paired_row "start-up to idle (QMainWindow)" 34 1.5 startup_ours startup_theirs
+# Not a goal: how much of the start-up any window with a line of text pays.
+paired_row "  (QMainWindow with a label)" 34 - startup_ours startup_label
 paired_row "Open $(($(stat -c %s "$big") / 1000000)) MB MUO (LoadMUO alone)" 34 1.2 open_ours open_theirs
