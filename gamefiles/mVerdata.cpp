@@ -120,23 +120,22 @@ void ImportEntry(Patch& patch, cVerdata& verdata, qint32 Index, const mPatch::Im
         patch.StoreBlock(FileID, Block, Extra, data.constData(), ByteArraySize);
 }
 
-// The illegal block numbers are reported whatever the range, so that the
-// user learns that the file holds them. Runs hold only entries that are
-// stored.
 // A verdata.mul's entries lie anywhere in their tables, in any order: the
-// stretch of each kind's table that they fall in is told to the patch
-// before the first is stored.
-template <class Take> void ExpectEntries(Patch& patch, cVerdata& verdata, Take take)
+// stretch of each kind's table that a run's entries fall in is told to the
+// patch before they are stored. A short run's stretches are too small to
+// be worth it.
+constexpr size_t kLeastExpectedRun = 64;
+
+void ExpectRun(Patch& patch, const EntryRun& run)
 {
+    if (run.entries.size() < kLeastExpectedRun) return;
     struct Stretch {
         qint32 lowest = std::numeric_limits<qint32>::max();
         qint32 highest = -1;
         qint64 count = 0;
     };
     std::array<Stretch, kFileIdCount> stretches{};
-    for (qint32 index = 0; index < verdata.cCount(); ++index) {
-        const cVerdata::RawEntry entry = verdata.cEntry(index);
-        if (entry.fileId < 0 || entry.fileId >= kFileIdCount || !take(entry)) continue;
+    for (const cVerdata::RawEntry& entry : run.entries) {
         Stretch& stretch = stretches[size_t(entry.fileId)];
         stretch.lowest = qMin(stretch.lowest, entry.block);
         stretch.highest = qMax(stretch.highest, entry.block);
@@ -148,6 +147,9 @@ template <class Take> void ExpectEntries(Patch& patch, cVerdata& verdata, Take t
     }
 }
 
+// The illegal block numbers are reported whatever the range, so that the
+// user learns that the file holds them. Runs hold only entries that are
+// stored.
 void ImportEntries(Patch& patch, cVerdata& verdata, const mPatch::ImportLimits& range)
 {
     QByteArray data;
@@ -156,9 +158,9 @@ void ImportEntries(Patch& patch, cVerdata& verdata, const mPatch::ImportLimits& 
         return entry.block <= FileTypes[size_t(entry.fileId)].MaxBlock &&
                range.Contain(entry.fileId, entry.block) && patch.IsStorable(entry.fileId, entry.block);
     };
-    ExpectEntries(patch, verdata, stored);
     for (qint32 Index = 0; Index < verdata.cCount();) {
         FindRun(verdata, Index, run, stored);
+        ExpectRun(patch, run);
         if (StoreEntryRun(patch, verdata, run)) {
             ForEachProgressDue(Index, qint64(run.entries.size()), [](qint64) { LetInterfaceBreathe(); });
             Index += qint32(run.entries.size());
