@@ -50,7 +50,9 @@ startup_label() { seconds_of "$startup" label; }
 # Seconds the run reports for its timed part.
 timed_part() {
     sync
-    "$startup" "$@" 2>/dev/null | sed -n 's/^seconds=//p'
+    local output
+    output=$("$startup" "$@" 2>/dev/null) || { echo "failed: $startup $*" >&2; return 1; }
+    sed -n 's/^seconds=//p' <<<"$output"
 }
 
 open_ours() { timed_part open "$big"; }

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -304,10 +305,7 @@ void Patch::StoreBlock(int fileId, qint32 block, qint32 extra, const char* data,
 
 qint32 Patch::CopyIntoDataFile(QIODevice& source, qint64 position, qint32 size)
 {
-    return GuardDataFile([&] {
-        if (!DataFileHandle) Fail(QStringLiteral("the patch has no data file"));
-        return DataFileHandle->PutCopy(source, position, size);
-    });
+    return GuardDataFile([&] { return OpenDataFile().PutCopy(source, position, size); });
 }
 
 QIODevice* Patch::DataFileHolding(qint32 offset, qint64 size)
@@ -318,10 +316,13 @@ QIODevice* Patch::DataFileHolding(qint32 offset, qint64 size)
 
 qint32 Patch::AppendPiecesToDataFile(const BufferedWriter::Piece* pieces, qint64 count, qint64 total)
 {
-    return GuardDataFile([&] {
-        if (!DataFileHandle) Fail(QStringLiteral("the patch has no data file"));
-        return DataFileHandle->PutPieces(pieces, count, total);
-    });
+    return GuardDataFile([&] { return OpenDataFile().PutPieces(pieces, count, total); });
+}
+
+DataFile& Patch::OpenDataFile()
+{
+    if (!DataFileHandle) Fail(QStringLiteral("the patch has no data file"));
+    return *DataFileHandle;
 }
 
 void Patch::NotAppended(qint32 offset, qint64 size) const
@@ -361,22 +362,14 @@ bool Patch::ReadBlock(int fileId, qint32 block, QByteArray& buffer)
 
 const char* Patch::ViewBlock(int fileId, qint32 block, QByteArray& spill)
 {
-    const BlockEntry& entry = Entry(fileId, block);
-    if (!entry.HasData()) return nullptr;
-    return GuardDataFile([&] {
-        if (!DataFileHandle) Fail(QStringLiteral("the patch has no data file"));
-        return DataFileHandle->View(entry.Offset, entry.Size, spill);
-    });
+    return ViewBlockHead(fileId, block, std::numeric_limits<qint32>::max(), spill);
 }
 
 const char* Patch::ViewBlockHead(int fileId, qint32 block, qint32 size, QByteArray& spill)
 {
     const BlockEntry& entry = Entry(fileId, block);
     if (!entry.HasData()) return nullptr;
-    return GuardDataFile([&] {
-        if (!DataFileHandle) Fail(QStringLiteral("the patch has no data file"));
-        return DataFileHandle->View(entry.Offset, qMin(size, entry.Size), spill);
-    });
+    return GuardDataFile([&] { return OpenDataFile().View(entry.Offset, qMin(size, entry.Size), spill); });
 }
 
 void Patch::DeleteBlock(int fileId, qint32 block)

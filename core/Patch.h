@@ -208,6 +208,8 @@ class Patch : public QObject
         return offset > 0 && DataFileHandle && offset - 1 + size <= DataFileHandle->Size();
     }
     [[noreturn]] void NotAppended(qint32 offset, qint64 size) const;
+    // The data file; throws Failure for a patch without one.
+    DataFile& OpenDataFile();
 
     QString m_dataFileFolder;
     qint64 m_storedBlocks = 0;

@@ -82,8 +82,6 @@ class cMUO
     {
         return m_input.View(m_input.Position(), size, spill);
     }
-    // The file or device read, for copies out of it.
-    QIODevice* Device() const { return m_input.Device(); }
     struct Record {
         qint32 fileIdField = 0;
         qint32 block = 0;

@@ -5,6 +5,7 @@
 #include "gamefiles/mHues.h"
 #include "support/Failure.h"
 #include "support/FileResult.h"
+#include "support/KernelCopy.h"
 #include "support/ReadAhead.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
@@ -35,13 +36,6 @@ qint32 LastBlockIn(qint64 records, qint32 last, qint32 firstRecordBlock)
 {
     return qint32(qMin<qint64>(last, firstRecordBlock + records - 1));
 }
-
-// Below this many bytes a run goes block by block: a copy in the kernel
-// costs a system call, a block through memory a few hundred instructions.
-constexpr qint64 kLeastCopiedRun = 64 << 10;
-// The kernel copies a run at about 3 GB/s; the interface waits for no more
-// than a fraction of a second before it breathes.
-constexpr qint64 kMostCopiedRun = 256 << 20;
 
 // Blocks first .. first + blocks - 1, whose bytes lie one after the other
 // in the MUL from position on, bytes in all.
@@ -127,7 +121,7 @@ class BlockImport
     }
 
     // The run from block on, up to end: blocks without data and blocks whose
-    // bytes follow the run's so far and end inside the MUL, kMostCopiedRun
+    // bytes follow the run's so far and end inside the MUL, KernelCopy::kMostAtOnce
     // bytes at most. Hues are converted, so they have none.
     Run RunFrom(const cMUL& mul, qint32 block, qint32 end, qint32 firstRecordBlock) const
     {
@@ -137,7 +131,8 @@ class BlockImport
         if (const qint32 size = mul.FixedBlockSize(); size > 0) {
             run.position = mul.RecordOf(block - firstRecordBlock).offset;
             const qint64 held = mul.MulSize() > run.position ? (mul.MulSize() - run.position) / size : 0;
-            run.blocks = qint32(qMin<qint64>(qMin(held, kMostCopiedRun / size), qint64(end) - block + 1));
+            run.blocks =
+                qint32(qMin<qint64>(qMin(held, KernelCopy::kMostAtOnce / size), qint64(end) - block + 1));
             run.bytes = qint64(run.blocks) * size;
             return run;
         }
@@ -147,7 +142,7 @@ class BlockImport
             if (HasNoData(fields)) continue;
             if (run.bytes == 0) run.position = fields.offset;
             if (fields.offset != run.position + run.bytes || fields.offset + fields.length > mul.MulSize() ||
-                run.bytes + fields.length > kMostCopiedRun)
+                run.bytes + fields.length > KernelCopy::kMostAtOnce)
                 break;
             run.bytes += fields.length;
         }
@@ -157,7 +152,8 @@ class BlockImport
     // False, with nothing stored, where the run goes block by block.
     bool CopyRun(cMUL& mul, const Run& run, qint32 firstRecordBlock)
     {
-        if (run.bytes < kLeastCopiedRun || !m_patch.DataFileHasRoomFor(run.bytes)) return false;
+        if (run.bytes < KernelCopy::kLeastWorthCopying || !m_patch.DataFileHasRoomFor(run.bytes))
+            return false;
         const qint32 offset = m_patch.CopyIntoDataFile(*mul.MulDevice(), run.position, qint32(run.bytes));
         if (offset == 0) return false;
         if (const qint32 size = mul.FixedBlockSize(); size > 0) {

@@ -3,6 +3,7 @@
 #include "core/Progress.h"
 #include "gamefiles/cVerdata.h"
 #include "support/Failure.h"
+#include "support/KernelCopy.h"
 #include "support/ReadAhead.h"
 #include "support/Services.h"
 #include "support/SyncToDisk.h"
@@ -50,13 +51,7 @@ Status Shown(const QString& message, bool logged = false)
 // FileID 255 has no blocks, so an import recounts the kinds below it.
 constexpr int kLastRecountedFileID = 254;
 
-// Below this many bytes a run of entries goes entry by entry: a copy in
-// the kernel costs a system call.
-constexpr qint64 kLeastCopiedRun = 64 << 10;
-// The kernel copies a run at about 3 GB/s; the interface waits for no more
-// than a fraction of a second before it breathes. A run's entries are kept
-// until its copy is done.
-constexpr qint64 kMostCopiedRun = 256 << 20;
+// A run's entries are kept until its copy is done.
 constexpr qint32 kMostRunEntries = 1 << 16;
 
 // Entries that follow each other in a table and whose data follow each
@@ -70,7 +65,7 @@ struct EntryRun {
 
 // The run from entry first on, of entries of a FileID 0..255 that
 // take(entry) accepts: entries without data, and entries whose data the
-// file holds right behind the run's so far, up to kMostCopiedRun bytes.
+// file holds right behind the run's so far, up to KernelCopy::kMostAtOnce bytes.
 template <class Take> void FindRun(cVerdata& verdata, qint32 first, EntryRun& run, Take take)
 {
     run.entries.clear();
@@ -84,7 +79,7 @@ template <class Take> void FindRun(cVerdata& verdata, qint32 first, EntryRun& ru
         if (entry.length > 0) {
             if (run.bytes == 0) run.position = entry.position;
             if (entry.position != run.position + run.bytes || !verdata.DataHeld(entry) ||
-                run.bytes + entry.length > kMostCopiedRun)
+                run.bytes + entry.length > KernelCopy::kMostAtOnce)
                 return;
             run.bytes += entry.length;
         }
@@ -96,7 +91,7 @@ template <class Take> void FindRun(cVerdata& verdata, qint32 first, EntryRun& ru
 // they go entry by entry.
 bool StoreEntryRun(Patch& patch, cVerdata& verdata, const EntryRun& run)
 {
-    if (run.bytes < kLeastCopiedRun || !patch.DataFileHasRoomFor(run.bytes)) return false;
+    if (run.bytes < KernelCopy::kLeastWorthCopying || !patch.DataFileHasRoomFor(run.bytes)) return false;
     const qint32 offset = patch.CopyIntoDataFile(*verdata.Device(), run.position, qint32(run.bytes));
     if (offset == 0) return false;
     for (const cVerdata::RawEntry& entry : run.entries)
@@ -232,7 +227,7 @@ std::filesystem::path FileSystemPath(const QString& name)
 // where they go entry by entry.
 bool CopyEntryRun(cVerdata& previous, cVerdata& fresh, const EntryRun& run)
 {
-    if (run.bytes < kLeastCopiedRun) return false;
+    if (run.bytes < KernelCopy::kLeastWorthCopying) return false;
     const qint64 position = fresh.cSaveCopy(*previous.Device(), run.position, run.bytes);
     if (position < 0) return false;
     for (const cVerdata::RawEntry& entry : run.entries)
@@ -292,7 +287,8 @@ SlotRun SlotRunFrom(const BlockTable& blocks, qint32 block, qint32 end)
         if (!entry.IsPresent()) continue;
         if (entry.HasData()) {
             if (run.bytes == 0) run.offset = entry.Offset;
-            if (entry.Offset != run.offset + run.bytes || run.bytes + entry.Size > kMostCopiedRun) break;
+            if (entry.Offset != run.offset + run.bytes || run.bytes + entry.Size > KernelCopy::kMostAtOnce)
+                break;
             run.bytes += entry.Size;
         }
         ++run.present;
@@ -304,7 +300,7 @@ SlotRun SlotRunFrom(const BlockTable& blocks, qint32 block, qint32 end)
 // written, where they go block by block.
 bool InstallRun(Patch& patch, cVerdata& fresh, int FileID, qint32 Block, const SlotRun& run)
 {
-    if (run.bytes < kLeastCopiedRun) return false;
+    if (run.bytes < KernelCopy::kLeastWorthCopying) return false;
     QIODevice* dataFile = patch.DataFileHolding(run.offset, run.bytes);
     if (!dataFile) return false;
     const qint64 position = fresh.cSaveCopy(*dataFile, run.offset - 1, run.bytes);

@@ -13,6 +13,14 @@
 namespace KernelCopy
 {
 
+// Below this many bytes a run of blocks goes block by block: a copy in the
+// kernel costs a system call, a block through memory a few hundred
+// instructions.
+constexpr qint64 kLeastWorthCopying = 64 << 10;
+// The kernel copies a run at about 3 GB/s; the interface waits for no more
+// than a fraction of a second before it breathes.
+constexpr qint64 kMostAtOnce = 256 << 20;
+
 // Copies size bytes of from, starting at fromPosition, to to at toPosition.
 // True when every byte arrived; false leaves the bytes of to from toPosition
 // on in any state. The devices' own positions do not move.

@@ -77,8 +77,7 @@ void frmStart::lvPage_DblClick(int index)
                 [&] { read = m_patch.ReadBlock(fileId, block, bytes); });
     if (!read) return;
     frmHexView hexView(this);
-    hexView.LoadData(bytes, FileTypes[fileId].Name + QStringLiteral(" block ") +
-                                QString::number(quint32(block), 16).toUpper());
+    hexView.LoadData(bytes, FileTypes[fileId].Name + QStringLiteral(" block ") + Hex(block));
     hexView.LoadPreview(fileId, block, m_patch.Entry(fileId, block).Extra, bytes);
     hexView.exec();
 }

@@ -155,11 +155,8 @@ void uScrollPicture::Release(Qt::MouseButton button, const QPoint& point)
     if (button != Qt::LeftButton) return;
     m_dragging = false;
     m_cursor = InsidePicture(point);
-    X2 = point.x();
-    Y2 = point.y();
     // Both corners belong to the mark, as they do to the blocks it deletes.
-    m_highlight = Between(m_pressPoint, point) & m_picture.rect();
-    picScroll->update();
+    Mark(m_pressPoint, point);
 }
 
 // A plain step marks the block the cursor comes to, as a click there does;
