@@ -225,3 +225,10 @@ QMap<QString, QByteArray> FolderSnapshot(const QString& folder, const QStringLis
     }
     return entries;
 }
+
+QList<qint32> PresentBlocks(const Patch& patch, int fileId)
+{
+    QList<qint32> blocks;
+    patch.ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry&) { blocks << block; });
+    return blocks;
+}

@@ -102,6 +102,9 @@ void IsolateSettings(const QTemporaryDir& folder);
 
 [[nodiscard]] bool WriteBytes(const QString& path, const QByteArray& bytes);
 
+// The numbers of the kind's present blocks, in ascending order.
+QList<qint32> PresentBlocks(const Patch& patch, int fileId);
+
 // Bytes in memory for the file classes' device forms: open for reading as
 // they take them, or in a state they refuse (Sequential reads like a pipe).
 enum class DeviceState { Readable, Closed, WriteOnly, Sequential };

@@ -27,13 +27,6 @@ namespace
 
 using Answer = UserInterface::Answer;
 
-QList<qint32> Blocks(const Patch& patch, int fileId)
-{
-    QList<qint32> blocks;
-    patch.ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry&) { blocks << block; });
-    return blocks;
-}
-
 // Drags the file onto the window and drops it there; false when the window
 // refused the drag.
 bool Drop(frmStart& window, const QString& fileName)
@@ -135,11 +128,11 @@ class DesktopTest : public QObject
         patch.ui.answers << Answer::Cancel << Answer::Discard;
         QVERIFY(Drop(window, patch.Path(QStringLiteral("dropped.muo"))));
         QTRY_COMPARE(patch.ui.questions.size(), 1);
-        QCOMPARE(Blocks(patch.store, FileId::Art), QList<qint32>{1});
+        QCOMPARE(PresentBlocks(patch.store, FileId::Art), QList<qint32>{1});
         QVERIFY(Drop(window, patch.Path(QStringLiteral("dropped.muo"))));
         QTRY_COMPARE(window.CurrentPatchFile,
                      QFileInfo(patch.Path(QStringLiteral("dropped.muo"))).absoluteFilePath());
-        QCOMPARE(Blocks(patch.store, FileId::Gumps), QList<qint32>{9});
+        QCOMPARE(PresentBlocks(patch.store, FileId::Gumps), QList<qint32>{9});
         QVERIFY(!Drop(window, patch.Path(QStringLiteral("notes.txt"))));
     }
 

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "core/Patch.h"
 #include "ui/frmExport.h"
 #include "ui/frmImport.h"
@@ -32,13 +33,6 @@ void Store(Patch& patch, int fileId, const QList<qint32>& blocks)
     patch.Recount(fileId, fileId);
 }
 
-QList<qint32> Blocks(const Patch& patch, int fileId)
-{
-    QList<qint32> blocks;
-    patch.ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry&) { blocks << block; });
-    return blocks;
-}
-
 // The access keys of a menu's items that take commands; empty for an item
 // without one.
 QStringList AccessKeys(const QMenu* menu)
@@ -65,14 +59,6 @@ QStringList TabWalk(QWidget* dialog, QWidget* first, int steps)
     return walked;
 }
 
-void ShowPage(frmStart& window, int fileId)
-{
-    QTreeWidgetItem* root = window.twMenu->topLevelItem(0);
-    for (int child = 0; child < root->childCount(); ++child)
-        if (root->child(child)->data(0, mMenu::KeyRole).toString() == mMenu::KindKey(fileId))
-            window.twMenu->setCurrentItem(root->child(child));
-}
-
 // A window on the screen and active, a kind's page shown.
 bool ShowActive(frmStart& window, int fileId)
 {
@@ -80,20 +66,9 @@ bool ShowActive(frmStart& window, int fileId)
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window)) return false;
-    ShowPage(window, fileId);
+    ShowKind(window, fileId);
     window.PageOf(fileId)->setFocus();
     return true;
-}
-
-// Closes the next modal window as soon as it shows, keeping its caption.
-void CloseNextModal(QObject* context, QString& caption)
-{
-    QTimer::singleShot(0, context, [&caption] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            caption = modal->windowTitle();
-            modal->close();
-        }
-    });
 }
 
 QList<int> Corners(const uScrollPicture* picture)
@@ -227,7 +202,7 @@ class KeyboardTest : public QObject
         dialog.txtBlockTo->setFocus();
         QTest::keyClick(dialog.txtBlockTo, Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(Blocks(patch.store, FileId::Art), QList<qint32>{3});
+        QCOMPARE(PresentBlocks(patch.store, FileId::Art), QList<qint32>{3});
     }
 
     void listKeys()
@@ -262,7 +237,7 @@ class KeyboardTest : public QObject
             window.mnuPopup->hide();
         }
         QTest::keyClick(list, Qt::Key_Delete);
-        QCOMPARE(Blocks(patch.store, FileId::Art), (QList<qint32>{4, 6, 8}));
+        QCOMPARE(PresentBlocks(patch.store, FileId::Art), (QList<qint32>{4, 6, 8}));
         QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier); // Tab leaves the list
         QCOMPARE(window.focusWidget(), static_cast<QWidget*>(window.twMenu));
     }
@@ -340,7 +315,7 @@ class KeyboardTest : public QObject
         window.mnuPopup->hide();
 
         QTest::keyClick(map, Qt::Key_Delete);
-        QCOMPARE(Blocks(patch.store, FileId::Map), QList<qint32>{block(3, 0)});
+        QCOMPARE(PresentBlocks(patch.store, FileId::Map), QList<qint32>{block(3, 0)});
         QCOMPARE(window.sbStart->currentMessage(), QStringLiteral("Deleted 3 blocks"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(map));
         QTest::keyClick(map, Qt::Key_Right, Qt::ControlModifier);

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "core/BlockCommands.h"
 #include "core/Patch.h"
 #include "core/Progress.h"
@@ -52,21 +53,6 @@ QStringList Rows(const QTableView* list)
     return rows;
 }
 
-void SelectRows(QTableView* list, const QList<int>& rows)
-{
-    list->clearSelection();
-    for (int row : rows)
-        list->selectionModel()->select(list->model()->index(row, 1),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-QList<qint32> PresentBlocks(const Patch& patch, int fileId)
-{
-    QList<qint32> blocks;
-    patch.ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry&) { blocks << block; });
-    return blocks;
-}
-
 QStringList TreeTexts(const QTreeWidget* tree)
 {
     QStringList texts;
@@ -114,17 +100,6 @@ class PaintRecorder : public QObject
         return false;
     }
 };
-
-// Closes the next modal window as soon as it shows, keeping its caption.
-void CloseNextModal(QObject* context, QString& caption)
-{
-    QTimer::singleShot(0, context, [&caption] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            caption = modal->windowTitle();
-            modal->close();
-        }
-    });
-}
 
 } // namespace
 

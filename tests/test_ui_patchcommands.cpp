@@ -34,20 +34,13 @@ void Store(Patch& patch, int fileId, qint32 block, const QByteArray& data)
     patch.Recount(fileId, fileId);
 }
 
-QList<qint32> Blocks(const Patch& patch, int fileId)
-{
-    QList<qint32> blocks;
-    patch.ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry&) { blocks << block; });
-    return blocks;
-}
-
 // The blocks of a kind in a MUO file, read into a patch of their own.
 QList<qint32> BlocksIn(const TestPatch& patch, const QString& file, int fileId)
 {
     Patch check(patch.DataFolder());
     check.InitPatch();
     if (!mPatch::LoadMUO(check, file, 0, 255, 0, 400000)) return {-1};
-    return Blocks(check, fileId);
+    return PresentBlocks(check, fileId);
 }
 
 QString Absolute(const TestPatch& patch, const QString& name)
@@ -197,7 +190,7 @@ class PatchCommandsTest : public QObject
                  qPrintable(message));
         QVERIFY2(message.endsWith(".\r\nYour patch is unchanged."), qPrintable(message));
         QCOMPARE(patch.LogLines().filter(QStringLiteral("mPatch.LoadMUO: ")).size(), 1);
-        QCOMPARE(Blocks(patch.store, FileId::Art), (QList<qint32>{7, 8}));
+        QCOMPARE(PresentBlocks(patch.store, FileId::Art), (QList<qint32>{7, 8}));
         QCOMPARE(window.CurrentPatchFile, file);
         QCOMPARE(window.windowTitle(), Caption(file));
         QVERIFY(window.isWindowModified());
@@ -240,7 +233,7 @@ class PatchCommandsTest : public QObject
         QVERIFY2(question.contains("\r\n2 blocks could be read.\r\n"), qPrintable(question));
         QCOMPARE(patch.ui.offers.last(), (QList<Answer>{Answer::Yes, Answer::No}));
         QCOMPARE(patch.ui.messages, QStringList());
-        QCOMPARE(Blocks(patch.store, FileId::Art), artBlocks);
+        QCOMPARE(PresentBlocks(patch.store, FileId::Art), artBlocks);
         QCOMPARE(window.ListOf(FileId::Art)->model()->rowCount(), artBlocks.size());
         QCOMPARE(window.CurrentPatchFile, QString());
         QCOMPARE(window.windowTitle(), Caption(QString()));
@@ -295,8 +288,8 @@ class PatchCommandsTest : public QObject
             QCOMPARE(QFileInfo::exists(dataFile), !carriedOut);
             return;
         }
-        QCOMPARE(Blocks(patch.store, FileId::Art), carriedOut ? QList<qint32>() : QList<qint32>{7});
-        QCOMPARE(Blocks(patch.store, FileId::Gumps).size(), carriedOut && command == "Open" ? 1 : 0);
+        QCOMPARE(PresentBlocks(patch.store, FileId::Art), carriedOut ? QList<qint32>() : QList<qint32>{7});
+        QCOMPARE(PresentBlocks(patch.store, FileId::Gumps).size(), carriedOut && command == "Open" ? 1 : 0);
         QCOMPARE(window.isWindowModified(), !carriedOut);
     }
 

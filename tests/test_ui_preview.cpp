@@ -3,6 +3,7 @@
 // of animations and sounds.
 #include "BlockEncoders.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "pictures/mArtPicture.h"
 #include "pictures/mGumpPicture.h"
 #include "pictures/mSoundWave.h"
@@ -39,23 +40,6 @@ void Store(Patch& patch, int fileId, qint32 block, const QByteArray& data)
 {
     patch.StoreBlock(fileId, block, 0, data.constData(), qint32(data.size()));
     patch.Recount(fileId, fileId);
-}
-
-// The window on the kind's list, as a click on its tree node leaves it.
-void ShowKind(frmStart& window, int fileId)
-{
-    QTreeWidgetItem* root = window.twMenu->topLevelItem(0);
-    for (int child = 0; child < root->childCount(); ++child)
-        if (root->child(child)->data(0, mMenu::KeyRole).toString() == mMenu::KindKey(fileId))
-            window.twMenu->setCurrentItem(root->child(child));
-}
-
-void SelectRows(QTableView* list, const QList<int>& rows)
-{
-    list->clearSelection();
-    for (int row : rows)
-        list->selectionModel()->select(list->model()->index(row, 1),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 AnimFrame Frame(int index)
