@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/Arguments.h"
 #include "cli/ExportImages.h"
+#include "cli/ManifestCommand.h"
 #include "cli/Sniffing.h"
 #include "core/BlockCommands.h"
 #include "core/BlockRow.h"
@@ -383,6 +384,7 @@ const std::map<QString, Command>& Commands()
           1, 1, ExportDat}},
         {QStringLiteral("export-image"), ExportImageCommand()},
         {QStringLiteral("export-wav"), ExportWavCommand()},
+        {QStringLiteral("manifest"), ManifestCommand()},
         {QStringLiteral("import-dat"),
          {QStringLiteral("import-dat PATCH.muo --kind K [--blocks A:B] [--dir DIR]"),
           QStringLiteral(
