@@ -149,6 +149,16 @@ ProcessRun FinishProcess(QProcess& process, int timeoutMs)
     return run;
 }
 
+ProgramCopy::ProgramCopy(const QString& program, const QStringList& companions)
+{
+    const QStringList files = QStringList(companions) << program;
+    for (const QString& file : files) {
+        const QString copy = QDir(m_dir.path()).filePath(QFileInfo(file).fileName());
+        if (!QFile::copy(file, copy)) qFatal("cannot copy %s into a temporary folder", qPrintable(file));
+        m_program = copy;
+    }
+}
+
 ProcessRun RunProcess(const QString& program, const QStringList& arguments, const QString& folder,
                       int timeoutMs)
 {

@@ -153,6 +153,24 @@ ProcessRun FinishProcess(QProcess& process, int timeoutMs);
 ProcessRun RunProcess(const QString& program, const QStringList& arguments, const QString& folder,
                       int timeoutMs);
 
+// A copy of a program of the build, with the files it loads from beside
+// itself, in a temporary folder of its own: the log, export/ and import/
+// that it keeps in its program's folder land there, never in the build
+// folder. One copy serves every run of a test executable.
+class ProgramCopy
+{
+  public:
+    explicit ProgramCopy(const QString& program, const QStringList& companions = {});
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+    QString Program() const { return m_program; }
+    QString Folder() const { return m_dir.path(); }
+
+  private:
+    QTemporaryDir m_dir;
+    QString m_program;
+};
+
 // Size and SHA-256 of a file, the target of a link, or what else the path is.
 QByteArray Fingerprint(const QString& path);
 // Every file, folder and link below folder, by its path from there, with its

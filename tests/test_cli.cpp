@@ -1,6 +1,7 @@
 // mendkit-cli run as users run it: a process with arguments, exit code,
 // standard output and standard error.
 #include "BlockEncoders.h"
+#include "CliProgram.h"
 #include "TestSupport.h"
 #include "core/BlockStore.h"
 #include "core/PatchFiles.h"
@@ -20,7 +21,7 @@ namespace
 
 ProcessRun Cli(const QStringList& arguments, const QString& folder)
 {
-    return RunProcess(QStringLiteral(MENDKIT_CLI), arguments, folder, 60000);
+    return RunProcess(CliProgram(), arguments, folder, 60000);
 }
 
 QByteArray EmptyVerdata()

@@ -2,6 +2,7 @@
 // kill in the middle of writing, odd names and paths that are no files.
 // Whatever happens, the user's MUO file and verdata.mul are either byte for
 // byte as they were or the complete new file, and a failure is told.
+#include "CliProgram.h"
 #include "TestSupport.h"
 #include "core/BlockCommands.h"
 #include "gamefiles/cVerdata.h"
@@ -69,7 +70,7 @@ void StartCli(QProcess& process, const QStringList& arguments, const QString& fo
               qint64 fileSizeLimit = -1)
 {
     Prepare(process, folder, fileSizeLimit);
-    process.start(QStringLiteral(MENDKIT_CLI), arguments);
+    process.start(CliProgram(), arguments);
 }
 
 ProcessRun Cli(const QStringList& arguments, const QString& folder, qint64 fileSizeLimit = -1,

@@ -1,6 +1,7 @@
 // mendkit-cli when runs meet and the system gets in the way: two runs at
 // one file, paths through symbolic links, a reader that goes away, a file
 // size limit, signals, and folders that are missing, empty or odd.
+#include "CliProgram.h"
 #include "TestSupport.h"
 #include "support/LittleEndian.h"
 #include "support/WriterLock.h"
@@ -72,7 +73,7 @@ void Start(QProcess& process, const QStringList& arguments, const QString& folde
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
 #endif
-    process.start(QStringLiteral(MENDKIT_CLI), arguments);
+    process.start(CliProgram(), arguments);
 }
 
 ProcessRun Cli(const QStringList& arguments, const QString& folder, const Setting& setting = Setting(),

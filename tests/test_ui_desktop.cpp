@@ -25,6 +25,13 @@
 namespace
 {
 
+// A copy of the window program in a temporary folder, which it keeps its log in.
+QString WindowProgram()
+{
+    static const ProgramCopy copy(QStringLiteral(MENDKIT_WINDOW));
+    return copy.Program();
+}
+
 using Answer = UserInterface::Answer;
 
 // Drags the file onto the window and drops it there; false when the window
@@ -97,7 +104,7 @@ class DesktopTest : public QObject
         QProcess program;
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(folder.path());
-        program.start(QStringLiteral(MENDKIT_WINDOW), {QStringLiteral("given.muo")});
+        program.start(WindowProgram(), {QStringLiteral("given.muo")});
         QVERIFY(program.waitForStarted());
         const QString settings = folder.filePath(AppTitle() + QStringLiteral(".conf"));
         const QString given = QFileInfo(folder.filePath(QStringLiteral("given.muo"))).absoluteFilePath();
@@ -113,6 +120,41 @@ class DesktopTest : public QObject
         program.terminate();
         QVERIFY(FinishProcess(program, 10000).finished);
         QCOMPARE(recent, QStringList{given});
+    }
+
+    // Without a display the program says so in one line and exits with 1,
+    // not with Qt's abort.
+    void withoutDisplayTheProgramSaysSo_data()
+    {
+        QTest::addColumn<QStringList>("variables"); // NAME=VALUE; QT_QPA_PLATFORM is unset otherwise
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no display") << QStringList{"DISPLAY=", "WAYLAND_DISPLAY="}
+                                    << "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        QTest::newRow("unreachable display") << QStringList{"DISPLAY=:9731", "WAYLAND_DISPLAY="}
+                                             << "the display \":9731\" (DISPLAY) cannot be opened";
+        QTest::newRow("unknown platform") << QStringList{"QT_QPA_PLATFORM=none-such"}
+                                          << "the platform \"none-such\" that QT_QPA_PLATFORM names";
+    }
+
+    void withoutDisplayTheProgramSaysSo()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (const QString& variable : variables)
+            environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(folder.path());
+        program.start(WindowProgram(), {});
+        const ProcessRun run = FinishProcess(program, 20000);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("mendkit: the window needs a display, and ") + reason),
+                 qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
     }
 
     // A patch dropped on the window is opened after the question about
