@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian bookworm machine for Mendkit and builds it.
-#   tools/setup.sh run         install what is missing, build (Release), start the program
+#   tools/setup.sh run         install what is missing, build the window program (Release), start it
 #   tools/setup.sh test        install what is missing, build, run every test
 #   tools/setup.sh sanitize    install what is missing, build in build-asan with AddressSanitizer and
 #                              UndefinedBehaviorSanitizer, run every test there, leaks checked
@@ -25,16 +25,22 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-build() {
+configure() {
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-    cmake --build "$dir" --parallel
+}
+
+build() {
+    configure "$@"
+    cmake --build "$1" --parallel
 }
 
 case "${1:-}" in
 run)
     install_missing "${packages[@]}"
-    build build
+    # Only the window program: the tests and benchmarks wait for `test`.
+    configure build
+    cmake --build build --parallel --target mendkit
     exec build/mendkit
     ;;
 test)
