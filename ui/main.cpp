@@ -1,5 +1,6 @@
 #include "core/Patch.h"
 #include "support/AppTitle.h"
+#include "ui/DisplayCheck.h"
 #include "ui/QtUserInterface.h"
 #include "ui/StartUp.h"
 #include "ui/frmStart.h"
@@ -9,7 +10,9 @@
 
 int main(int argc, char* argv[])
 {
+    DisplayCheck displayCheck;
     QApplication app(argc, argv);
+    displayCheck.Passed();
     QApplication::setApplicationName(AppTitle());
     QCommandLineParser arguments;
     arguments.setApplicationDescription(AppTitle());
