@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
+#include <cctype>
 
 void Refuse(const QString& text, int exitCode)
 {
@@ -25,28 +27,49 @@ QString Reason(const Status& status)
     return status.logged ? status.operation + QStringLiteral(": ") + status.reason : status.reason;
 }
 
+std::optional<qint64> WholeNumber(const QString& text)
+{
+    const bool hex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    const QString digits = hex ? text.mid(2) : text;
+    const auto isDigit = [hex](QChar c) { return hex ? isxdigit(c.unicode()) : c.isDigit(); };
+    const qsizetype first = !hex && (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+')));
+    if (digits.size() == first || !std::all_of(digits.begin() + first, digits.end(), isDigit)) return {};
+    bool ok = false;
+    const qint64 number = digits.toLongLong(&ok, hex ? 16 : 10);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+const QString kNumberForms = QStringLiteral("decimal, or hexadecimal after 0x as the lists show them");
+
+qint32 ParseBlockNumber(const QString& text, const QString& what)
+{
+    const std::optional<qint64> number = WholeNumber(text);
+    if (!number || *number < 0 || *number > INT32_MAX)
+        Refuse(QStringLiteral("%1 wants a block number (%2) from 0 to 0x7FFFFFFF, not '%3'")
+                   .arg(what, kNumberForms, text));
+    return qint32(*number);
+}
+
 Range ParseRange(const QString& text, const QString& option, qint64 lowest, qint64 highest)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
-    bool fromOk = false, toOk = false;
-    const Range range{parts.value(0).toLongLong(&fromOk), parts.value(1).toLongLong(&toOk)};
-    if (parts.size() != 2 || !fromOk || !toOk || range.from < lowest || range.to > highest)
-        Refuse(QStringLiteral("--%1 wants A:B with whole numbers from %2 to %3, not '%4'")
-                   .arg(option)
+    const std::optional<qint64> from = WholeNumber(parts.value(0)), to = WholeNumber(parts.value(1));
+    if (parts.size() != 2 || !from || !to || *from < lowest || *to > highest)
+        Refuse(QStringLiteral("--%1 wants A:B with whole numbers (%2) from %3 to %4, not '%5'")
+                   .arg(option, kNumberForms)
                    .arg(lowest)
                    .arg(highest)
                    .arg(text));
-    return range;
+    return {*from, *to};
 }
 
 int ParseKind(const QString& text)
 {
-    bool isNumber = false;
-    const int number = text.toInt(&isNumber);
+    const std::optional<qint64> number = WholeNumber(text);
     for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
         const QString& name = FileTypes[size_t(fileId)].Name;
         if (name.isEmpty()) continue;
-        if ((isNumber && number == fileId) || (!isNumber && name.compare(text, Qt::CaseInsensitive) == 0))
+        if ((number && *number == fileId) || (!number && name.compare(text, Qt::CaseInsensitive) == 0))
             return fileId;
     }
     Refuse(
@@ -66,7 +89,8 @@ const QCommandLineOption kKind(QStringLiteral("kind"),
                                QStringLiteral("The kind: a Name (any case) or a FileID."),
                                QStringLiteral("K"));
 const QCommandLineOption kBlocks(QStringLiteral("blocks"),
-                                 QStringLiteral("Block numbers A to B (default 0:400000)."),
+                                 QStringLiteral("Block numbers A to B, each decimal or hexadecimal after 0x as "
+                                                "the lists show them (0xFA0 is 4000; default 0:400000)."),
                                  QStringLiteral("A:B"), QStringLiteral("0:400000"));
 const QCommandLineOption kFileIds(QStringLiteral("fileids"),
                                   QStringLiteral("FileIDs A to B of patch sources (default 0:255)."),
@@ -84,7 +108,12 @@ const QCommandLineOption kGame(QStringLiteral("game"),
 
 Range BlocksOption(const QCommandLineParser& parser)
 {
-    return ParseRange(parser.value(kBlocks), kBlocks.names().first(), INT32_MIN, INT32_MAX);
+    const QString text = parser.value(kBlocks);
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 2)
+        Refuse(QStringLiteral("--blocks wants A:B, two block numbers (%1), not '%2'").arg(kNumberForms, text));
+    return {ParseBlockNumber(parts[0], QStringLiteral("--blocks")),
+            ParseBlockNumber(parts[1], QStringLiteral("--blocks"))};
 }
 
 QString DirOption(const QCommandLineParser& parser, const QString& defaultFolder)

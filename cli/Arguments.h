@@ -9,6 +9,10 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QTextStream>
+#include <optional>
+
+// No command, an unknown one or option, too few or too many arguments.
+constexpr int kUsageError = 2;
 
 struct CliError {
     QString text;
@@ -30,6 +34,16 @@ struct Range {
     qint64 from;
     qint64 to;
 };
+
+// A whole number as users type it: decimal with an optional sign, or
+// hexadecimal after 0x as the lists show block numbers (0xFA0 is 4000).
+// Nothing else: no blanks, no leading 0 read as octal.
+std::optional<qint64> WholeNumber(const QString& text);
+// What the help and the refusals say about the numbers above.
+extern const QString kNumberForms;
+// A block number given as what (an option's or an argument's name), from 0
+// to the largest a block table can have; refused otherwise.
+qint32 ParseBlockNumber(const QString& text, const QString& what);
 
 Range ParseRange(const QString& text, const QString& option, qint64 lowest, qint64 highest);
 // A kind by its Name (any case) or its FileID.

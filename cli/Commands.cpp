@@ -13,6 +13,7 @@
 #include "gamefiles/mImport.h"
 #include "gamefiles/mVerdata.h"
 #include "gamefiles/mVerify.h"
+#include "support/Counts.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
 #include "support/WriterLock.h"
@@ -160,11 +161,11 @@ int Info(const QCommandLineParser&, const QStringList& args)
         InfoOfVerdata(fileName);
         break;
     case FileKind::Unknown:
-        Out() << "unknown kind of file\n";
-        return 0;
+        break; // refused by the load
     }
     const auto patch = NewPatch();
     LoadAnyPatchFile(*patch, fileName);
+    Out() << "Kind\tFileID\tBlocks\n";
     for (int fileId = 0; fileId < kFileIdCount; ++fileId)
         if (!FileTypes[size_t(fileId)].Name.isEmpty())
             Out() << FileTypes[size_t(fileId)].Name << '\t' << fileId << '\t' << patch->Patches[fileId].Count
@@ -226,8 +227,11 @@ int Import(const QCommandLineParser& parser, const QStringList& args)
     HoldOrRefuse(lock, args[0]);
     const auto patch = NewPatch();
     OpenPatch(*patch, args[0], false);
+    const qint64 storedBefore = patch->StoredBlocks();
     ImportSource(*patch, args[1], args.mid(2), parser);
     SavePatch(*patch, args[0]);
+    Out() << "imported " << BlockCount(patch->StoredBlocks() - storedBefore) << " from "
+          << QDir::toNativeSeparators(args[2]) << " into " << QDir::toNativeSeparators(args[0]) << '\n';
     return 0;
 }
 
@@ -242,7 +246,8 @@ int Delete(const QCommandLineParser& parser, const QStringList& args)
     const mBlocks::Outcome outcome = mBlocks::DeleteBlocks(*patch, fileId, OneRange(blocks));
     if (!outcome.status) Refuse(QStringLiteral("cannot delete blocks (%1)").arg(Reason(outcome.status)));
     SavePatch(*patch, args[0]);
-    Out() << "deleted " << outcome.done << " blocks\n";
+    Out() << "deleted " << Counted(outcome.done, FileTypes[size_t(fileId)].Name + QStringLiteral(" block"))
+          << " from " << QDir::toNativeSeparators(args[0]) << '\n';
     return 0;
 }
 
@@ -265,7 +270,7 @@ int ExportDat(const QCommandLineParser& parser, const QStringList& args)
     const mBlocks::Outcome outcome = mBlocks::ExportDat(*patch, fileId, OneRange(blocks), folder);
     if (!outcome.status)
         Refuse(QStringLiteral("cannot export into %1 (%2)").arg(folder, Reason(outcome.status)));
-    Out() << "exported " << outcome.done << " blocks to " << QDir::toNativeSeparators(folder) << '\n';
+    Out() << "exported " << BlockCount(outcome.done) << " to " << QDir::toNativeSeparators(folder) << '\n';
     return 0;
 }
 
@@ -283,7 +288,7 @@ int ImportDat(const QCommandLineParser& parser, const QStringList& args)
         Refuse(QStringLiteral("cannot import from %1 (%2); the patch is not saved")
                    .arg(folder, Reason(outcome.status)));
     SavePatch(*patch, args[0]);
-    Out() << "imported " << outcome.done << " blocks from " << QDir::toNativeSeparators(folder) << '\n';
+    Out() << "imported " << BlockCount(outcome.done) << " from " << QDir::toNativeSeparators(folder) << '\n';
     return 0;
 }
 
@@ -298,6 +303,9 @@ int Install(const QCommandLineParser& parser, const QStringList& args)
                                                                   : mVerdata::InstallLayout::Appended;
     if (!mVerdata::ExportVerdata(*patch, folder, layout))
         Refuse(QStringLiteral("%1verdata.mul: the patch was not installed").arg(folder));
+    Out() << "installed " << BlockCount(patch->PresentBlocks(0, mVerdata::kLastInstalledFileID)) << " of "
+          << QDir::toNativeSeparators(args[0]) << " into " << QDir::toNativeSeparators(folder)
+          << "verdata.mul\n";
     return 0;
 }
 
@@ -316,8 +324,26 @@ int Compact(const QCommandLineParser&, const QStringList& args)
     RequireFile(fileName);
     const qint32 before = EntriesOf(fileName);
     if (!mVerdata::CompactVerdata(fileName)) Refuse(QStringLiteral("%1: not compacted").arg(fileName));
-    Out() << fileName << ": " << before << " entries, now " << EntriesOf(fileName) << '\n';
+    Out() << fileName << ": " << Counted(before, QStringLiteral("entry"), QStringLiteral("entries")) << ", now "
+          << EntriesOf(fileName) << '\n';
     return 0;
+}
+
+// The other files verify would read as tables of nonsense.
+void RequireVerdata(const QString& fileName, int exitCode)
+{
+    switch (Detect(fileName)) {
+    case FileKind::Verdata:
+        return;
+    case FileKind::Muo:
+        Refuse(QStringLiteral("%1: not a verdata file but a MUO patch file").arg(fileName), exitCode);
+    case FileKind::Uop:
+        Refuse(QStringLiteral("%1: not a verdata file but a UOP patch file").arg(fileName), exitCode);
+    case FileKind::Unknown:
+        break;
+    }
+    Refuse(QStringLiteral("%1: not a verdata file (its head is no verdata entry table)").arg(fileName),
+           exitCode);
 }
 
 // Exit 0: nothing found; 1: findings on standard output, one per line; 2:
@@ -327,6 +353,7 @@ int Verify(const QCommandLineParser& parser, const QStringList& args)
     constexpr int kUnreadable = 2;
     const QString& fileName = args[0];
     if (!QFileInfo(fileName).isFile()) Refuse(QStringLiteral("%1: no such file").arg(fileName), kUnreadable);
+    RequireVerdata(fileName, kUnreadable);
     const QString game = parser.isSet(kGame) ? parser.value(kGame) : UO().UO2DPath;
     if (parser.isSet(kGame) && !QFileInfo(game).isDir())
         Refuse(QStringLiteral("%1: no such folder").arg(game), kUnreadable);

@@ -8,6 +8,7 @@
 #include "core/FileTypes.h"
 #include "core/Patch.h"
 #include "pictures/mBlockExport.h"
+#include "support/Counts.h"
 
 #include <QDir>
 #include <cstdio>
@@ -50,12 +51,13 @@ int Export(const QCommandLineParser& parser, const QStringList& args, Format for
                      mBlockExport::SkippedLine(fileId, skipped).toLocal8Bit().constData());
     if (!outcome.status)
         Refuse(QStringLiteral("cannot export into %1 (%2)").arg(folder, Reason(outcome.status)));
-    Out() << "exported " << outcome.done << " blocks as " << (format == Format::Png ? "PNG" : "WAV")
+    Out() << "exported " << BlockCount(outcome.done) << " as " << (format == Format::Png ? "PNG" : "WAV")
           << " files to " << QDir::toNativeSeparators(folder) << '\n';
     if (!outcome.skipped.empty())
-        Refuse(QStringLiteral("%1 blocks could not be %2 and were skipped")
-                   .arg(outcome.skipped.size())
-                   .arg(format == Format::Png ? QStringLiteral("drawn") : QStringLiteral("read as sounds")));
+        Refuse(QStringLiteral("%1 could not be %2 and %3 skipped")
+                   .arg(BlockCount(qint64(outcome.skipped.size())),
+                        format == Format::Png ? QStringLiteral("drawn") : QStringLiteral("read as sounds"),
+                        outcome.skipped.size() == 1 ? QStringLiteral("was") : QStringLiteral("were")));
     return 0;
 }
 

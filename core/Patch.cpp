@@ -1,4 +1,5 @@
 #include "core/Patch.h"
+#include "core/BlockRow.h"
 #include "support/Failure.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
@@ -262,9 +263,8 @@ void Patch::RequireStorable(int fileId, qint32 block) const
 {
     if (IsStorable(fileId, block)) return;
     if (!HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
-    Fail(QStringLiteral("block %1 lies outside 0..%2 of FileID %3")
-             .arg(block)
-             .arg(FileTypes[size_t(fileId)].MaxBlock)
+    Fail(QStringLiteral("block %1 lies outside 0x0..%2 of FileID %3")
+             .arg(mPatch::BlockNumberText(block), mPatch::BlockNumberText(FileTypes[size_t(fileId)].MaxBlock))
              .arg(fileId));
 }
 
@@ -475,9 +475,9 @@ void ReportIllegalBlock(const QString& proc, int fileId, qint32 block)
     Error().Log(proc,
                 QStringLiteral("block %1 of FileID %2 lies above the kind's largest block number %3 and "
                                "was ignored")
-                    .arg(block)
+                    .arg(BlockNumberText(block))
                     .arg(fileId)
-                    .arg(FileTypes[size_t(fileId)].MaxBlock));
+                    .arg(BlockNumberText(FileTypes[size_t(fileId)].MaxBlock)));
     UI().ShowIllegalBlock(IllegalBlockMessage(fileId, block));
 }
 

@@ -1,4 +1,5 @@
 #include "gamefiles/mVerify.h"
+#include "core/BlockRow.h"
 #include "core/FileTypes.h"
 #include "gamefiles/cMUL.h"
 #include "gamefiles/cVerdata.h"
@@ -55,7 +56,7 @@ QString KindName(qint32 fileId)
 // unsigned, so a negative one shows as they see it.
 QString KeyText(qint32 fileId, qint32 block)
 {
-    return KindName(fileId) + QStringLiteral(" 0x") + QString::number(quint32(block), 16).toUpper();
+    return KindName(fileId) + QLatin1Char(' ') + mPatch::BlockNumberText(block);
 }
 
 quint64 KeyOf(const cVerdata::RawEntry& entry)

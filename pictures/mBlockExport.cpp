@@ -1,4 +1,5 @@
 #include "pictures/mBlockExport.h"
+#include "core/BlockRow.h"
 #include "core/FileTypes.h"
 #include "core/Patch.h"
 #include "core/Progress.h"
@@ -112,8 +113,7 @@ Outcome Export(Patch& patch, int fileId, const mBlocks::BlockRanges& ranges, con
 QString SkippedLine(int fileId, const Skipped& skipped)
 {
     return QStringLiteral("%1 block %2: %3")
-        .arg(FileTypes[size_t(quint8(fileId))].Name, QString::number(quint32(skipped.block), 16).toUpper(),
-             skipped.reason);
+        .arg(FileTypes[size_t(quint8(fileId))].Name, mPatch::BlockNumberText(skipped.block), skipped.reason);
 }
 
 } // namespace mBlockExport

@@ -91,9 +91,8 @@ class CliTest : public QObject
         const ProcessRun info = Cli({"info", "p.muo"}, patch.Folder());
         QCOMPARE(info.code, 0);
         QVERIFY(info.out.startsWith(QStringLiteral("MUO patch file, version 1\nName: MUO\n")));
-        QVERIFY(info.out.contains(QStringLiteral("\nRecords: 6\n")));
+        QVERIFY(info.out.contains(QStringLiteral("\nRecords: 6\nKind\tFileID\tBlocks\nMap\t0\t0\n")));
         QVERIFY(info.out.contains(QStringLiteral("\nArt\t4\t6\n")));
-        QVERIFY(info.out.contains(QStringLiteral("\nMap\t0\t0\n")));
     }
 
     void blockCommandsRoundTrip()
@@ -141,10 +140,10 @@ class CliTest : public QObject
             Cli({"export-image", "p.muo", "--kind", "art", "--blocks", "0:16385", "--dir", "png"},
                 patch.Folder());
         QCOMPARE(images.code, 1);
-        QCOMPARE(images.out, QStringLiteral("exported 1 blocks as PNG files to png\n"));
+        QCOMPARE(images.out, QStringLiteral("exported 1 block as PNG files to png\n"));
         QCOMPARE(images.err,
-                 QStringLiteral("mendkit-cli: Art block 4001: the header of static art needs 8 bytes; "
-                                "the block has 3\nmendkit-cli: 1 blocks could not be drawn and were "
+                 QStringLiteral("mendkit-cli: Art block 0x4001: the header of static art needs 8 bytes; "
+                                "the block has 3\nmendkit-cli: 1 block could not be drawn and was "
                                 "skipped\n"));
         QCOMPARE(QDir(patch.Path("png")).entryList(QDir::Files), QStringList{"4_1F.png"});
         QCOMPARE(QImage(patch.Path("png/4_1F.png")).convertToFormat(QImage::Format_ARGB32),
@@ -418,6 +417,122 @@ class CliTest : public QObject
         QVERIFY2(again.code == 0, qPrintable(again.err));
         const ProcessRun list = Cli({"list", "q.muo"}, patch.Folder());
         QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t2\t10\nArt\t2\t0\t20\n"));
+    }
+
+    // Block numbers as typed: decimal, or hexadecimal after 0x as the
+    // lists show them. The blocks 0x10, 0x16, 0xFA0 and 0x4000 tell the
+    // two readings apart.
+    void blockNumbersInDecimalAndHex_data()
+    {
+        QTest::addColumn<QString>("blocks");
+        QTest::addColumn<QString>("out"); // empty: refused, the patch unchanged
+        QTest::addColumn<QString>("left");
+        QTest::newRow("hex") << "0xFA0:0xFA0" << "deleted 1 Art block from p.muo\n" << "10 16 4000";
+        QTest::newRow("decimal") << "4000:4000" << "deleted 1 Art block from p.muo\n" << "10 16 4000";
+        QTest::newRow("hex range") << "0x10:0x16" << "deleted 2 Art blocks from p.muo\n" << "FA0 4000";
+        QTest::newRow("decimal range") << "16:22" << "deleted 2 Art blocks from p.muo\n" << "FA0 4000";
+        QTest::newRow("both, upper-case X") << "0X4000:16384" << "deleted 1 Art block from p.muo\n"
+                                             << "10 16 FA0";
+        QTest::newRow("none in the range") << "0x0:0xF" << "deleted 0 Art blocks from p.muo\n"
+                                            << "10 16 FA0 4000";
+        for (const char* refused : {"FA0:FA0", "0x:5", "0x1G:5", "1e3:5", " 5:6", "-0x5:6", "-1:5",
+                                    "0:0x80000000", "0:99999999999999999999", "5", "1:2:3"})
+            QTest::newRow(refused) << refused << "" << "10 16 FA0 4000";
+    }
+
+    void blockNumbersInDecimalAndHex()
+    {
+        QFETCH(QString, blocks);
+        QFETCH(QString, out);
+        QFETCH(QString, left);
+        TestPatch patch;
+        patch.WriteFile("p.muo", MuoBytes({{4, 0x10, "a"}, {4, 0x16, "b"}, {4, 0xFA0, "c"}, {4, 0x4000, "d"}}));
+        const QByteArray before = patch.ReadFile("p.muo");
+        const ProcessRun run = Cli({"delete", "p.muo", "--kind", "Art", "--blocks", blocks}, patch.Folder());
+        QCOMPARE(run.out, out);
+        if (out.isEmpty()) {
+            QCOMPARE(run.code, 1);
+            QVERIFY2(run.err.startsWith("mendkit-cli: --blocks wants ") && run.err.contains("0x"),
+                     qPrintable(run.err));
+            QCOMPARE(patch.ReadFile("p.muo"), before);
+        } else {
+            QVERIFY2(run.code == 0, qPrintable(run.err));
+        }
+        const ProcessRun list = Cli({"list", "p.muo"}, patch.Folder());
+        QStringList ids;
+        for (const QString& line : list.out.split('\n', Qt::SkipEmptyParts))
+            ids << line.section('\t', 1, 1);
+        QCOMPARE(ids.join(' '), left);
+    }
+
+    // One exit code for every mistake in the arguments, none for help and
+    // the version; files of the wrong kind are told as such.
+    void exitCodesAndRefusals_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("err"); // what standard error begins with
+        QTest::newRow("no arguments") << QStringList() << 2 << "Usage: mendkit-cli COMMAND";
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "mendkit-cli: unknown command";
+        QTest::newRow("unknown option") << QStringList{"info", "--bogus", "p.muo"} << 2
+                                        << "mendkit-cli: Unknown option 'bogus'";
+        QTest::newRow("too many arguments") << QStringList{"info", "a", "b"} << 2
+                                            << "mendkit-cli: usage: mendkit-cli info FILE";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "";
+        QTest::newRow("help-all") << QStringList{"delete", "--help-all"} << 0 << "";
+        QTest::newRow("info of an unknown file")
+            << QStringList{"info", "notes.txt"} << 1
+            << "mendkit-cli: notes.txt: neither a MUO or UOP patch file nor a verdata file";
+        QTest::newRow("verify of a MUO") << QStringList{"verify", "p.muo"} << 2
+                                         << "mendkit-cli: p.muo: not a verdata file but a MUO patch file";
+        QTest::newRow("verify of a text") << QStringList{"verify", "notes.txt"} << 2
+                                          << "mendkit-cli: notes.txt: not a verdata file";
+    }
+
+    void exitCodesAndRefusals()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, err);
+        TestPatch patch;
+        patch.WriteFile("p.muo", MuoBytes({{4, 1, "a"}}));
+        patch.WriteFile("notes.txt", "a few words\n");
+        const ProcessRun run = Cli(arguments, patch.Folder());
+        QCOMPARE(run.code, code);
+        QVERIFY2(err.isEmpty() ? run.err.isEmpty() : run.err.startsWith(err), qPrintable(run.err));
+        if (code != 0) QVERIFY2(!run.out.contains("Usage"), qPrintable(run.out));
+    }
+
+    void versionAndHelpAll()
+    {
+        TestPatch patch;
+        const ProcessRun version = Cli({"--version"}, patch.Folder());
+        QVERIFY2(QRegularExpression("^mendkit-cli \\d+\\.\\d+\\.\\d+\n$").match(version.out).hasMatch(),
+                 qPrintable(version.out));
+        const ProcessRun helpAll = Cli({"delete", "--help-all"}, patch.Folder());
+        QVERIFY(helpAll.out.startsWith("Usage: mendkit-cli delete PATCH.muo"));
+        QVERIFY(helpAll.out.contains("--blocks"));
+        QVERIFY2(!helpAll.out.contains("Qt") && !helpAll.out.contains("-platform") &&
+                     !helpAll.out.contains("help-all"),
+                 qPrintable(helpAll.out));
+        QVERIFY(Cli({"--help"}, patch.Folder()).out.contains("0xFA0"));
+    }
+
+    // The commands that change a file say in one line what they did.
+    void changesAreSummed()
+    {
+        TestPatch patch;
+        patch.WriteFile("p.muo", MuoBytes({{4, 1, "a"}, {4, 2, "b"}, {8, 3, "c"}}));
+        QVERIFY(QDir().mkpath(patch.Path("vd")));
+        patch.WriteFile("vd/verdata.mul", EmptyVerdata());
+        const ProcessRun imported = Cli({"import", "q.muo", "muo", "p.muo", "--blocks", "0:0x2"}, patch.Folder());
+        QVERIFY2(imported.code == 0, qPrintable(imported.err));
+        QCOMPARE(imported.out, QStringLiteral("imported 2 blocks from p.muo into q.muo\n"));
+        const ProcessRun again = Cli({"import", "q.muo", "muo", "p.muo", "--blocks", "1:1"}, patch.Folder());
+        QCOMPARE(again.out, QStringLiteral("imported 1 block from p.muo into q.muo\n"));
+        const ProcessRun installed = Cli({"install", "q.muo", "--dir", "vd"}, patch.Folder());
+        QVERIFY2(installed.code == 0, qPrintable(installed.err));
+        QCOMPARE(installed.out, QStringLiteral("installed 2 blocks of q.muo into vd/verdata.mul\n"));
     }
 
     void helpNamesTheWorkingFolder()

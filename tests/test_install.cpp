@@ -64,7 +64,7 @@ class InstallTest : public QObject
                        work.path(), 60000);
         QCOMPARE(run.code, 1);
         QCOMPARE(run.out, QStringLiteral("exported 0 blocks as PNG files to png\n"));
-        QVERIFY2(run.err.startsWith(QStringLiteral("mendkit-cli: Art block 1: ")), qPrintable(run.err));
+        QVERIFY2(run.err.startsWith(QStringLiteral("mendkit-cli: Art block 0x1: ")), qPrintable(run.err));
     }
 
     void entryOpensMuoFiles()

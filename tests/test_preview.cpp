@@ -281,7 +281,7 @@ class PreviewTest : public QObject
                  mArtPicture::DecodeLand(GoodLandTile()).image);
         QCOMPARE(int(outcome.skipped.size()), 1);
         QCOMPARE(mBlockExport::SkippedLine(4, outcome.skipped[0]),
-                 QStringLiteral("Art block 4001: the header of static art needs 8 bytes; the block has 3"));
+                 QStringLiteral("Art block 0x4001: the header of static art needs 8 bytes; the block has 3"));
 
         Store(patch.store, 8, 0x1F, 0, SoundOf(10));
         const mBlockExport::Outcome sounds =

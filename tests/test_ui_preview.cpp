@@ -140,7 +140,7 @@ class PreviewWindowTest : public QObject
                  mArtPicture::DecodeLand(Tile(3)).image);
         QVERIFY(!QFileInfo::exists(patch.Path("export/4_4002.png")));
         QCOMPARE(patch.ui.messages,
-                 QStringList{"1 of 2 blocks could not be exported:\nArt block 4001: " + kCutStaticReason});
+                 QStringList{"1 of 2 blocks could not be exported:\nArt block 0x4001: " + kCutStaticReason});
         QVERIFY(patch.ui.waits.contains(QStringLiteral("Exporting Art. Please wait.")));
 
         SelectRows(window.ListOf(FileId::Sound), {0});

@@ -4,6 +4,7 @@
 #include "gamefiles/mVerdata.h"
 #include "gamefiles/mVerify.h"
 #include "support/AppTitle.h"
+#include "support/Counts.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
 #include "ui/cWindow.h"
@@ -124,7 +125,7 @@ QString frmExport::InstalledMessage(qint64 blocks, const QString& folder, const 
 {
     const QDir place(folder);
     QString text = QStringLiteral("%1 installed into %2.\r\nThe previous verdata.mul is kept as %3.")
-                       .arg(mMenu::BlockCount(blocks),
+                       .arg(BlockCount(blocks),
                             QDir::toNativeSeparators(place.filePath(QStringLiteral("verdata.mul"))),
                             QDir::toNativeSeparators(place.filePath(QStringLiteral("verdata.bak"))));
     if (!findings.isEmpty())

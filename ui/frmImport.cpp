@@ -3,6 +3,7 @@
 #include "core/Patch.h"
 #include "core/Progress.h"
 #include "gamefiles/mFileNames.h"
+#include "support/Counts.h"
 #include "support/Failure.h"
 #include "support/Numbers.h"
 #include "support/Services.h"
@@ -328,7 +329,7 @@ void frmImport::cmdImport_Click()
     mMenu::Pages_Update(m_window);
     const qint64 cameIn = patch.StoredBlocks() - storedBefore;
     m_window.sbStart->showMessage(QStringLiteral("Imported %1 from %2")
-                                      .arg(mMenu::BlockCount(cameIn), QFileInfo(txtMUL->text()).fileName()));
+                                      .arg(BlockCount(cameIn), QFileInfo(txtMUL->text()).fileName()));
     if (!imported) ShowFailedImport(imported, cameIn);
     accept();
 }
@@ -344,7 +345,7 @@ void frmImport::ShowFailedImport(const Status& failure, qint64 cameIn) const
                     .arg(file, failure.reason,
                          cameIn == 0 ? QStringLiteral("Nothing was imported.")
                                      : QStringLiteral("The patch keeps the %1 imported before the failure.")
-                                           .arg(mMenu::BlockCount(cameIn))));
+                                           .arg(BlockCount(cameIn))));
 }
 
 // MUL sources take every FileID field as 0: their kind is the source. A

@@ -3,6 +3,7 @@
 #include "core/Progress.h"
 #include "pictures/mRadarCol.h"
 #include "support/AppTitle.h"
+#include "support/Counts.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
 #include "ui/RecentPlaces.h"
@@ -112,7 +113,7 @@ bool frmStart::KeepPartOf(const QString& fileName, const Status& failure, const 
     const QString question =
         QStringLiteral("%1 could be read only in part: %2.\r\n%3 could be read.\r\n\r\nKeep them as a new "
                        "patch without a file name? Otherwise your patch stays as it is.")
-            .arg(Shown(fileName), failure.reason, mMenu::BlockCount(blocks));
+            .arg(Shown(fileName), failure.reason, BlockCount(blocks));
     return UI().Ask(question, {Answer::Yes, Answer::No}, Answer::Yes) == Answer::Yes;
 }
 

@@ -1,5 +1,6 @@
 #include "core/Patch.h"
 #include "pictures/BlockPicture.h"
+#include "support/Counts.h"
 #include "support/Failure.h"
 #include "ui/BlockListModel.h"
 #include "ui/HexNumberPrompt.h"
@@ -45,7 +46,7 @@ QString SelectionStatus(const QTableView* list)
         selected += last - first + 1;
     return QStringLiteral("%1 of %2 selected")
         .arg(selected)
-        .arg(mMenu::BlockCount(list->model()->rowCount()));
+        .arg(BlockCount(list->model()->rowCount()));
 }
 
 // Blocks are numbered down the columns of the picture, 512 to a column.

@@ -4,6 +4,7 @@
 #include "core/Progress.h"
 #include "pictures/mMap.h"
 #include "pictures/mStatics.h"
+#include "support/Counts.h"
 #include "support/Failure.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
@@ -349,11 +350,6 @@ void ListView_Import(frmStart& window, QTableView* list, quint8 FileID)
     if (!run) outcome.status = run;
     ReportOutcome(window, outcome, QStringLiteral("Imported"),
                   QStringLiteral(" from ") + ShownFolder(folder));
-}
-
-QString BlockCount(qint64 count)
-{
-    return count == 1 ? QStringLiteral("1 block") : QStringLiteral("%1 blocks").arg(count);
 }
 
 std::vector<std::pair<int, int>> SelectedRowRuns(const QTableView* list)

@@ -62,7 +62,4 @@ void ListView_ExportWav(frmStart& window, QTableView* list, quint8 FileID);
 // The selected rows of a list as (first row, last row) runs, ascending.
 std::vector<std::pair<int, int>> SelectedRowRuns(const QTableView* list);
 
-// "1 block", "12 blocks": how the window's messages count blocks.
-QString BlockCount(qint64 count);
-
 } // namespace mMenu
