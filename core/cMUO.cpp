@@ -86,13 +86,12 @@ QByteArray cMUO::EncodedHeader() const
 qint32 cMUO::cCreate(const QString& patchFileName)
 {
     if (IsOpen()) return Refuse(CreateWhileOpen);
-    m_saveFile.setFileName(patchFileName);
     // Unbuffered: the writer's buffer is the only one, so a failed write
     // shows where it happens.
-    if (!m_saveFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Refuse(CannotCreate, m_saveFile.errorString());
-    const qint32 code = StartWriting(&m_saveFile);
-    if (code != Success) m_saveFile.cancelWriting();
+    if (!m_saveFile.Open(patchFileName, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Refuse(CannotCreate, m_saveFile.ErrorString());
+    const qint32 code = StartWriting(&m_saveFile.Device());
+    if (code != Success) m_saveFile.Cancel();
     return code;
 }
 
@@ -149,10 +148,10 @@ qint32 cMUO::CloseOutput()
     const QString reason = m_output.ErrorString();
     m_output.Close();
     m_headerDirty = false;
-    if (!m_saveFile.isOpen()) return written ? Success : Refuse(CloseFailed, reason);
-    if (written && m_saveFile.commit()) return Success;
-    const QString saveReason = written ? m_saveFile.errorString() : reason;
-    m_saveFile.cancelWriting();
+    if (!m_saveFile.IsOpen()) return written ? Success : Refuse(CloseFailed, reason);
+    if (written && m_saveFile.Commit()) return Success;
+    const QString saveReason = written ? m_saveFile.ErrorString() : reason;
+    m_saveFile.Cancel();
     return Refuse(CloseFailed, saveReason);
 }
 

@@ -10,18 +10,18 @@
 // its Size is 0 or negative. Records follow the header and each other without
 // gaps, in no required order.
 //
-// A file is written through a QSaveFile: the old file of that name stays as
-// it was until cClose has put the final count into the new file's header and
-// replaced the old one with it.
+// A file is written under a temporary name beside it (SafeReplace::NewFile):
+// the old file of that name stays as it was until cClose has put the final
+// count into the new file's header and replaced the old one with it.
 
 #include "support/BufferedWriter.h"
 #include "support/FileResult.h"
 #include "support/LittleEndian.h"
 #include "support/ReadAhead.h"
+#include "support/SafeReplace.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 class cMUO
@@ -116,7 +116,7 @@ class cMUO
     qint32 Refuse(qint32 code, const QString& reason = QString());
 
     QFile m_file;         // the file cOpen reads by name
-    QSaveFile m_saveFile; // the file cCreate writes by name
+    SafeReplace::NewFile m_saveFile; // the file cCreate writes by name
     ReadAhead m_input{kReadAheadSize};
     BufferedWriter m_output;
     FileHeader m_header;

@@ -359,6 +359,148 @@ class CliReliabilityTest : public QObject
 #endif
     }
 
+    // ---- the helper files of a replacement and the lock's place
+
+    // A name that is only a dot and a suffix keeps its helpers beside it,
+    // never beside its folder.
+    void helpersStayInTheFilesFolder()
+    {
+        TestPatch patch;
+        QVERIFY(QDir(patch.Folder()).mkpath("game"));
+        QVERIFY(WriteBytes(patch.Path("game/.mul"), OldVerdata()));
+        QVERIFY(WriteBytes(patch.Path("game.tmp"), "the user's game.tmp"));
+        QVERIFY(WriteBytes(patch.Path("game.bak"), "the user's game.bak"));
+
+        const ProcessRun run = Cli({"compact", "game/.mul"}, patch.Folder());
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QCOMPARE(patch.ReadFile("game.tmp"), QByteArray("the user's game.tmp"));
+        QCOMPARE(patch.ReadFile("game.bak"), QByteArray("the user's game.bak"));
+        QCOMPARE(patch.ReadFile("game/.mul.bak"), OldVerdata());
+        QCOMPARE(KindsListed("game/.mul", patch.Folder()).value("Gumps"), 1);
+    }
+
+    void lockPlaceThatHoldsNoFileIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<bool>("fifo"); // else a folder
+        const QStringList install{"install", "work/p.muo", "--dir", "vd"};
+        const QStringList import{"import", "work/p.muo", "Map", Input("map.mul"), "--blocks", "0:3"};
+        QTest::newRow("install, FIFO") << install << "vd/verdata.mul.lock" << true;
+        QTest::newRow("install, folder") << install << "vd/verdata.mul.lock" << false;
+        QTest::newRow("compact, FIFO") << QStringList{"compact", "vd/verdata.mul"} << "vd/verdata.mul.lock"
+                                       << true;
+        QTest::newRow("import, FIFO") << import << "work/p.muo.lock" << true;
+        QTest::newRow("delete, FIFO") << QStringList{"delete", "work/p.muo", "--kind", "Art"}
+                                      << "work/p.muo.lock" << true;
+    }
+
+    void lockPlaceThatHoldsNoFileIsRefused()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("FIFOs need a POSIX system");
+#else
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, lock);
+        QFETCH(bool, fifo);
+        TestPatch patch;
+        QVERIFY(MakeFolders(patch));
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(patch.Path(lock)).constData(), 0644), 0);
+        else
+            QVERIFY(QDir(patch.Folder()).mkpath(lock));
+        const auto before = FolderSnapshot(patch.Folder(), {"data", "tmp"});
+
+        const ProcessRun run = Cli(arguments, patch.Folder(), Setting(), kRefusalMs);
+        QVERIFY2(run.finished, "the command hangs");
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains("where its lock file " + patch.Path(lock) + " goes there is "),
+                 qPrintable(run.err));
+        QCOMPARE(FolderSnapshot(patch.Folder(), {"data", "tmp"}), before);
+#endif
+    }
+
+    // verdata.mul as a link into the game's folder: the file it leads to
+    // is replaced under its own lock, its backup beside it, and the link
+    // stays.
+    void linkedVerdataIsReplacedWhereItLeads_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("kindAdded");
+        QTest::newRow("install") << QStringList{"install", "work/p.muo", "--dir", "vd"} << "Art";
+        QTest::newRow("compact") << QStringList{"compact", "vd/verdata.mul"} << QString();
+    }
+
+    void linkedVerdataIsReplacedWhereItLeads()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("symbolic links need a POSIX system");
+#else
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, kindAdded);
+        TestPatch patch;
+        QVERIFY(MakeFolders(patch));
+        QVERIFY(QDir(patch.Folder()).mkpath("game"));
+        QVERIFY(QFile::rename(patch.Path("vd/verdata.mul"), patch.Path("game/verdata.mul")));
+        QVERIFY(::symlink("../game/verdata.mul", QFile::encodeName(patch.Path("vd/verdata.mul")).constData()) ==
+                0);
+
+        {
+            QLockFile otherRun(patch.Path("game/verdata.mul.lock"));
+            QVERIFY(otherRun.tryLock(0));
+            const ProcessRun refused = Cli(arguments, patch.Folder());
+            QCOMPARE(refused.code, 1);
+            QVERIFY2(refused.err.contains("is being written by another run"), qPrintable(refused.err));
+        }
+        const ProcessRun run = Cli(arguments, patch.Folder());
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY(QFileInfo(patch.Path("vd/verdata.mul")).isSymLink());
+        QCOMPARE(QDir(patch.Path("vd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList{"verdata.mul"});
+        QCOMPARE(patch.ReadFile("game/verdata.bak"), OldVerdata());
+        QVERIFY(!QFileInfo(patch.Path("game/verdata.bak")).isSymLink());
+        QMap<QString, int> expected{{"Gumps", 1}};
+        if (!kindAdded.isEmpty()) expected[kindAdded] = 10;
+        QCOMPARE(KindsListed("game/verdata.mul", patch.Folder()), expected);
+#endif
+    }
+
+    // Names as long as a folder takes: helper names that fit, and a lock
+    // that still keeps two runs apart.
+    void longNamesAreSavedAndLocked_data()
+    {
+        QTest::addColumn<int>("length");
+        for (int length : {248, 249, 251, 255})
+            QTest::newRow(qPrintable(QString::number(length))) << length;
+    }
+
+    void longNamesAreSavedAndLocked()
+    {
+        QFETCH(int, length);
+        TestPatch patch;
+        QVERIFY(MakeFolders(patch));
+        const QString muo = QStringLiteral("work/") + QString(length - 4, QLatin1Char('p')) + ".muo";
+        const QString verdata = QStringLiteral("work/") + QString(length - 4, QLatin1Char('v')) + ".mul";
+        QVERIFY(QFile::copy(Input("art.muo"), patch.Path(muo)));
+        QVERIFY(QFile::copy(patch.Path("vd/verdata.mul"), patch.Path(verdata)));
+        const QStringList import{"import", muo, "Map", Input("map.mul"), "--blocks", "0:3"};
+
+        for (int save = 0; save < 2; ++save) {
+            const ProcessRun run = Cli(import, patch.Folder());
+            QVERIFY2(run.code == 0, qPrintable(run.err));
+        }
+        QCOMPARE(KindsListed(muo, patch.Folder()), (QMap<QString, int>{{"Art", 10}, {"Map", 4}}));
+        const ProcessRun compacted = Cli({"compact", verdata}, patch.Folder());
+        QVERIFY2(compacted.code == 0, qPrintable(compacted.err));
+        QCOMPARE(KindsListed(verdata, patch.Folder()).value("Gumps"), 1);
+
+        WriterLock otherRun(patch.Path(muo));
+        QVERIFY(otherRun.Acquire());
+        const ProcessRun refused = Cli(import, patch.Folder());
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains("is being written by another run"), qPrintable(refused.err));
+    }
+
     // ---- signals
 
     // list | head -n 1: the reader goes away after the first line.

@@ -1088,7 +1088,7 @@ void TestVerdata::installKeepsAnEarlierGeneration()
     QCOMPARE(patch.ReadFile(dated[0]), earlier);
     QCOMPARE(
         patch.ui.messages,
-        QStringList{"An earlier install kept the verdata.mul it replaced as verdata.bak.new. It is now " +
+        QStringList{"An earlier run kept the verdata.mul it replaced as verdata.bak.new. It is now " +
                     dated[0] + "."});
 }
 

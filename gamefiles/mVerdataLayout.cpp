@@ -1,0 +1,276 @@
+#include "gamefiles/mVerdataLayout.h"
+#include "core/Patch.h"
+#include "core/Progress.h"
+#include "gamefiles/mVerdataRuns.h"
+#include "support/Failure.h"
+#include "support/KernelCopy.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace mVerdata
+{
+
+namespace
+{
+
+// The entries of the run into the new file; false, with nothing written,
+// where they go entry by entry.
+bool CopyEntryRun(cVerdata& previous, cVerdata& fresh, const EntryRun& run)
+{
+    if (run.bytes < KernelCopy::kLeastWorthCopying) return false;
+    const qint64 position = fresh.cSaveCopy(*previous.Device(), run.position, run.bytes);
+    if (position < 0) return false;
+    for (const cVerdata::RawEntry& entry : run.entries)
+        fresh.cSaveEntry(entry.fileId, entry.block, entry.extra,
+                         entry.length > 0 ? position + (entry.position - run.position) : 0, entry.length);
+    return true;
+}
+
+void CopyEntries(cVerdata& previous, cVerdata& fresh, qint64 total)
+{
+    QByteArray data;
+    EntryRun run;
+    quint8 FileID = 0;
+    qint32 Block = 0;
+    qint32 Extra = 0;
+    qint32 ByteArraySize = 0;
+    for (qint32 Index = 0; Index < previous.cCount();) {
+        FindRun(previous, Index, run, [](const cVerdata::RawEntry&) { return true; });
+        if (CopyEntryRun(previous, fresh, run)) {
+            ForEachProgressDue(Index, qint64(run.entries.size()),
+                               [&](qint64 counted) { ReportProgress(counted, total); });
+            Index += qint32(run.entries.size());
+            continue;
+        }
+        for (const qint32 stop = Index + qMax<qint32>(qint32(run.entries.size()), 1); Index < stop; ++Index) {
+            const qint32 length = previous.cLoad(Index, FileID, Block, Extra, data, ByteArraySize);
+            fresh.cSave(FileID, Block, Extra, data, length);
+            if (ProgressDue(qint64(Index) + 1)) ReportProgress(qint64(Index) + 1, total);
+        }
+    }
+}
+
+// True when the block is in the patch and so was written.
+bool InstallBlock(Patch& patch, cVerdata& fresh, int FileID, qint32 Block, QByteArray& data)
+{
+    const BlockEntry entry = patch.Patches[FileID].Blocks[Block];
+    if (!entry.IsPresent()) return false;
+    const bool hasData = patch.ReadBlock(FileID, Block, data);
+    fresh.cSave(static_cast<quint8>(FileID), Block, entry.Extra, data, hasData ? entry.Size : -1);
+    return true;
+}
+
+// Slots block .. block + slots - 1 of one kind whose present blocks' bytes
+// follow each other in the data file, bytes in all from 1-based offset on.
+struct SlotRun {
+    qint32 slotCount = 0;
+    qint64 present = 0;
+    qint32 offset = 0;
+    qint64 bytes = 0;
+};
+
+SlotRun SlotRunFrom(const BlockTable& blocks, qint32 block, qint32 end)
+{
+    SlotRun run;
+    for (; block < end; ++block, ++run.slotCount) {
+        const BlockEntry& entry = blocks[size_t(block)];
+        if (!entry.IsPresent()) continue;
+        if (entry.HasData()) {
+            if (run.bytes == 0) run.offset = entry.Offset;
+            if (entry.Offset != run.offset + run.bytes || run.bytes + entry.Size > KernelCopy::kMostAtOnce)
+                break;
+            run.bytes += entry.Size;
+        }
+        ++run.present;
+    }
+    return run;
+}
+
+// The present blocks of the run into the new file; false, with nothing
+// written, where they go block by block.
+bool InstallRun(Patch& patch, cVerdata& fresh, int FileID, qint32 Block, const SlotRun& run)
+{
+    if (run.bytes < KernelCopy::kLeastWorthCopying) return false;
+    QIODevice* dataFile = patch.DataFileHolding(run.offset, run.bytes);
+    if (!dataFile) return false;
+    const qint64 position = fresh.cSaveCopy(*dataFile, run.offset - 1, run.bytes);
+    if (position < 0) return false;
+    const BlockTable& blocks = patch.Patches[size_t(FileID)].Blocks;
+    for (qint32 block = Block; block < Block + run.slotCount; ++block) {
+        const BlockEntry& entry = blocks[size_t(block)];
+        if (!entry.IsPresent()) continue;
+        fresh.cSaveEntry(FileID, block, entry.Extra,
+                         entry.HasData() ? position + (entry.Offset - run.offset) : 0,
+                         entry.HasData() ? entry.Size : -1);
+    }
+    return true;
+}
+
+void AppendPatch(Patch& patch, cVerdata& fresh, qint64 written, qint64 total)
+{
+    QByteArray data;
+    qint64 visited = 0;
+    for (int FileID = 0; FileID <= kLastInstalledFileID; ++FileID) {
+        if (FileTypes[FileID].Name.isEmpty()) continue;
+        const BlockTable& blocks = patch.Patches[FileID].Blocks;
+        const qint32 count = static_cast<qint32>(blocks.size());
+        for (qint32 Block = 0; Block < count;) {
+            const SlotRun run = SlotRunFrom(blocks, Block, count);
+            if (InstallRun(patch, fresh, FileID, Block, run)) {
+                ForEachProgressDue(visited, run.slotCount,
+                                   [&](qint64) { ReportProgress(written + run.present, total); });
+                Block += run.slotCount;
+                written += run.present;
+                visited += run.slotCount;
+                continue;
+            }
+            for (const qint32 stop = Block + qMax(run.slotCount, 1); Block < stop; ++Block) {
+                written += InstallBlock(patch, fresh, FileID, Block, data);
+                if (ProgressDue(++visited)) ReportProgress(written, total);
+            }
+        }
+    }
+}
+
+
+quint64 KeyOf(qint32 fileId, qint32 block)
+{
+    return quint64(quint32(fileId)) << 32 | quint32(block);
+}
+
+quint64 KeyOf(const cVerdata::RawEntry& entry)
+{
+    return KeyOf(entry.fileId, entry.block);
+}
+
+// A key the patch could hold, and so one the install sorts in.
+bool IsClaimed(const cVerdata::RawEntry& entry)
+{
+    return entry.fileId >= 0 && entry.fileId <= kLastInstalledFileID &&
+           !FileTypes[size_t(entry.fileId)].Name.isEmpty() && entry.block >= 0 &&
+           entry.block <= FileTypes[size_t(entry.fileId)].MaxBlock;
+}
+
+bool PatchHolds(const Patch& patch, qint32 fileId, qint32 block)
+{
+    return patch.IsStorable(fileId, block) && patch.Entry(fileId, block).IsPresent();
+}
+
+CompactPlan PlanCompact(const Patch& patch, cVerdata& previous, const QString& Filename)
+{
+    CompactPlan plan;
+    std::vector<cVerdata::RawEntry> claimed;
+    for (qint32 Index = 0; Index < previous.cCount(); ++Index) {
+        const cVerdata::RawEntry entry = previous.cEntry(Index);
+        if (entry.fileId < 0)
+            Fail(QStringLiteral("entry %1 of %2 has the FileID %3")
+                     .arg(Index)
+                     .arg(Filename)
+                     .arg(entry.fileId));
+        if (!IsClaimed(entry))
+            plan.unclaimed.push_back(entry);
+        else if (!PatchHolds(patch, entry.fileId, entry.block))
+            claimed.push_back(entry);
+    }
+    // The old table's order decides among the entries of one key: the
+    // last one wins, as the game's clients take it.
+    std::sort(claimed.begin(), claimed.end(), [](const cVerdata::RawEntry& a, const cVerdata::RawEntry& b) {
+        return KeyOf(a) < KeyOf(b) || (KeyOf(a) == KeyOf(b) && a.index < b.index);
+    });
+    for (size_t i = 0; i < claimed.size(); ++i)
+        if (i + 1 == claimed.size() || KeyOf(claimed[i + 1]) != KeyOf(claimed[i]))
+            plan.winners.push_back(claimed[i]);
+    return plan;
+}
+
+// Writes the patch's blocks and the old entries the plan keeps, each key
+// once in key order, then the unclaimed old entries.
+class MergedWriter
+{
+  public:
+    MergedWriter(cVerdata& previous, cVerdata& fresh, qint64 total)
+        : m_previous(previous), m_fresh(fresh), m_total(total)
+    {
+    }
+
+    void Write(Patch& patch, const CompactPlan& plan)
+    {
+        m_next = plan.winners.begin();
+        m_end = plan.winners.end();
+        for (int FileID = 0; FileID <= kLastInstalledFileID; ++FileID) {
+            if (FileTypes[FileID].Name.isEmpty()) continue;
+            const qint32 blocks = static_cast<qint32>(patch.Patches[FileID].Blocks.size());
+            for (qint32 Block = 0; Block < blocks; ++Block) {
+                if (patch.Patches[FileID].Blocks[Block].IsPresent()) {
+                    OldEntriesBefore(KeyOf(FileID, Block));
+                    m_written += InstallBlock(patch, m_fresh, FileID, Block, m_data);
+                }
+                Step();
+            }
+        }
+        OldEntriesBefore(std::numeric_limits<quint64>::max());
+        for (const cVerdata::RawEntry& entry : plan.unclaimed)
+            WriteOld(entry);
+    }
+
+  private:
+    void OldEntriesBefore(quint64 key)
+    {
+        for (; m_next != m_end && KeyOf(*m_next) < key; ++m_next)
+            WriteOld(*m_next);
+    }
+
+    void WriteOld(const cVerdata::RawEntry& entry)
+    {
+        m_previous.cLoadData(entry, m_data);
+        m_fresh.cSave(entry.fileId, entry.block, entry.extra, m_data, entry.length);
+        ++m_written;
+        Step();
+    }
+
+    void Step()
+    {
+        if (ProgressDue(++m_steps)) ReportProgress(m_written, m_total);
+    }
+
+    cVerdata& m_previous;
+    cVerdata& m_fresh;
+    qint64 m_total;
+    qint64 m_written = 0;
+    qint64 m_steps = 0;
+    QByteArray m_data;
+    std::vector<cVerdata::RawEntry>::const_iterator m_next;
+    std::vector<cVerdata::RawEntry>::const_iterator m_end;
+};
+
+} // namespace
+
+NewVerdata::NewVerdata(Patch& patch, cVerdata* previous, const QString& previousName, InstallLayout layout)
+    : m_patch(patch), m_previous(previous), m_layout(layout),
+      m_patchBlocks(patch.PresentBlocks(0, kLastInstalledFileID))
+{
+    if (!previous) return;
+    if (layout == InstallLayout::OneEntryPerBlock) {
+        m_plan = PlanCompact(patch, *previous, previousName);
+        m_oldEntries = m_plan.Count();
+    } else {
+        m_oldEntries = previous->cCount();
+    }
+}
+
+void NewVerdata::Write(cVerdata& fresh)
+{
+    const qint64 total = Entries();
+    if (m_layout == InstallLayout::OneEntryPerBlock) {
+        if (m_previous)
+            MergedWriter(*m_previous, fresh, total).Write(m_patch, m_plan);
+        else
+            AppendPatch(m_patch, fresh, 0, total);
+        return;
+    }
+    if (m_previous) CopyEntries(*m_previous, fresh, total);
+    AppendPatch(m_patch, fresh, m_oldEntries, total);
+}
+
+} // namespace mVerdata
