@@ -1,5 +1,5 @@
 // Writes the seed corpus of the fuzz targets: small valid files of every
-// format, one folder per target (muo, uop, verdata, mul, tiledata, decoders)
+// format, one folder per target (muo, uop, verdata, mul, tiledata, myp, decoders)
 // under the folder given. MUO and verdata files come from the program's own
 // writers, the decoders' blocks from the tests' encoders, the rest is put
 // together here byte by byte.
@@ -12,6 +12,7 @@
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
 #include "tests/BlockEncoders.h"
+#include "tests/ContainerEncoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -229,6 +230,21 @@ void WriteDecoderSeeds(const QDir& dir)
                      enc::Sound(QStringLiteral("door.wav"), {0, 1000, -1000, 32767, -32768}));
 }
 
+// Containers of the tests' encoder: blocks of three slots with an empty
+// one, a 12-byte entry header, zlib and transformed entries.
+void WriteContainerSeeds(const QDir& dir)
+{
+    using ContainerEncoder::Entry;
+    const std::vector<Entry> entries{
+        {"build/artlegacymul/00000000.tga", Pattern(300, 1)},
+        {"build/artlegacymul/00000001.tga", Pattern(900, 2), cMYP::Zlib},
+        {"", {}},
+        {"build/artlegacymul/00000003.tga", Pattern(1500, 3), cMYP::ZlibTransformed, 12},
+        {"build/artlegacymul/00000004.tga", Pattern(40, 4), cMYP::Plain, 12}};
+    WriteBytes(dir.filePath(QStringLiteral("mixed.uop")), ContainerEncoder::Container(entries, {4, 3, 0x28}));
+    WriteBytes(dir.filePath(QStringLiteral("converter.uop")), ContainerEncoder::Container({entries[0]}));
+}
+
 QDir Subfolder(const QString& root, const QString& name)
 {
     QDir dir(root);
@@ -251,6 +267,7 @@ int main(int argc, char** argv)
         WriteVerdataSeeds(Subfolder(root, QStringLiteral("verdata")));
         WriteMulSeeds(Subfolder(root, QStringLiteral("mul")));
         WriteTiledataSeeds(Subfolder(root, QStringLiteral("tiledata")));
+        WriteContainerSeeds(Subfolder(root, QStringLiteral("myp")));
         WriteDecoderSeeds(Subfolder(root, QStringLiteral("decoders")));
     } catch (const Failure& failure) {
         std::fprintf(stderr, "%s\n", qPrintable(failure.Description()));

@@ -46,19 +46,39 @@ std::optional<QString> NumberIn(const char* pattern, const QString& name)
     return match.lastCapturedIndex() >= 1 ? match.captured(1) : QString();
 }
 
-// A file of the folder, its name in any case as Windows folders have it.
-QString FindInFolder(const QDir& folder, const QString& name)
-{
-    const QStringList found = folder.entryList({name}, QDir::Files);
-    return found.isEmpty() ? QString() : folder.filePath(found.first());
-}
-
 QString Named(const char* pattern, const QString& number)
 {
     return QString::fromLatin1(pattern).replace(QStringLiteral("%1"), number);
 }
 
+// The number in a kind's names: map0.mul and statics0.mul always have one,
+// anim.mul has none for 0.
+QString NumberText(int fileId, int number)
+{
+    return fileId == FileId::Anim && number == 0 ? QString() : QString::number(number);
+}
+
 } // namespace
+
+QString FindInFolder(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    const QStringList found = dir.entryList({name}, QDir::Files);
+    return found.isEmpty() ? QString() : dir.filePath(found.first());
+}
+
+KindFiles FilesInFolder(int fileId, const QString& folder, int number)
+{
+    for (const KindNames& kind : kKindNames) {
+        if (kind.fileId != fileId) continue;
+        const QString digits = NumberText(fileId, number);
+        KindFiles files;
+        files.data = FindInFolder(folder, Named(kind.data, digits));
+        if (kind.index) files.index = FindInFolder(folder, Named(kind.index, digits));
+        return files;
+    }
+    return {};
+}
 
 int ImportSourceOf(const QString& fileName)
 {
@@ -83,7 +103,7 @@ KindFiles FilesOfKind(int fileId, const QString& fileName)
         const std::optional<QString> indexNumber = NumberIn(kind.index, file.fileName());
         if (!number && !indexNumber) break;
         const QString digits = number ? *number : *indexNumber;
-        const QDir folder = file.dir();
+        const QString folder = file.path();
         KindFiles files;
         files.data = number ? file.filePath() : FindInFolder(folder, Named(kind.data, digits));
         if (kind.index)

@@ -23,4 +23,13 @@ struct KindFiles {
 };
 KindFiles FilesOfKind(int fileId, const QString& fileName);
 
+// The data file and the index file of a kind in folder by the game's names,
+// in any case; number stands in map0.mul, staidx1.mul or anim2.mul (0 for
+// a kind without a number). A file that is not there stays empty.
+KindFiles FilesInFolder(int fileId, const QString& folder, int number = 0);
+
+// A file of the folder, its name in any case as Windows folders have it;
+// empty when there is none.
+QString FindInFolder(const QString& folder, const QString& name);
+
 } // namespace mFileNames

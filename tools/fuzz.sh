@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
-targets=(muo uop verdata mul tiledata decoders)
+targets=(muo uop verdata mul tiledata myp decoders)
 dir=build-fuzz
 options=(-max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536
          -timeout=10 -detect_leaks=1 -print_final_stats=1)

@@ -1,0 +1,126 @@
+#include "gamefiles/mGameFolder.h"
+#include "core/FileTypes.h"
+#include "gamefiles/cMYP.h"
+#include "gamefiles/mFileNames.h"
+
+#include <QFile>
+
+namespace mGameFolder
+{
+
+namespace
+{
+
+struct ContainerNames {
+    int fileId;
+    const char* file;  // %1: the map's number
+    const char* entry; // printf-style id, %1 the map's number
+    int digits;
+};
+
+const ContainerNames kContainers[] = {
+    {FileId::Art, "artLegacyMUL.uop", "build/artlegacymul/", 8},
+    {FileId::Gumps, "gumpartLegacyMUL.uop", "build/gumpartlegacymul/", 8},
+    {FileId::Sound, "soundLegacyMUL.uop", "build/soundlegacymul/", 8},
+    {FileId::Map, "map%1LegacyMUL.uop", "build/map%1legacymul/", 8},
+    {FileId::Multis, "MultiCollection.uop", "build/multicollection/", 6},
+};
+
+// The maps a client folder may have: map0 .. map5.
+constexpr int kMaps = 6;
+
+const ContainerNames* ContainerOf(int fileId)
+{
+    for (const ContainerNames& names : kContainers)
+        if (names.fileId == fileId) return &names;
+    return nullptr;
+}
+
+QString WithNumber(const char* pattern, int number)
+{
+    return QString::fromLatin1(pattern).replace(QStringLiteral("%1"), QString::number(number));
+}
+
+QByteArray Suffix(int fileId)
+{
+    switch (fileId) {
+    case FileId::Art:
+    case FileId::Gumps:
+        return QByteArrayLiteral(".tga");
+    case FileId::Multis:
+        return QByteArrayLiteral(".bin");
+    default:
+        return QByteArrayLiteral(".dat");
+    }
+}
+
+// The highest entry id a kind's container may name.
+qint32 LastEntryId(int fileId)
+{
+    const qint32 maxBlock = FileTypes[size_t(fileId)].MaxBlock;
+    return fileId == FileId::Map ? maxBlock / kMapBlocksPerEntry + 1 : maxBlock;
+}
+
+bool NamesKind(quint64 hash, int fileId, int number)
+{
+    for (qint32 id = 0; id <= LastEntryId(fileId); ++id)
+        if (cMYP::NameHash(EntryName(fileId, id, number)) == hash) return true;
+    return fileId == FileId::Multis && cMYP::NameHash(HousingEntryName()) == hash;
+}
+
+} // namespace
+
+QString ContainerName(int fileId, int number)
+{
+    const ContainerNames* names = ContainerOf(fileId);
+    return names ? WithNumber(names->file, number) : QString();
+}
+
+QByteArray EntryName(int fileId, qint32 id, int number)
+{
+    const ContainerNames* names = ContainerOf(fileId);
+    if (!names) return {};
+    return WithNumber(names->entry, number).toLatin1() +
+           QByteArray::number(id).rightJustified(names->digits, '0') + Suffix(fileId);
+}
+
+QByteArray HousingEntryName()
+{
+    return QByteArrayLiteral("build/multicollection/housing.bin");
+}
+
+KindFile FileOfKind(int fileId, const QString& folder, int number)
+{
+    const QString container =
+        ContainerOf(fileId) ? mFileNames::FindInFolder(folder, ContainerName(fileId, number)) : QString();
+    if (!container.isEmpty()) return {Form::Container, container, QString()};
+    if (fileId < 0 || fileId >= kFileIdCount) return {};
+    const mFileNames::KindFiles files = mFileNames::FilesInFolder(fileId, folder, number);
+    if (files.data.isEmpty()) return {};
+    if (FileTypes[size_t(fileId)].BlockSize > 0) return {Form::FixedMul, files.data, QString()};
+    if (files.index.isEmpty()) return {};
+    return {Form::IndexedMul, files.data, files.index};
+}
+
+int KindOfContainer(const cMYP& container, int* number)
+{
+    if (container.Entries().empty()) return -1;
+    const quint64 hash = container.Entries().front().nameHash;
+    for (const ContainerNames& names : kContainers) {
+        const int maps = names.fileId == FileId::Map ? kMaps : 1;
+        for (int map = 0; map < maps; ++map) {
+            if (!NamesKind(hash, names.fileId, map)) continue;
+            if (number) *number = map;
+            return names.fileId;
+        }
+    }
+    return -1;
+}
+
+bool IsContainer(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("MYP\0", 4);
+}
+
+} // namespace mGameFolder
