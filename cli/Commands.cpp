@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/Arguments.h"
 #include "cli/ExportImages.h"
+#include "cli/GameFileInfo.h"
 #include "cli/ManifestCommand.h"
 #include "cli/Sniffing.h"
 #include "core/BlockCommands.h"
@@ -150,7 +151,10 @@ int Info(const QCommandLineParser&, const QStringList& args)
 {
     const QString& fileName = args[0];
     RequireFile(fileName);
-    switch (Detect(fileName)) {
+    const FileKind kind = Detect(fileName);
+    // An index's first record can look like the head of an empty verdata file.
+    if (kind != FileKind::Muo && kind != FileKind::Uop && InfoOfGameFile(fileName)) return 0;
+    switch (kind) {
     case FileKind::Muo:
         InfoOfMuo(fileName);
         break;
@@ -197,8 +201,9 @@ int SourceCode(const QString& source)
     return ParseKind(source);
 }
 
+// The import's summary names what it left out of the source.
 void ImportSource(Patch& patch, const QString& source, const QStringList& files,
-                  const QCommandLineParser& parser)
+                  const QCommandLineParser& parser, mMuls::LeftOut& leftOut)
 {
     const Range blocks = BlocksOption(parser);
     const Range fileIds = FileIdsOption(parser);
@@ -215,7 +220,7 @@ void ImportSource(Patch& patch, const QString& source, const QStringList& files,
         mImport::IsPatchFileSource(code)
             ? mPatch::ImportLimits{int(fileIds.from), int(fileIds.to), qint32(blocks.from), qint32(blocks.to)}
             : mPatch::ImportLimits{0, 0, qint32(blocks.from), qint32(blocks.to)};
-    const Status loaded = mImport::Import(patch, code, fileName, index, limits);
+    const Status loaded = mImport::Import(patch, code, fileName, index, limits, &leftOut);
     if (!loaded)
         Refuse(QStringLiteral("%1: cannot be imported completely (%2); the patch is not saved")
                    .arg(fileName, Reason(loaded)));
@@ -228,10 +233,13 @@ int Import(const QCommandLineParser& parser, const QStringList& args)
     const auto patch = NewPatch();
     OpenPatch(*patch, args[0], false);
     const qint64 storedBefore = patch->StoredBlocks();
-    ImportSource(*patch, args[1], args.mid(2), parser);
+    mMuls::LeftOut leftOut;
+    ImportSource(*patch, args[1], args.mid(2), parser, leftOut);
     SavePatch(*patch, args[0]);
+    const QString left = mImport::LeftOutText(leftOut);
     Out() << "imported " << BlockCount(patch->StoredBlocks() - storedBefore) << " from "
-          << QDir::toNativeSeparators(args[2]) << " into " << QDir::toNativeSeparators(args[0]) << '\n';
+          << QDir::toNativeSeparators(args[2]) << " into " << QDir::toNativeSeparators(args[0])
+          << (left.isEmpty() ? QString() : QStringLiteral("; ") + left) << '\n';
     return 0;
 }
 
@@ -324,8 +332,8 @@ int Compact(const QCommandLineParser&, const QStringList& args)
     RequireFile(fileName);
     const qint32 before = EntriesOf(fileName);
     if (!mVerdata::CompactVerdata(fileName)) Refuse(QStringLiteral("%1: not compacted").arg(fileName));
-    Out() << fileName << ": " << Counted(before, QStringLiteral("entry"), QStringLiteral("entries")) << ", now "
-          << EntriesOf(fileName) << '\n';
+    Out() << fileName << ": " << Counted(before, QStringLiteral("entry"), QStringLiteral("entries"))
+          << ", now " << EntriesOf(fileName) << '\n';
     return 0;
 }
 

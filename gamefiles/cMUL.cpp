@@ -133,33 +133,41 @@ void cMUL::Reset()
 
 qint32 cMUL::cLoad(qint32 IndexNumber, qint32& Extra, QByteArray& ByteArray)
 {
-    qint32 length = 0;
-    const char* bytes = cLoadView(IndexNumber, Extra, length, ByteArray);
-    if (bytes && bytes != ByteArray.constData()) {
-        if (ByteArray.size() != length) ByteArray.resize(length);
-        std::memcpy(ByteArray.data(), bytes, size_t(length));
-    }
+    const Record record = ReadyRecord(IndexNumber);
+    Extra = record.extra;
+    // The fixed sizes are the program's own; only an index length is hostile.
+    const qint32 length = IsIndexed() && record.length > 0
+                              ? static_cast<qint32>(qMin<qint64>(record.length, m_mul.Size()))
+                              : record.length;
+    if (length <= 0) return length;
+    if (ByteArray.size() != length) ByteArray.resize(length);
+    ReadHeldThenZeros(record.offset, ByteArray.data(), length);
     return length;
 }
 
-const char* cMUL::cLoadView(qint32 IndexNumber, qint32& Extra, qint32& Length, QByteArray& ByteArray)
+const char* cMUL::cLoadHeld(qint32 IndexNumber, qint32& Extra, qint32& Length, QByteArray& ByteArray)
+{
+    const Record record = ReadyRecord(IndexNumber);
+    Extra = record.extra;
+    Length = record.length;
+    if (Length <= 0) return nullptr;
+    const bool starts = record.offset >= 0 && record.offset < m_mul.Size();
+    Length = starts ? static_cast<qint32>(qMin<qint64>(Length, m_mul.Size() - record.offset)) : 0;
+    return Length > 0 ? ViewHeld(record.offset, Length, ByteArray) : nullptr;
+}
+
+cMUL::Record cMUL::ReadyRecord(qint32 IndexNumber) const
 {
     if (!m_ready) Fail(m_error.isEmpty() ? QStringLiteral("the MUL file is not open") : m_error);
     if (IndexNumber < 0) Fail(QStringLiteral("block number %1 is below 0").arg(IndexNumber));
-    const Record record = IsIndexed() ? IndexRecord(IndexNumber) : FixedRecord(IndexNumber);
-    Extra = record.extra;
-    // The fixed sizes are the program's own; only an index length is hostile.
-    Length = IsIndexed() && record.length > 0 ? static_cast<qint32>(qMin<qint64>(record.length, m_mul.Size()))
-                                              : record.length;
-    if (Length <= 0) return nullptr;
-    if (m_mul.Holds(record.offset, Length)) {
-        const char* bytes = m_mul.View(record.offset, Length, ByteArray);
-        if (!bytes) ReadFailed(record.offset, Length);
-        return bytes;
-    }
-    if (ByteArray.size() != Length) ByteArray.resize(Length);
-    ReadHeldThenZeros(record.offset, ByteArray.data(), Length);
-    return ByteArray.constData();
+    return IsIndexed() ? IndexRecord(IndexNumber) : FixedRecord(IndexNumber);
+}
+
+const char* cMUL::ViewHeld(qint64 position, qint32 length, QByteArray& ByteArray)
+{
+    const char* bytes = m_mul.View(position, length, ByteArray);
+    if (!bytes) ReadFailed(position, length);
+    return bytes;
 }
 
 // A record wholly or partly past the end of the index reads its missing

@@ -57,11 +57,13 @@ class cMUL
     // and when the MUL cannot be read.
     qint32 cLoad(qint32 IndexNumber, qint32& Extra, QByteArray& ByteArray);
 
-    // cLoad without the copy an import does not need: Length gets what
-    // cLoad returns, and for a length above 0 the result points at the
-    // block's bytes, in the read-ahead window (valid until the next read)
-    // or, where the window cannot serve, in ByteArray.
-    const char* cLoadView(qint32 IndexNumber, qint32& Extra, qint32& Length, QByteArray& ByteArray);
+    // What an import takes: only the bytes the MUL holds, without a copy.
+    // Length gets the record's length, cut where the MUL ends (0 for a
+    // block that starts at or past its end or at a negative offset), or the
+    // record's own length of 0 or less. For a length above 0 the result
+    // points at the block's bytes, in the read-ahead window (valid until
+    // the next read) or, where the window cannot serve, in ByteArray.
+    const char* cLoadHeld(qint32 IndexNumber, qint32& Extra, qint32& Length, QByteArray& ByteArray);
 
     // Indexed: the index file's length / 12, rounded half to even.
     qint32 BlockCount() const { return m_blockCount; }
@@ -98,6 +100,8 @@ class cMUL
     };
 
     bool IsIndexed() const { return m_constantIndex <= 0; }
+    Record ReadyRecord(qint32 IndexNumber) const;
+    const char* ViewHeld(qint64 position, qint32 length, QByteArray& ByteArray);
     qint32 Start(qint32 ConstantIndex, qint32 NbrOfBlocks);
     qint32 OpenFailed(const QString& reason);
     qint32 Finish(QIODevice* index, QIODevice* mul, qint32 NbrOfBlocks, qint32 Offset);

@@ -2,6 +2,7 @@
 #include "core/PatchFiles.h"
 #include "gamefiles/mMuls.h"
 #include "gamefiles/mVerdata.h"
+#include "support/Counts.h"
 
 namespace mImport
 {
@@ -13,7 +14,7 @@ bool NeedsIndexFile(int source)
 }
 
 Status Import(Patch& patch, int source, const QString& file, const QString& indexFile,
-              const mPatch::ImportLimits& limits)
+              const mPatch::ImportLimits& limits, mMuls::LeftOut* leftOut)
 {
     const quint8 fileIdFrom = quint8(limits.fileIdFrom), fileIdTo = quint8(limits.fileIdTo);
     switch (source) {
@@ -26,8 +27,17 @@ Status Import(Patch& patch, int source, const QString& file, const QString& inde
     case FileId::Tiledata:
         return mMuls::LoadTiledata(patch, file, limits.blockFrom, limits.blockTo);
     default:
-        return mMuls::LoadMUL(patch, file, indexFile, quint8(source), limits.blockFrom, limits.blockTo);
+        return mMuls::LoadMUL(patch, file, indexFile, quint8(source), limits.blockFrom, limits.blockTo,
+                              leftOut);
     }
+}
+
+// The records are absent in the game's file too: leaving them out deletes
+// nothing.
+QString LeftOutText(const mMuls::LeftOut& leftOut)
+{
+    if (leftOut.withoutData == 0) return QString();
+    return Counted(leftOut.withoutData, QStringLiteral("record")) + QStringLiteral(" without data left out");
 }
 
 } // namespace mImport

@@ -4,6 +4,7 @@
 // MUL file of one kind (with its index file where the kind has one).
 
 #include "core/BlockStore.h"
+#include "gamefiles/mMuls.h"
 #include "support/Status.h"
 
 #include <QString>
@@ -28,8 +29,13 @@ bool NeedsIndexFile(int source);
 
 // file is the patch file or the MUL, indexFile the MUL's index (ignored by
 // the other sources). The patch-file sources honour the FileID limits, the
-// MUL sources only the block limits.
+// MUL sources only the block limits. leftOut, where given, counts what the
+// source held and the patch did not take.
 Status Import(Patch& patch, int source, const QString& file, const QString& indexFile,
-              const mPatch::ImportLimits& limits);
+              const mPatch::ImportLimits& limits, mMuls::LeftOut* leftOut = nullptr);
+
+// The summary's words for what an import left out ("12 records without
+// data left out"), empty when it left out nothing.
+QString LeftOutText(const mMuls::LeftOut& leftOut);
 
 } // namespace mImport

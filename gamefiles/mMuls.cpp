@@ -22,12 +22,14 @@ namespace
 constexpr qint32 kEndOfBlocks = -2;
 
 // The blocks a walk can reach in the file, counted from its first record:
-// an index's whole records, or the fixed-size blocks that start inside the
-// MUL. Nothing past them is imported, so that an installed patch never holds
-// a block the source does not have.
+// an index's whole records, or the whole fixed-size blocks of the MUL. A
+// partial group at the file's end is no block of the source: imported with
+// zeros for its missing bytes, hues group 374 of a cut hues.mul would run
+// past the client's hue table, and a cut tiledata group would blank its
+// items in every reader.
 qint64 FixedBlocksIn(qint64 mulSize, qint64 start, qint32 blockSize)
 {
-    return mulSize > start ? (mulSize - start + blockSize - 1) / blockSize : 0;
+    return mulSize > start ? (mulSize - start) / blockSize : 0;
 }
 
 // The last block of first..last that lies within records blocks from the
@@ -37,11 +39,17 @@ qint32 LastBlockIn(qint64 records, qint32 last, qint32 firstRecordBlock)
     return qint32(qMin<qint64>(last, firstRecordBlock + records - 1));
 }
 
+QString BlockName(quint8 fileId, qint32 block)
+{
+    return QStringLiteral("%1 block 0x%2").arg(FileTypes[fileId].Name, QString::number(block, 16).toUpper());
+}
+
 // Blocks first .. first + blocks - 1, whose bytes lie one after the other
-// in the MUL from position on, bytes in all.
+// in the MUL from position on, bytes in all; withData of them have bytes.
 struct Run {
     qint32 first = 0;
     qint32 blocks = 0;
+    qint32 withData = 0;
     qint64 position = 0;
     qint64 bytes = 0;
 };
@@ -58,6 +66,11 @@ bool HasNoData(const cMUL::BlockRecord& fields)
 // in one piece where the kernel can; every other block is read and stored
 // at once through one reused buffer. The interface breathes every 20000
 // blocks.
+//
+// A record without data becomes no block: the block is absent in the
+// source, which is no reason to delete it, and every reader of verdata.mul
+// misreads an entry without data in its own way. Such records are only
+// counted.
 class BlockImport
 {
   public:
@@ -69,6 +82,8 @@ class BlockImport
     // Blocks first..last, block b read as record b - firstRecordBlock.
     void Walk(cMUL& mul, qint32 first, qint32 last, qint32 firstRecordBlock)
     {
+        if (first < firstRecordBlock && first <= last)
+            Fail(QStringLiteral("block number %1 is below 0").arg(first - firstRecordBlock));
         qint32 block = first;
         while (block <= last) {
             const Run run = RunFrom(mul, block, last, firstRecordBlock);
@@ -85,18 +100,43 @@ class BlockImport
         }
     }
 
-    // Tells the user (and the log) about the blocks that the MUL's end cut
-    // short: they are imported with zeros after the end.
-    void ReportCutShort(const QString& proc, const QString& MULFilename) const
+    // A fixed-size MUL of blocks of blockSize bytes from start on, walked
+    // over first..last, whose block partial holds only the file's last
+    // bytes: that group is not imported, and the user is told.
+    void NotePartialGroup(const cMUL& mul, qint64 start, qint32 blockSize, qint32 partial, qint32 first,
+                          qint32 last)
     {
-        if (m_cutShort == 0) return;
+        const qint64 tail = mul.MulSize() > start ? (mul.MulSize() - start) % blockSize : 0;
+        if (tail == 0 || partial < first || partial > last) return;
+        m_notes << QStringLiteral(
+                       "ends %1 into %2 (blocks of %3 bytes); that partial block was not imported.")
+                       .arg(tail == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(tail))
+                       .arg(BlockName(m_fileId, partial))
+                       .arg(blockSize);
+    }
+
+    qint64 WithoutData() const { return m_withoutData; }
+
+    // Tells the user (and the log) what of the source the MUL's end cut off
+    // or left out: one message, a sentence for each.
+    void ReportShortfalls(const QString& proc, const QString& MULFilename) const
+    {
+        QStringList notes = m_notes;
+        if (m_cutShort > 0)
+            notes << QStringLiteral("ends inside %1 of its blocks (the first is %2: %3 bytes in the index, "
+                                    "%4 in the file); they were imported with only the bytes the file holds.")
+                         .arg(m_cutShort)
+                         .arg(BlockName(m_fileId, m_firstCutShort))
+                         .arg(m_firstCutShortLength)
+                         .arg(m_firstCutShortHeld);
+        if (m_pastEnd > 0)
+            notes << QStringLiteral("ends before the data of %1 of its blocks (the first is %2); they were "
+                                    "not imported.")
+                         .arg(m_pastEnd)
+                         .arg(BlockName(m_fileId, m_firstPastEnd));
+        if (notes.isEmpty()) return;
         const QString message =
-            QStringLiteral("%1 ends inside %2 of its blocks (the first is %3 block 0x%4); the bytes "
-                           "past its end were imported as zeros.")
-                .arg(QFileInfo(MULFilename).fileName())
-                .arg(m_cutShort)
-                .arg(FileTypes[m_fileId].Name)
-                .arg(QString::number(m_firstCutShort, 16).toUpper());
+            QFileInfo(MULFilename).fileName() + QLatin1Char(' ') + notes.join(QStringLiteral(" It "));
         Error().Log(proc, message);
         ShowMessage(message);
     }
@@ -108,16 +148,30 @@ class BlockImport
         const qint32 record = block - firstRecordBlock;
         const cMUL::BlockRecord fields = mul.RecordOf(record);
         if (fields.length == kEndOfBlocks) return false;
-        qint32 extra = fields.extra;
-        qint32 length = -1;
-        const char* bytes = nullptr;
-        if (fields.offset >= 0) {
-            bytes = mul.cLoadView(record, extra, length, m_data);
-            if (length > 0 && fields.offset + length > mul.MulSize()) NoteCutShort(block);
-        }
-        Store(block, extra, bytes, length);
+        if (HasNoData(fields))
+            ++m_withoutData;
+        else
+            ImportHeld(mul, block, record, fields.length);
         if (ProgressDue(++m_counted)) ReportProgress(block, m_progressTotal);
         return true;
+    }
+
+    // The bytes of the block that the MUL holds.
+    void ImportHeld(cMUL& mul, qint32 block, qint32 record, qint32 recordLength)
+    {
+        qint32 extra = 0;
+        qint32 held = 0;
+        const char* bytes = mul.cLoadHeld(record, extra, held, m_data);
+        if (held == 0) {
+            if (m_pastEnd++ == 0) m_firstPastEnd = block;
+            return;
+        }
+        if (held < recordLength && m_cutShort++ == 0) {
+            m_firstCutShort = block;
+            m_firstCutShortLength = recordLength;
+            m_firstCutShortHeld = held;
+        }
+        Store(block, extra, bytes, held);
     }
 
     // The run from block on, up to end: blocks without data and blocks whose
@@ -133,6 +187,7 @@ class BlockImport
             const qint64 held = mul.MulSize() > run.position ? (mul.MulSize() - run.position) / size : 0;
             run.blocks =
                 qint32(qMin<qint64>(qMin(held, KernelCopy::kMostAtOnce / size), qint64(end) - block + 1));
+            run.withData = run.blocks;
             run.bytes = qint64(run.blocks) * size;
             return run;
         }
@@ -145,6 +200,7 @@ class BlockImport
                 run.bytes + fields.length > KernelCopy::kMostAtOnce)
                 break;
             run.bytes += fields.length;
+            ++run.withData;
         }
         return run;
     }
@@ -161,11 +217,11 @@ class BlockImport
                              mul.RecordOf(run.first - firstRecordBlock).extra, offset);
             return true;
         }
-        m_patch.ExpectStores(m_fileId, run.first, run.first + run.blocks - 1, run.blocks);
+        m_patch.ExpectStores(m_fileId, run.first, run.first + run.blocks - 1, run.withData);
         for (qint32 block = run.first; block < run.first + run.blocks; ++block) {
             const cMUL::BlockRecord fields = mul.RecordOf(block - firstRecordBlock);
             if (HasNoData(fields))
-                m_patch.StoreAppended(m_fileId, block, fields.extra, 0, -1);
+                ++m_withoutData;
             else
                 m_patch.StoreAppended(m_fileId, block, fields.extra,
                                       qint32(offset + (fields.offset - run.position)), fields.length);
@@ -175,9 +231,7 @@ class BlockImport
 
     void Store(qint32 block, qint32 extra, const char* bytes, qint32 length)
     {
-        if (length <= 0) {
-            m_patch.StoreBlock(m_fileId, block, extra, nullptr, -1);
-        } else if (m_fileId == FileId::Hues) {
+        if (m_fileId == FileId::Hues) {
             if (!mHues::ToVerdataHues(QByteArray::fromRawData(bytes, length), m_hues))
                 Fail(QStringLiteral("hues block %1 cannot be converted").arg(block));
             m_patch.StoreBlock(m_fileId, block, extra, m_hues.constData(), m_hues.size());
@@ -186,17 +240,18 @@ class BlockImport
         }
     }
 
-    void NoteCutShort(qint32 block)
-    {
-        if (m_cutShort++ == 0) m_firstCutShort = block;
-    }
-
     Patch& m_patch;
     quint8 m_fileId;
     qint32 m_progressTotal;
     qint64 m_counted = 0;
+    qint64 m_withoutData = 0;
     qint64 m_cutShort = 0;
     qint32 m_firstCutShort = 0;
+    qint32 m_firstCutShortLength = 0;
+    qint32 m_firstCutShortHeld = 0;
+    qint64 m_pastEnd = 0;
+    qint32 m_firstPastEnd = 0;
+    QStringList m_notes;
     QByteArray m_data;
     QByteArray m_hues;
 };
@@ -266,8 +321,8 @@ QString TiledataProc()
 // The walk of one kind's import; open(mul, blockSize, blocks) opens the
 // reader on the source, shownName names it in messages.
 template <class Open>
-Status LoadKind(Patch& patch, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, const QString& shownName,
-                Open open)
+Status LoadKind(Patch& patch, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, LeftOut* leftOut,
+                const QString& shownName, Open open)
 {
     const FileType& type = FileTypes[FileID];
     cMUL mul;
@@ -276,12 +331,17 @@ Status LoadKind(Patch& patch, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, c
         Opened(mul, open(mul, type.BlockSize, type.MaxBlock));
         const qint64 records =
             type.BlockSize > 0 ? FixedBlocksIn(mul.MulSize(), 0, type.BlockSize) : mul.WholeRecords();
-        import.Walk(mul, BlockFrom, LastBlockIn(records, qMin(BlockTo, type.MaxBlock), 0), 0);
+        const qint32 last = qMin(BlockTo, type.MaxBlock);
+        if (type.BlockSize > 0)
+            import.NotePartialGroup(mul, 0, type.BlockSize, qint32(qMin<qint64>(records, INT32_MAX)),
+                                    BlockFrom, last);
+        import.Walk(mul, BlockFrom, LastBlockIn(records, last, 0), 0);
         patch.FlushStore();
     });
     mul.cClose();
     patch.Recount(FileID, FileID);
-    import.ReportCutShort(MulProc(), shownName);
+    import.ReportShortfalls(MulProc(), shownName);
+    if (leftOut) leftOut->withoutData += import.WithoutData();
     return done;
 }
 
@@ -300,40 +360,90 @@ Status LoadTiledataParts(Patch& patch, qint32 BlockFrom, qint32 BlockTo, const Q
         if (IsNewerTiledata(mul.MulSize())) RefuseNewerTiledata(shownName);
         if (BlockFrom < firstStatic) {
             const qint64 groups = FixedBlocksIn(mul.MulSize(), 0, kLandGroupSize);
-            import.Walk(mul, BlockFrom, LastBlockIn(groups, qMin(BlockTo, lastLand), 0), 0);
+            const qint32 last = qMin(BlockTo, lastLand);
+            import.NotePartialGroup(mul, 0, kLandGroupSize, qint32(groups), BlockFrom, last);
+            import.Walk(mul, BlockFrom, LastBlockIn(groups, last, 0), 0);
         }
         mul.cClose();
         if (BlockTo >= firstStatic) {
             Opened(mul, open(mul, kStaticGroupSize, lastLand, kStaticPartStart));
             const qint64 groups = FixedBlocksIn(mul.MulSize(), kStaticPartStart, kStaticGroupSize);
-            import.Walk(mul, qMax(BlockFrom, firstStatic),
-                        LastBlockIn(groups, qMin(BlockTo, lastStatic), firstStatic), firstStatic);
+            const qint32 first = qMax(BlockFrom, firstStatic), last = qMin(BlockTo, lastStatic);
+            import.NotePartialGroup(mul, kStaticPartStart, kStaticGroupSize,
+                                    firstStatic + qint32(qMin<qint64>(groups, INT32_MAX - firstStatic)),
+                                    first, last);
+            import.Walk(mul, first, LastBlockIn(groups, last, firstStatic), firstStatic);
             mul.cClose();
         }
         patch.FlushStore();
     });
     mul.cClose();
     patch.Recount(FileId::Tiledata, FileId::Tiledata);
-    import.ReportCutShort(TiledataProc(), shownName);
+    import.ReportShortfalls(TiledataProc(), shownName);
     return done;
+}
+
+// The records of an open index, up to one of length -2.
+void CountRecords(const cMUL& mul, Census& census)
+{
+    for (qint32 record = 0; record < mul.WholeRecords(); ++record) {
+        const cMUL::BlockRecord fields = mul.RecordOf(record);
+        if (fields.length == kEndOfBlocks) return;
+        ++census.blocks;
+        if (HasNoData(fields))
+            ++census.withoutData;
+        else if (fields.offset + fields.length > mul.MulSize())
+            ++census.cutShort;
+    }
+}
+
+// The whole blocks of a fixed-size file (tiledata's two parts).
+void CountFixedBlocks(qint64 size, quint8 FileID, Census& census)
+{
+    const bool tiledata = FileID == FileId::Tiledata;
+    const qint64 firstSize = tiledata ? kLandGroupSize : FileTypes[FileID].BlockSize;
+    const qint64 firstPart = tiledata ? qMin<qint64>(size, kStaticPartStart) : size;
+    census.blocks = firstPart / firstSize;
+    census.partialBytes = firstPart % firstSize;
+    if (!tiledata || size <= kStaticPartStart) return;
+    census.blocks += (size - kStaticPartStart) / kStaticGroupSize;
+    census.partialBytes = (size - kStaticPartStart) % kStaticGroupSize;
 }
 
 } // namespace
 
+Status TakeCensus(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, Census& census)
+{
+    const QString proc = QStringLiteral("mMuls.TakeCensus");
+    if (IsMissing(MULFilename)) return MissingMul(proc);
+    census = Census();
+    const qint32 blockSize = FileID == FileId::Tiledata ? kLandGroupSize : FileTypes[FileID].BlockSize;
+    cMUL mul;
+    const Status done = FailurePath(proc, [&] {
+        Opened(mul, mul.cOpen(IDXFilename, MULFilename, blockSize, qMax(1, FileTypes[FileID].MaxBlock), 0));
+        if (blockSize > 0)
+            CountFixedBlocks(mul.MulSize(), FileID, census);
+        else
+            CountRecords(mul, census);
+    });
+    mul.cClose();
+    return done;
+}
+
 Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilename, quint8 FileID,
-               qint32 BlockFrom, qint32 BlockTo)
+               qint32 BlockFrom, qint32 BlockTo, LeftOut* leftOut)
 {
     if (IsMissing(MULFilename)) return MissingMul(MulProc());
-    return LoadKind(patch, FileID, BlockFrom, BlockTo, QFileInfo(MULFilename).fileName(),
+    return LoadKind(patch, FileID, BlockFrom, BlockTo, leftOut, QFileInfo(MULFilename).fileName(),
                     [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
                         return mul.cOpen(IDXFilename, MULFilename, blockSize, blocks, 0);
                     });
 }
 
 Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint8 FileID, qint32 BlockFrom,
-               qint32 BlockTo)
+               qint32 BlockTo, LeftOut* leftOut)
 {
-    return LoadKind(patch, FileID, BlockFrom, BlockTo, DeviceName(*mulDevice),
+    return LoadKind(patch, FileID, BlockFrom, BlockTo, leftOut, DeviceName(*mulDevice),
                     [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
                         return mul.cOpen(indexDevice, mulDevice, blockSize, blocks, 0);
                     });

@@ -1,12 +1,13 @@
 #pragma once
 // Imports blocks of the game's MUL files into the current patch. The walk
 // takes only the blocks the source has: an index's whole records, or the
-// fixed-size blocks that start inside the MUL. A record that says "no data"
-// (a length of 0 or less, or a negative offset) is stored as a present block
-// with Size -1 and no data; installed, it replaces the client's own block
-// with nothing, so nothing past the source's end may become one. A block
-// that the MUL's end cuts short gets zeros for its missing bytes, and the
-// import tells the user and the log. Hues groups are stored in the form
+// whole fixed-size blocks of the MUL. A record that says "no data" (a
+// length of 0 or less, or a negative offset) becomes no block: the block is
+// absent in the source, not deleted, so the patch keeps what it held there.
+// A block whose data the MUL's end cuts short is imported with the bytes
+// the file holds, one whose data lies past the end not at all, and a
+// partial fixed-size block at the end is not imported; the import tells
+// the user and the log about each. Hues groups are stored in the form
 // verdata.mul uses (mHues).
 
 #include "support/Status.h"
@@ -27,6 +28,12 @@ constexpr qint32 kLandGroupSize = 836;
 constexpr qint32 kStaticGroupSize = 1188;
 constexpr qint32 kStaticPartStart = kTiledataGroupsPerPart * kLandGroupSize; // 428032
 
+// What an import found in the source and left out of the patch, for the
+// summary its caller shows; each import adds to it.
+struct LeftOut {
+    qint64 withoutData = 0; // records that say their block has no data
+};
+
 // Blocks BlockFrom..BlockTo (both inclusive, cut at the kind's MaxBlock) of
 // the kind FileID, read with the kind's block size and index file. An index
 // length of -2 ends the walk. Not ok without touching the patch when the MUL
@@ -34,17 +41,27 @@ constexpr qint32 kStaticPartStart = kTiledataGroupsPerPart * kLandGroupSize; // 
 // "mMuls.LoadMUL" and keeps the blocks stored before it. The kind is
 // recounted either way.
 Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilename, quint8 FileID,
-               qint32 BlockFrom, qint32 BlockTo);
+               qint32 BlockFrom, qint32 BlockTo, LeftOut* leftOut = nullptr);
 // The same from devices the caller keeps open; indexDevice is null for a
 // kind without index file.
 Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint8 FileID, qint32 BlockFrom,
-               qint32 BlockTo);
+               qint32 BlockTo, LeftOut* leftOut = nullptr);
 
 // The same for tiledata.mul (FileID 30, blocks 0..1023); failures are logged
 // under "mMuls.LoadTiledata". A file of the newer layout (64-bit flags,
 // recognised by its size) is refused with a message: the clients take
 // tiledata from verdata.mul only in the older one.
 Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo);
+
+// What a kind's MUL (with its index, where the kind has one) holds, counted
+// by the import's rules.
+struct Census {
+    qint64 blocks = 0;       // index records before any of length -2, or whole fixed-size blocks
+    qint64 withoutData = 0;  // records that say their block has no data
+    qint64 cutShort = 0;     // records whose data the MUL's end cuts short or lies past
+    qint64 partialBytes = 0; // the bytes of a partial fixed-size block at the end
+};
+Status TakeCensus(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, Census& census);
 Status LoadTiledata(Patch& patch, QIODevice* mulDevice, qint32 BlockFrom, qint32 BlockTo);
 
 } // namespace mMuls

@@ -123,9 +123,10 @@ class MemoryDevice : public QBuffer
 // One 12-byte record of a MUL index: position, length and extra.
 QByteArray IndexRecord(qint32 offset, qint32 length, qint32 extra);
 
-// art.mul and artidx.mul in folder: blocks 0..9, every third without data;
-// block i holds i + 1 bytes of value i and the extra 16 * i.
+// art.mul and artidx.mul in folder: blocks 0..9, every third without data
+// (2, 5 and 8); block i holds i + 1 bytes of value i and the extra 16 * i.
 [[nodiscard]] bool WriteArt(const QString& folder);
+constexpr int kArtWithData = 7;
 
 // One block of a patch file made by hand, any FileID and block number.
 struct PatchRecord {

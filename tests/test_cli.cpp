@@ -84,15 +84,44 @@ class CliTest : public QObject
         const ProcessRun import =
             Cli({"import", "p.muo", "Art", "art.mul", "artidx.mul", "--blocks", "0:5"}, patch.Folder());
         QCOMPARE(import.code, 0);
+        QCOMPARE(
+            import.out,
+            QStringLiteral("imported 4 blocks from art.mul into p.muo; 2 records without data left out\n"));
         const ProcessRun list = Cli({"list", "p.muo", "--kind", "4"}, patch.Folder());
         QCOMPARE(list.code, 0);
-        QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t2\t10\nArt\t2\t0\t20\n"
-                                          "Art\t3\t4\t30\nArt\t4\t5\t40\nArt\t5\t0\t50\n"));
+        QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t2\t10\nArt\t3\t4\t30\nArt\t4\t5\t40\n"));
         const ProcessRun info = Cli({"info", "p.muo"}, patch.Folder());
         QCOMPARE(info.code, 0);
         QVERIFY(info.out.startsWith(QStringLiteral("MUO patch file, version 1\nName: MUO\n")));
-        QVERIFY(info.out.contains(QStringLiteral("\nRecords: 6\nKind\tFileID\tBlocks\nMap\t0\t0\n")));
-        QVERIFY(info.out.contains(QStringLiteral("\nArt\t4\t6\n")));
+        QVERIFY(info.out.contains(QStringLiteral("\nRecords: 4\nKind\tFileID\tBlocks\nMap\t0\t0\n")));
+        QVERIFY(info.out.contains(QStringLiteral("\nArt\t4\t4\n")));
+    }
+
+    void infoOfGameFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("out");
+        const QString art = "Art file art.mul with its index artidx.mul\nRecords: 10\nWith data: 7\n"
+                            "Without data: 3 (an import leaves them out)\n";
+        QTest::newRow("index") << "artidx.mul" << art;
+        QTest::newRow("its MUL") << "art.mul" << art;
+        QTest::newRow("hues with a partial group") << "hues.mul"
+                                                   << "Hues file hues.mul\nWhole blocks: 2\nPartial block at "
+                                                      "the end: 300 bytes (an import leaves it "
+                                                      "out)\nBlock size: 708 bytes\n";
+    }
+
+    // What an import of a game file takes and leaves out.
+    void infoOfGameFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, out);
+        TestPatch patch;
+        QVERIFY(WriteArt(patch.Folder()));
+        patch.WriteFile("hues.mul", QByteArray(2 * 708 + 300, '\1'));
+        const ProcessRun info = Cli({"info", file}, patch.Folder());
+        QCOMPARE(info.code, 0);
+        QCOMPARE(info.out, out);
     }
 
     void blockCommandsRoundTrip()
@@ -114,8 +143,8 @@ class CliTest : public QObject
         QCOMPARE(Cli({"import-dat", "p.muo", "--kind", "Art", "--dir", "in"}, patch.Folder()).code, 0);
         QCOMPARE(Cli({"delete", "p.muo", "--kind", "art", "--blocks", "6:9"}, patch.Folder()).code, 0);
         const ProcessRun list = Cli({"list", "p.muo"}, patch.Folder());
-        QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t8\tFFFFFFFF\nArt\t2\t0\t20\n"
-                                          "Art\t3\t4\t30\nArt\t4\t5\t40\nArt\t5\t0\t50\n"));
+        QCOMPARE(list.out,
+                 QStringLiteral("Art\t0\t1\t0\nArt\t1\t8\tFFFFFFFF\nArt\t3\t4\t30\nArt\t4\t5\t40\n"));
     }
 
     // Pictures and sounds through the same decoders as the window: a block
@@ -416,7 +445,7 @@ class CliTest : public QObject
         const ProcessRun again = Cli({"import", "q.muo", "muo", ".p.muo"}, patch.Folder());
         QVERIFY2(again.code == 0, qPrintable(again.err));
         const ProcessRun list = Cli({"list", "q.muo"}, patch.Folder());
-        QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t2\t10\nArt\t2\t0\t20\n"));
+        QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t2\t10\n"));
     }
 
     // Block numbers as typed: decimal, or hexadecimal after 0x as the
@@ -427,17 +456,28 @@ class CliTest : public QObject
         QTest::addColumn<QString>("blocks");
         QTest::addColumn<QString>("out"); // empty: refused, the patch unchanged
         QTest::addColumn<QString>("left");
-        QTest::newRow("hex") << "0xFA0:0xFA0" << "deleted 1 Art block from p.muo\n" << "10 16 4000";
-        QTest::newRow("decimal") << "4000:4000" << "deleted 1 Art block from p.muo\n" << "10 16 4000";
-        QTest::newRow("hex range") << "0x10:0x16" << "deleted 2 Art blocks from p.muo\n" << "FA0 4000";
-        QTest::newRow("decimal range") << "16:22" << "deleted 2 Art blocks from p.muo\n" << "FA0 4000";
-        QTest::newRow("both, upper-case X") << "0X4000:16384" << "deleted 1 Art block from p.muo\n"
-                                             << "10 16 FA0";
-        QTest::newRow("none in the range") << "0x0:0xF" << "deleted 0 Art blocks from p.muo\n"
-                                            << "10 16 FA0 4000";
+        QTest::newRow("hex") << "0xFA0:0xFA0"
+                             << "deleted 1 Art block from p.muo\n"
+                             << "10 16 4000";
+        QTest::newRow("decimal") << "4000:4000"
+                                 << "deleted 1 Art block from p.muo\n"
+                                 << "10 16 4000";
+        QTest::newRow("hex range") << "0x10:0x16"
+                                   << "deleted 2 Art blocks from p.muo\n"
+                                   << "FA0 4000";
+        QTest::newRow("decimal range") << "16:22"
+                                       << "deleted 2 Art blocks from p.muo\n"
+                                       << "FA0 4000";
+        QTest::newRow("both, upper-case X") << "0X4000:16384"
+                                            << "deleted 1 Art block from p.muo\n"
+                                            << "10 16 FA0";
+        QTest::newRow("none in the range") << "0x0:0xF"
+                                           << "deleted 0 Art blocks from p.muo\n"
+                                           << "10 16 FA0 4000";
         for (const char* refused : {"FA0:FA0", "0x:5", "0x1G:5", "1e3:5", " 5:6", "-0x5:6", "-1:5",
                                     "0:0x80000000", "0:99999999999999999999", "5", "1:2:3"})
-            QTest::newRow(refused) << refused << "" << "10 16 FA0 4000";
+            QTest::newRow(refused) << refused << ""
+                                   << "10 16 FA0 4000";
     }
 
     void blockNumbersInDecimalAndHex()
@@ -446,7 +486,8 @@ class CliTest : public QObject
         QFETCH(QString, out);
         QFETCH(QString, left);
         TestPatch patch;
-        patch.WriteFile("p.muo", MuoBytes({{4, 0x10, "a"}, {4, 0x16, "b"}, {4, 0xFA0, "c"}, {4, 0x4000, "d"}}));
+        patch.WriteFile("p.muo",
+                        MuoBytes({{4, 0x10, "a"}, {4, 0x16, "b"}, {4, 0xFA0, "c"}, {4, 0x4000, "d"}}));
         const QByteArray before = patch.ReadFile("p.muo");
         const ProcessRun run = Cli({"delete", "p.muo", "--kind", "Art", "--blocks", blocks}, patch.Folder());
         QCOMPARE(run.out, out);
@@ -474,10 +515,10 @@ class CliTest : public QObject
         QTest::addColumn<QString>("err"); // what standard error begins with
         QTest::newRow("no arguments") << QStringList() << 2 << "Usage: mendkit-cli COMMAND";
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "mendkit-cli: unknown command";
-        QTest::newRow("unknown option") << QStringList{"info", "--bogus", "p.muo"} << 2
-                                        << "mendkit-cli: Unknown option 'bogus'";
-        QTest::newRow("too many arguments") << QStringList{"info", "a", "b"} << 2
-                                            << "mendkit-cli: usage: mendkit-cli info FILE";
+        QTest::newRow("unknown option")
+            << QStringList{"info", "--bogus", "p.muo"} << 2 << "mendkit-cli: Unknown option 'bogus'";
+        QTest::newRow("too many arguments")
+            << QStringList{"info", "a", "b"} << 2 << "mendkit-cli: usage: mendkit-cli info FILE";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "";
         QTest::newRow("help-all") << QStringList{"delete", "--help-all"} << 0 << "";
         QTest::newRow("info of an unknown file")
@@ -485,8 +526,8 @@ class CliTest : public QObject
             << "mendkit-cli: notes.txt: neither a MUO or UOP patch file nor a verdata file";
         QTest::newRow("verify of a MUO") << QStringList{"verify", "p.muo"} << 2
                                          << "mendkit-cli: p.muo: not a verdata file but a MUO patch file";
-        QTest::newRow("verify of a text") << QStringList{"verify", "notes.txt"} << 2
-                                          << "mendkit-cli: notes.txt: not a verdata file";
+        QTest::newRow("verify of a text")
+            << QStringList{"verify", "notes.txt"} << 2 << "mendkit-cli: notes.txt: not a verdata file";
     }
 
     void exitCodesAndRefusals()
@@ -525,7 +566,8 @@ class CliTest : public QObject
         patch.WriteFile("p.muo", MuoBytes({{4, 1, "a"}, {4, 2, "b"}, {8, 3, "c"}}));
         QVERIFY(QDir().mkpath(patch.Path("vd")));
         patch.WriteFile("vd/verdata.mul", EmptyVerdata());
-        const ProcessRun imported = Cli({"import", "q.muo", "muo", "p.muo", "--blocks", "0:0x2"}, patch.Folder());
+        const ProcessRun imported =
+            Cli({"import", "q.muo", "muo", "p.muo", "--blocks", "0:0x2"}, patch.Folder());
         QVERIFY2(imported.code == 0, qPrintable(imported.err));
         QCOMPARE(imported.out, QStringLiteral("imported 2 blocks from p.muo into q.muo\n"));
         const ProcessRun again = Cli({"import", "q.muo", "muo", "p.muo", "--blocks", "1:1"}, patch.Folder());

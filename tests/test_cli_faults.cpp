@@ -97,15 +97,17 @@ bool WriteMap(const QString& path, qint32 blocks)
     return true;
 }
 
-// An index of every Art block, none with data: a patch of 65537 blocks whose
-// data file stays empty.
-bool WriteEmptyArt(const QString& folder)
+// Art blocks of one byte each, enough that their verdata table (20 bytes an
+// entry) outgrows 64 KiB while the patch's data file (a MUO record head and
+// the byte each) stays below it.
+constexpr qint32 kTinyArtBlocks = 3500;
+bool WriteTinyArt(const QString& folder)
 {
     QByteArray index;
-    for (int block = 0; block <= 0x10000; ++block)
-        index += IndexRecord(-1, -1, block);
-    return WriteBytes(Join(folder, QStringLiteral("empty-art.mul")), {}) &&
-           WriteBytes(Join(folder, QStringLiteral("empty-artidx.mul")), index);
+    for (qint32 block = 0; block < kTinyArtBlocks; ++block)
+        index += IndexRecord(block, 1, block);
+    return WriteBytes(Join(folder, QStringLiteral("tiny-art.mul")), QByteArray(kTinyArtBlocks, 'a')) &&
+           WriteBytes(Join(folder, QStringLiteral("tiny-artidx.mul")), index);
 }
 
 // A game folder's verdata.mul: two Art blocks and a gump.
@@ -331,7 +333,7 @@ class CliFaultsTest : public QObject
 
     void fullDiskKeepsVerdata_data()
     {
-        QTest::addColumn<bool>("withData");
+        QTest::addColumn<bool>("mapBlocks"); // false: many one-byte Art blocks
         QTest::addColumn<QString>("stop");
         QTest::addColumn<QString>("message"); // how the user is told
         const QString unchanged = "Unable to install the new verdata.mul: ";
@@ -346,21 +348,22 @@ class CliFaultsTest : public QObject
 #ifndef Q_OS_UNIX
         QSKIP("the file size limit needs a POSIX system");
 #endif
-        QFETCH(bool, withData);
+        QFETCH(bool, mapBlocks);
         QFETCH(QString, stop);
         QFETCH(QString, message);
         TestPatch patch;
         QVERIFY(MakeGameFolder(patch));
         QVERIFY(MakeGameFolder(patch, "ref"));
-        QVERIFY(WriteEmptyArt(patch.Folder()));
-        const QStringList source = withData ? QStringList{"Map", Input("map.mul"), "--blocks",
-                                                          "0:" + QString::number(kPatchMapBlocks - 1)}
-                                            : QStringList{"Art", "empty-art.mul", "empty-artidx.mul"};
+        QVERIFY(WriteTinyArt(patch.Folder()));
+        const QStringList source = mapBlocks ? QStringList{"Map", Input("map.mul"), "--blocks",
+                                                           "0:" + QString::number(kPatchMapBlocks - 1)}
+                                             : QStringList{"Art", "tiny-art.mul", "tiny-artidx.mul"};
         QCOMPARE(Cli(QStringList{"import", "p.muo"} + source, patch.Folder()).code, 0);
         QCOMPARE(Cli({"install", "p.muo", "--dir", "ref"}, patch.Folder()).code, 0);
         const qint64 newSize = QFileInfo(patch.Path("ref/verdata.mul")).size();
         // The patch's data file takes the MUO's map records with their heads.
-        const qint64 dataFileSize = withData ? qint64(kPatchMapBlocks) * (kMapBlockSize + 16) : 0;
+        const qint64 dataFileSize =
+            mapBlocks ? qint64(kPatchMapBlocks) * (kMapBlockSize + 16) : qint64(kTinyArtBlocks) * (1 + 16);
         const qint64 limit = stop == "64 KiB"     ? 64 << 10
                              : stop == "half-way" ? (dataFileSize + newSize) / 2
                                                   : newSize - 1;

@@ -227,7 +227,7 @@ class CliReliabilityTest : public QObject
         const ProcessRun run = FinishProcess(process, kFinishMs);
         QVERIFY2(run.code == 0, qPrintable(run.err));
         QCOMPARE(patch.ReadFile("vd/verdata.bak"), OldVerdata());
-        QCOMPARE(KindsListed("vd/verdata.mul", patch.Folder()).value("Art"), 10);
+        QCOMPARE(KindsListed("vd/verdata.mul", patch.Folder()).value("Art"), kArtWithData);
     }
 
     // Two scripts at once (install A & install B): a run started while
@@ -267,7 +267,7 @@ class CliReliabilityTest : public QObject
             QVERIFY2(run.err.contains("is being written by another run"), qPrintable(run.err));
         }
         if (firstRun.code == 0) expected["Map"] = kMapBlocks;
-        if (secondRun.code == 0) expected["Art"] = 10;
+        if (secondRun.code == 0) expected["Art"] = kArtWithData;
         QVERIFY(firstRun.code == 0 || secondRun.code == 0);
         QCOMPARE(KindsListed(result, patch.Folder()), expected);
     }
@@ -294,7 +294,7 @@ class CliReliabilityTest : public QObject
         const ProcessRun run = Cli({"install", Input("art.muo"), "--dir", "vd"}, patch.Folder());
         QVERIFY2(run.code == 0, qPrintable(run.err));
         QVERIFY(!QFileInfo::exists(lockFile));
-        QCOMPARE(KindsListed("vd/verdata.mul", patch.Folder()).value("Art"), 10);
+        QCOMPARE(KindsListed("vd/verdata.mul", patch.Folder()).value("Art"), kArtWithData);
 #endif
     }
 
@@ -322,7 +322,7 @@ class CliReliabilityTest : public QObject
         QVERIFY(QFileInfo(patch.Path("lnkdir")).isSymLink());
         QVERIFY(QFileInfo(patch.Path("proj/real/p.muo")).isSymLink());
         QCOMPARE(KindsListed("proj/target.muo", patch.Folder()),
-                 (QMap<QString, int>{{"Art", 10}, {"Map", 4}}));
+                 (QMap<QString, int>{{"Art", kArtWithData}, {"Map", 4}}));
 #endif
     }
 

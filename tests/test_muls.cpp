@@ -46,7 +46,7 @@ QByteArray HeldThenZeros(const QByteArray& file, qint64 from, qint64 count, qint
 
 const BlockEntry& Entry(const Patch& patch, int fileId, qint32 block)
 {
-    return patch.Patches[fileId].Blocks[block];
+    return patch.Entry(fileId, block);
 }
 
 QByteArray StoredBytes(Patch& patch, int fileId, qint32 block)
@@ -114,8 +114,8 @@ class TestMuls : public QObject
 
     void wholeArtRange();
     void rangeAboveMaxBlock();
-    void importStopsAtTheSourcesEnd_data();
-    void importStopsAtTheSourcesEnd();
+    void importTakesWhatTheSourceHolds_data();
+    void importTakesWhatTheSourceHolds();
     void lengthMinusTwoEndsImport();
     void importFailures_data();
     void importFailures();
@@ -210,24 +210,24 @@ void TestMuls::hostileRecords_data()
     QTest::addColumn<qint32>("length");
     QTest::addColumn<qint32>("expectedLength");
     QTest::addColumn<qint32>("heldFrom");
-    QTest::addColumn<qint32>("heldCount");
-    QTest::addColumn<bool>("imported"); // false: the import stores the block without data
+    QTest::addColumn<qint32>("heldCount"); // what the import stores; 0: no block
 
     constexpr qint32 largest = std::numeric_limits<qint32>::max();
     constexpr qint32 smallest = std::numeric_limits<qint32>::min();
     // The MUL file holds 100 bytes.
-    QTest::newRow("largest length") << 0 << largest << 100 << 0 << 100 << true;
-    QTest::newRow("largest length from the middle") << 40 << largest << 100 << 40 << 60 << true;
-    QTest::newRow("runs past the end") << 90 << 30 << 30 << 90 << 10 << true;
-    QTest::newRow("offset -1") << -1 << 20 << 20 << 0 << 0 << false;
-    QTest::newRow("negative offset") << -5 << 20 << 20 << 0 << 0 << false;
-    QTest::newRow("smallest offset, largest length") << smallest << largest << 100 << 0 << 0 << false;
-    QTest::newRow("offset past the end") << 500 << 10 << 10 << 0 << 0 << true;
-    QTest::newRow("offset + length beyond 32 bits") << largest - 15 << largest << 100 << 0 << 0 << true;
+    QTest::newRow("largest length") << 0 << largest << 100 << 0 << 100;
+    QTest::newRow("largest length from the middle") << 40 << largest << 100 << 40 << 60;
+    QTest::newRow("runs past the end") << 90 << 30 << 30 << 90 << 10;
+    QTest::newRow("offset -1") << -1 << 20 << 20 << 0 << 0;
+    QTest::newRow("negative offset") << -5 << 20 << 20 << 0 << 0;
+    QTest::newRow("smallest offset, largest length") << smallest << largest << 100 << 0 << 0;
+    QTest::newRow("offset past the end") << 500 << 10 << 10 << 0 << 0;
+    QTest::newRow("offset + length beyond 32 bits") << largest - 15 << largest << 100 << 0 << 0;
 }
 
-// The reader never gives more than the MUL holds; the import takes a
-// negative offset for the game's "absent" and stores no data for it.
+// The reader never gives more than the MUL holds; the import takes only
+// the bytes the MUL holds for the record, a negative offset for the
+// game's "absent", and makes no block of a record whose data it has none of.
 void TestMuls::hostileRecords()
 {
     QFETCH(qint32, offset);
@@ -235,28 +235,26 @@ void TestMuls::hostileRecords()
     QFETCH(qint32, expectedLength);
     QFETCH(qint32, heldFrom);
     QFETCH(qint32, heldCount);
-    QFETCH(bool, imported);
 
     TestPatch patch;
     const QByteArray file = Pattern(100);
     patch.WriteFile("art.mul", file);
     patch.WriteFile("art.idx", IndexRecord(offset, length, 9));
-    const QByteArray expected = HeldThenZeros(file, heldFrom, heldCount, expectedLength);
 
     cMUL mul;
     QCOMPARE(mul.cOpen(patch.Path("art.idx"), patch.Path("art.mul"), 0, 0, 0), FileResult::Success);
     QByteArray buffer;
     qint32 extra = 0;
     QCOMPARE(mul.cLoad(0, extra, buffer), expectedLength);
-    QCOMPARE(buffer, expected);
+    QCOMPARE(buffer, HeldThenZeros(file, heldFrom, heldCount, expectedLength));
     mul.cClose();
 
     QVERIFY(mMuls::LoadMUL(patch.store, patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 0));
     const BlockEntry& entry = Entry(patch.store, FileId::Art, 0);
+    QCOMPARE(entry.IsPresent(), heldCount > 0);
+    if (heldCount == 0) return;
     QCOMPARE(entry.Extra, 9);
-    QCOMPARE(entry.Size, imported ? expectedLength : -1);
-    QCOMPARE(entry.Offset > 0, imported);
-    if (imported) QCOMPARE(StoredBytes(patch.store, FileId::Art, 0), expected);
+    QCOMPARE(StoredBytes(patch.store, FileId::Art, 0), file.mid(heldFrom, heldCount));
 }
 
 void TestMuls::readsInAnyOrder_data()
@@ -500,9 +498,9 @@ void TestMuls::openAgainAfterClose()
     QCOMPARE(mul.cClose(), FileResult::Success);
 }
 
-// The import dialog's default range on Art: every record of the index
-// becomes a block, those that say "no data" without data, and nothing past
-// the index's end.
+// The import dialog's default range on Art: every record of the index with
+// data becomes a block, nothing past the index's end; the records without
+// data are counted, and the blocks the patch held there stay as they were.
 void TestMuls::wholeArtRange()
 {
     TestPatch patch;
@@ -514,84 +512,145 @@ void TestMuls::wholeArtRange()
         index += IndexRecord(-1, -1, -1);
     index += IndexRecord(8, 0, 5);
     patch.WriteFile("art.idx", index);
+    patch.store.StoreBlock(FileId::Art, 1, 11, "kept", 4);
 
-    QVERIFY(
-        mMuls::LoadMUL(patch.store, patch.Path("art.mul"), patch.Path("art.idx"), FileId::Art, 0, 400000));
+    mMuls::LeftOut leftOut;
+    QVERIFY(mImport::Import(patch.store, FileId::Art, patch.Path("art.mul"), patch.Path("art.idx"),
+                            {0, 0, 0, 400000}, &leftOut));
 
-    QCOMPARE(patch.store.Patches[FileId::Art].Count, records);
+    QCOMPARE(leftOut.withoutData, records - 2);
+    QCOMPARE(mImport::LeftOutText(leftOut), QStringLiteral("44998 records without data left out"));
+    QCOMPARE(patch.store.Patches[FileId::Art].Count, 3);
     QCOMPARE(StoredBytes(patch.store, FileId::Art, 0), file.left(4));
     QCOMPARE(Entry(patch.store, FileId::Art, 0).Extra, 7);
+    QCOMPARE(StoredBytes(patch.store, FileId::Art, 1), QByteArray("kept"));
+    QCOMPARE(Entry(patch.store, FileId::Art, 1).Extra, 11);
     QCOMPARE(StoredBytes(patch.store, FileId::Art, 2), file.mid(4, 3));
     QCOMPARE(Entry(patch.store, FileId::Art, 2).Extra, 0x1234);
-    for (qint32 block : {1, 3, records - 1}) {
-        QCOMPARE(Entry(patch.store, FileId::Art, block).Size, -1);
-        QCOMPARE(Entry(patch.store, FileId::Art, block).Offset, 0);
-    }
-    QCOMPARE(Entry(patch.store, FileId::Art, 1).Extra, 9);
-    QCOMPARE(Entry(patch.store, FileId::Art, records - 1).Extra, 5);
-    QCOMPARE(Entry(patch.store, FileId::Art, records).Offset, kNoBlock);
+    for (qint32 block : {3, records - 1, records})
+        QVERIFY(!Entry(patch.store, FileId::Art, block).IsPresent());
     QCOMPARE(patch.ui.breaths, records / 20000);
     QVERIFY(patch.ui.messages.isEmpty());
 }
 
-void TestMuls::importStopsAtTheSourcesEnd_data()
+void TestMuls::importTakesWhatTheSourceHolds_data()
 {
     QTest::addColumn<int>("source");
     QTest::addColumn<QByteArray>("mul");
-    QTest::addColumn<QByteArray>("idx");  // null: the kind has no index
-    QTest::addColumn<qint32>("blocks");   // blocks 0..blocks - 1 become present, no more
-    QTest::addColumn<qint32>("cutShort"); // the first block the MUL's end cuts; -1: none
+    QTest::addColumn<QByteArray>("idx");      // null: the kind has no index
+    QTest::addColumn<qint32>("blockTo");      // the import's range is 0..blockTo
+    QTest::addColumn<QList<qint32>>("sizes"); // of blocks 0, 1, ...; 0: no block
+    QTest::addColumn<qint64>("withoutData");
+    QTest::addColumn<QString>("message"); // after "k.mul "; empty: none
 
     const QByteArray three = IndexRecord(0, 4, 1) + IndexRecord(-1, -1, 2) + IndexRecord(4, 4, 3);
-    QTest::newRow("index shorter than MaxBlock") << int(FileId::Art) << Pattern(8) << three << 3 << -1;
+    const QList<qint32> threeSizes{4, 0, 4};
+    QTest::newRow("index shorter than MaxBlock")
+        << int(FileId::Art) << Pattern(8) << three << 400000 << threeSizes << qint64(1) << "";
     QTest::newRow("record cut by the index's end")
-        << int(FileId::Gumps) << Pattern(8) << three + IndexRecord(0, 4, 4).left(11) << 3 << -1;
+        << int(FileId::Gumps) << Pattern(8) << three + IndexRecord(0, 4, 4).left(11) << 400000 << threeSizes
+        << qint64(1) << "";
+    QTest::newRow("length 0 and offset -1 with a length")
+        << int(FileId::Sound) << Pattern(8)
+        << IndexRecord(0, 0, 1) + IndexRecord(-1, 8, 2) + IndexRecord(0, 8, 3) << 400000
+        << QList<qint32>{0, 0, 8} << qint64(2) << "";
     QTest::newRow("data cut by the MUL's end")
-        << int(FileId::Multis) << Pattern(8) << three + IndexRecord(4, 6, 4) << 4 << 3;
+        << int(FileId::Multis) << Pattern(8) << three + IndexRecord(4, 6, 4) << 400000
+        << QList<qint32>{4, 0, 4, 4} << qint64(1)
+        << "ends inside 1 of its blocks (the first is Multis block 0x3: 6 bytes in the index, 4 in the "
+           "file); "
+           "they were imported with only the bytes the file holds.";
+    QTest::newRow("length past the whole MUL")
+        << int(FileId::Art) << Pattern(1000) << IndexRecord(0, 5000, 0) + IndexRecord(500, 5000, 0) << 400000
+        << QList<qint32>{1000, 500} << qint64(0)
+        << "ends inside 2 of its blocks (the first is Art block 0x0: 5000 bytes in the index, 1000 in the "
+           "file); they were imported with only the bytes the file holds.";
+    QTest::newRow("data wholly past the MUL's end")
+        << int(FileId::Art) << Pattern(8)
+        << IndexRecord(0, 4, 0) + IndexRecord(8, 4, 0) + IndexRecord(20, 1, 0) << 400000
+        << QList<qint32>{4, 0, 0} << qint64(0)
+        << "ends before the data of 2 of its blocks (the first is Art block 0x1); they were not imported.";
     QTest::newRow("map ending mid-block")
-        << int(FileId::Map) << Pattern(196 * 2 + 50) << QByteArray() << 3 << 2;
+        << int(FileId::Map) << Pattern(196 * 2 + 50) << QByteArray() << 400000 << QList<qint32>{196, 196}
+        << qint64(0)
+        << "ends 50 bytes into Map block 0x2 (blocks of 196 bytes); that partial block was not "
+           "imported.";
     QTest::newRow("map ending on a block boundary")
-        << int(FileId::Map) << Pattern(196 * 3) << QByteArray() << 3 << -1;
-    QTest::newRow("radarcol of an odd size") << int(FileId::Radarcol) << Pattern(5) << QByteArray() << 3 << 2;
+        << int(FileId::Map) << Pattern(196 * 3) << QByteArray() << 400000 << QList<qint32>{196, 196, 196}
+        << qint64(0) << "";
+    QTest::newRow("radarcol of an odd size")
+        << int(FileId::Radarcol) << Pattern(5) << QByteArray() << 400000 << QList<qint32>{2, 2} << qint64(0)
+        << "ends 1 byte into Radarcol block 0x2 (blocks of 2 bytes); that partial block was not imported.";
+    QTest::newRow("hues of 374 groups and 300 bytes")
+        << int(FileId::Hues) << Pattern(374 * mHues::kGroupSize + 300) << QByteArray() << 400000
+        << QList<qint32>(374, mHues::kBlockSize) << qint64(0)
+        << "ends 300 bytes into Hues block 0x176 (blocks of 708 bytes); that partial block was not imported.";
+    QTest::newRow("a range before the partial group")
+        << int(FileId::Hues) << Pattern(2 * mHues::kGroupSize + 300) << QByteArray() << 1
+        << QList<qint32>{mHues::kBlockSize, mHues::kBlockSize} << qint64(0) << "";
     QTest::newRow("tiledata land part only")
-        << int(FileId::Tiledata) << Pattern(mMuls::kStaticPartStart) << QByteArray() << 512 << -1;
+        << int(FileId::Tiledata) << Pattern(mMuls::kStaticPartStart) << QByteArray() << 400000
+        << QList<qint32>(512, mMuls::kLandGroupSize) << qint64(0) << "";
     QTest::newRow("tiledata ending in a land group")
-        << int(FileId::Tiledata) << Pattern(mMuls::kLandGroupSize * 10 + 100) << QByteArray() << 11 << 10;
+        << int(FileId::Tiledata) << Pattern(mMuls::kLandGroupSize * 10 + 100) << QByteArray() << 400000
+        << QList<qint32>(10, mMuls::kLandGroupSize) << qint64(0)
+        << "ends 100 bytes into Tiledata block 0xA (blocks of 836 bytes); that partial block was not "
+           "imported.";
+    QTest::newRow("tiledata with a 17-byte tail")
+        << int(FileId::Tiledata) << Pattern(mMuls::kStaticPartStart + 2 * mMuls::kStaticGroupSize + 17)
+        << QByteArray() << 400000
+        << QList<qint32>(512, mMuls::kLandGroupSize) + QList<qint32>(2, mMuls::kStaticGroupSize) << qint64(0)
+        << "ends 17 bytes into Tiledata block 0x202 (blocks of 1188 bytes); that partial block was not "
+           "imported.";
 }
 
 // A block the source does not have would, installed, delete the client's
-// own block: the import ends with the source. A block the MUL's end cuts is
-// still imported, and the user and the log are told.
-void TestMuls::importStopsAtTheSourcesEnd()
+// own block, and a partial fixed-size group is a broken one: the import
+// takes what the source holds, and tells the user and the log in one
+// message of what it cut or left out.
+void TestMuls::importTakesWhatTheSourceHolds()
 {
     QFETCH(int, source);
     QFETCH(QByteArray, mul);
     QFETCH(QByteArray, idx);
-    QFETCH(qint32, blocks);
-    QFETCH(qint32, cutShort);
+    QFETCH(qint32, blockTo);
+    QFETCH(QList<qint32>, sizes);
+    QFETCH(qint64, withoutData);
+    QFETCH(QString, message);
 
     TestPatch patch;
     patch.WriteFile("k.mul", mul);
     if (!idx.isNull()) patch.WriteFile("k.idx", idx);
+    mMuls::LeftOut leftOut;
     QVERIFY(mImport::Import(patch.store, source, patch.Path("k.mul"),
-                            idx.isNull() ? QString() : patch.Path("k.idx"), {0, 0, 0, 400000}));
+                            idx.isNull() ? QString() : patch.Path("k.idx"), {0, 0, 0, blockTo}, &leftOut));
 
-    QCOMPARE(patch.store.PresentBlocks(source, source), blocks);
-    QVERIFY(Entry(patch.store, source, blocks - 1).IsPresent());
-    if (cutShort < 0) {
+    QCOMPARE(leftOut.withoutData, withoutData);
+    QList<qint32> stored;
+    for (qint32 block = 0; block <= sizes.size(); ++block) {
+        const BlockEntry& entry = Entry(patch.store, source, block);
+        QVERIFY(!entry.IsPresent() || entry.HasData());
+        if (block < sizes.size())
+            stored << (entry.IsPresent() ? entry.Size : 0);
+        else
+            QVERIFY(!entry.IsPresent());
+    }
+    QCOMPARE(stored, sizes);
+    const qint32 lastSize = sizes.isEmpty() ? 0 : sizes.last();
+    if (idx.isNull() && source != FileId::Hues && lastSize > 0) {
+        const qint64 start = source == FileId::Tiledata && sizes.size() > 512
+                                 ? mMuls::kStaticPartStart + qint64(sizes.size() - 513) * lastSize
+                                 : qint64(sizes.size() - 1) * lastSize;
+        QCOMPARE(StoredBytes(patch.store, source, qint32(sizes.size() - 1)), mul.mid(start, lastSize));
+    }
+    if (message.isEmpty()) {
         QVERIFY(patch.ui.messages.isEmpty());
         QVERIFY(patch.LogLines().isEmpty());
         return;
     }
-    QCOMPARE(patch.ui.messages.size(), 1);
-    const QString& message = patch.ui.messages[0];
-    QVERIFY2(
-        message.startsWith(QStringLiteral("k.mul ends inside 1 of its blocks (the first is %1 block 0x%2)")
-                               .arg(FileTypes[source].Name, QString::number(cutShort, 16).toUpper())),
-        qPrintable(message));
+    QCOMPARE(patch.ui.messages, QStringList{"k.mul " + message});
     QCOMPARE(patch.LogLines().size(), 1);
-    QVERIFY(patch.LogLines()[0].endsWith(message));
-    QCOMPARE(Entry(patch.store, source, cutShort).Size, idx.isNull() ? FileTypes[source].BlockSize : 6);
+    QVERIFY(patch.LogLines()[0].endsWith(patch.ui.messages[0]));
 }
 
 void TestMuls::rangeAboveMaxBlock()
@@ -687,7 +746,7 @@ void TestMuls::tiledataRanges_data()
     QTest::newRow("land only") << 0 << 3 << whole << 0 << 3;
     QTest::newRow("past the last block") << 1000 << 400000 << whole << 1000 << 1023;
     QTest::newRow("short file") << 0 << 1023 << mMuls::kStaticPartStart + 3 * mMuls::kStaticGroupSize + 100
-                                << 0 << 515;
+                                << 0 << 514;
     QTest::newRow("size of both layouts is the older one") << 0 << 1023 << 601480 << 0 << 512 + 145;
 }
 
@@ -774,22 +833,19 @@ void TestMuls::huesShortGroup()
     QVERIFY(LoggedUnder(patch, QStringLiteral("mHues.ToVerdataHues")));
 }
 
-// Hues blocks are stored in their verdata form, also the group the file
-// holds only in part.
+// Hues blocks are stored in their verdata form.
 void TestMuls::huesImport()
 {
     TestPatch patch;
-    const QByteArray file = Pattern(2 * mHues::kGroupSize + 100);
+    const QByteArray file = Pattern(2 * mHues::kGroupSize);
     patch.WriteFile("hues.mul", file);
 
     QVERIFY(mMuls::LoadMUL(patch.store, patch.Path("hues.mul"), QString(), FileId::Hues, 0, 400000));
 
-    QCOMPARE(patch.store.Patches[FileId::Hues].Count, 3);
-    for (qint32 block : {0, 2}) {
-        const qint64 start = qint64(block) * mHues::kGroupSize;
-        const qint64 held = qBound(qint64(0), file.size() - start, qint64(mHues::kGroupSize));
+    QCOMPARE(patch.store.Patches[FileId::Hues].Count, 2);
+    for (qint32 block : {0, 1}) {
         QByteArray converted;
-        QVERIFY(mHues::ToVerdataHues(HeldThenZeros(file, start, held, mHues::kGroupSize), converted));
+        QVERIFY(mHues::ToVerdataHues(file.mid(block * mHues::kGroupSize, mHues::kGroupSize), converted));
         QCOMPARE(Entry(patch.store, FileId::Hues, block).Size, mHues::kBlockSize);
         QCOMPARE(Entry(patch.store, FileId::Hues, block).Extra, -1);
         QCOMPARE(StoredBytes(patch.store, FileId::Hues, block), converted);

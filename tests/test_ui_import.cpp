@@ -389,12 +389,14 @@ class ImportExportTest : public QObject
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("summary");
+        const QString leftOut = "Imported 2 blocks from art.mul; 1 record without data left out";
         QTest::newRow("all three") << "0"
-                                   << "2" << QStringList{"0|3|5", "1|0|FFFFFFFF", "2|2|0"};
+                                   << "2" << QStringList{"0|3|5", "2|2|0"} << leftOut;
         QTest::newRow("rounded limits") << "0.5"
-                                        << "1.5" << QStringList{"0|3|5", "1|0|FFFFFFFF", "2|2|0"};
+                                        << "1.5" << QStringList{"0|3|5", "2|2|0"} << leftOut;
         QTest::newRow("from above to") << "10"
-                                       << "5" << QStringList();
+                                       << "5" << QStringList() << "Imported 0 blocks from art.mul";
     }
 
     void importsMulBlocksAndRefreshesTheWindow()
@@ -402,6 +404,7 @@ class ImportExportTest : public QObject
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QStringList, rows);
+        QFETCH(QString, summary);
         TestPatch patch;
         frmStart window(patch.store);
         patch.WriteFile(QStringLiteral("art.mul"), "abcde");
@@ -423,8 +426,7 @@ class ImportExportTest : public QObject
         QStringList waits{"Importing MUL data. Please wait"};
         if (!rows.isEmpty()) waits << "Listing Art. Please wait.";
         QCOMPARE(patch.ui.waits, waits);
-        QCOMPARE(window.sbStart->currentMessage(),
-                 QStringLiteral("Imported %1 blocks from art.mul").arg(rows.size()));
+        QCOMPARE(window.sbStart->currentMessage(), summary);
     }
 
     void importsMuoWithinTheFileIdLimits()

@@ -161,13 +161,13 @@ class MainWindowTest : public QObject
         QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
         QSignalSpy removed(list->model(), &QAbstractItemModel::rowsRemoved);
         QVERIFY(
-            mMuls::LoadMUL(patch.store, patch.Path("art.mul"), patch.Path("artidx.mul"), FileId::Art, 0, 3));
-        QCOMPARE(Rows(list), (QStringList{"0|1|0", "1|2|10", "2|0|20", "3|4|30"}));
+            mMuls::LoadMUL(patch.store, patch.Path("art.mul"), patch.Path("artidx.mul"), FileId::Art, 0, 4));
+        QCOMPARE(Rows(list), (QStringList{"0|1|0", "1|2|10", "3|4|30", "4|5|40"}));
         QCOMPARE(reset.count(), 1);
         QCOMPARE(Node(window.twMenu, "P4")->text(0), QStringLiteral("Art (4)"));
 
-        QCOMPARE(mBlocks::DeleteBlocks(patch.store, FileId::Art, {{1, 2}}).done, 2);
-        QCOMPARE(Rows(list), (QStringList{"0|1|0", "3|4|30"}));
+        QCOMPARE(mBlocks::DeleteBlocks(patch.store, FileId::Art, {{1, 3}}).done, 2);
+        QCOMPARE(Rows(list), (QStringList{"0|1|0", "4|5|40"}));
         QCOMPARE(removed.count(), 1);
         QCOMPARE(reset.count(), 1);
 

@@ -323,13 +323,16 @@ void frmImport::cmdImport_Click()
     const std::array<quint8, kFileIdCount> flagsBefore = patch.InVerdata;
     hide();
     mWait::Wait_Start(WaitText(code));
-    const Status imported = mImport::Import(patch, code, txtMUL->text(), txtIDX->text(), limits);
+    mMuls::LeftOut leftOut;
+    const Status imported = mImport::Import(patch, code, txtMUL->text(), txtIDX->text(), limits, &leftOut);
     mWait::Wait_Stop();
     if (patch.InVerdata != flagsBefore) m_window.NotePatchChanged();
     mMenu::Pages_Update(m_window);
     const qint64 cameIn = patch.StoredBlocks() - storedBefore;
-    m_window.sbStart->showMessage(QStringLiteral("Imported %1 from %2")
-                                      .arg(BlockCount(cameIn), QFileInfo(txtMUL->text()).fileName()));
+    const QString left = mImport::LeftOutText(leftOut);
+    m_window.sbStart->showMessage(QStringLiteral("Imported %1 from %2%3")
+                                      .arg(BlockCount(cameIn), QFileInfo(txtMUL->text()).fileName(),
+                                           left.isEmpty() ? QString() : QStringLiteral("; ") + left));
     if (!imported) ShowFailedImport(imported, cameIn);
     accept();
 }
