@@ -460,7 +460,7 @@ class CliReliabilityTest : public QObject
         QCOMPARE(patch.ReadFile("game/verdata.bak"), OldVerdata());
         QVERIFY(!QFileInfo(patch.Path("game/verdata.bak")).isSymLink());
         QMap<QString, int> expected{{"Gumps", 1}};
-        if (!kindAdded.isEmpty()) expected[kindAdded] = 10;
+        if (!kindAdded.isEmpty()) expected[kindAdded] = kArtWithData;
         QCOMPARE(KindsListed("game/verdata.mul", patch.Folder()), expected);
 #endif
     }
@@ -489,7 +489,7 @@ class CliReliabilityTest : public QObject
             const ProcessRun run = Cli(import, patch.Folder());
             QVERIFY2(run.code == 0, qPrintable(run.err));
         }
-        QCOMPARE(KindsListed(muo, patch.Folder()), (QMap<QString, int>{{"Art", 10}, {"Map", 4}}));
+        QCOMPARE(KindsListed(muo, patch.Folder()), (QMap<QString, int>{{"Art", kArtWithData}, {"Map", 4}}));
         const ProcessRun compacted = Cli({"compact", verdata}, patch.Folder());
         QVERIFY2(compacted.code == 0, qPrintable(compacted.err));
         QCOMPARE(KindsListed(verdata, patch.Folder()).value("Gumps"), 1);
