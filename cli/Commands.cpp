@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/Arguments.h"
+#include "cli/DiffCommand.h"
 #include "cli/ExportImages.h"
 #include "cli/GameFileInfo.h"
 #include "cli/ManifestCommand.h"
@@ -410,6 +411,7 @@ const std::map<QString, Command>& Commands()
               p.addOptions({kKind, kBlocks});
           },
           1, 1, Delete}},
+        {QStringLiteral("diff"), DiffCommand()},
         {QStringLiteral("export-dat"),
          {QStringLiteral("export-dat PATCH.muo --kind K [--blocks A:B] [--dir DIR]"),
           QStringLiteral("Writes blocks as .dat files (default: export/ of the working folder)."),

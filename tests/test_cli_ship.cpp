@@ -34,6 +34,44 @@ QJsonObject Parse(const QString& text)
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
+struct ArtBlock {
+    qint32 block;
+    QByteArray data;
+    qint32 extra;
+};
+
+// art.mul and artidx.mul in folder (made when missing) with these blocks;
+// every other record up to the highest is empty.
+void WriteIndexedArt(const TestPatch& test, const QString& folder, const QList<ArtBlock>& blocks)
+{
+    QDir(test.Folder()).mkpath(folder);
+    qint32 highest = -1;
+    for (const ArtBlock& block : blocks)
+        highest = qMax(highest, block.block);
+    QByteArray index, data;
+    for (qint32 number = 0; number <= highest; ++number) {
+        const auto found = std::find_if(blocks.begin(), blocks.end(),
+                                        [&](const ArtBlock& block) { return block.block == number; });
+        if (found == blocks.end()) {
+            index += IndexRecord(-1, -1, 0);
+            continue;
+        }
+        index += IndexRecord(qint32(data.size()), qint32(found->data.size()), found->extra);
+        data += found->data;
+    }
+    test.WriteFile(folder + "/art.mul", data);
+    test.WriteFile(folder + "/artidx.mul", index);
+}
+
+// Standard output's lines without the headings.
+QStringList BlockLines(const ProcessRun& run)
+{
+    QStringList lines;
+    for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts))
+        if (!line.startsWith('#')) lines << line;
+    return lines;
+}
+
 } // namespace
 
 class ShipTest : public QObject
@@ -87,6 +125,101 @@ class ShipTest : public QObject
         const QJsonObject changes = Parse(run.out);
         QCOMPARE(FilesOf(changes).keys(), QStringList({"art.mul", "new.mul"}));
         QCOMPARE(changes.value("removed").toArray(), QJsonArray({"gone.mul"}));
+    }
+
+    // One side of each pair made by a file, the other changed: a block added,
+    // one whose data changed, one whose extra alone changed, one removed.
+    void diffLines_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("patch/patch") << "muo";
+        QTest::newRow("MUL/MUL") << "mul";
+        QTest::newRow("verdata/MUL") << "verdata";
+        QTest::newRow("folder/folder") << "folder";
+    }
+    void diffLines()
+    {
+        QFETCH(QString, form);
+        TestPatch test;
+        const QList<ArtBlock> before{{1, "same", 7}, {2, "old", 0}, {3, "extra", 1}, {5, "gone", 0}};
+        const QList<ArtBlock> after{{1, "same", 7}, {2, "new!", 0}, {3, "extra", 2}, {4, "added", 0xC0}};
+        QStringList sides;
+        if (form == "muo") {
+            const auto records = [](const QList<ArtBlock>& blocks) {
+                QList<PatchRecord> records;
+                for (const ArtBlock& block : blocks)
+                    records << PatchRecord{4, block.block, block.data};
+                return records;
+            };
+            test.WriteFile("a.muo", MuoBytes(records(before)));
+            test.WriteFile("b.muo", MuoBytes(records(after)));
+            sides = QStringList{"a.muo", "b.muo"};
+        } else {
+            WriteIndexedArt(test, "a", before);
+            WriteIndexedArt(test, "b", after);
+            sides = form == "folder" ? QStringList{"a", "b"} : QStringList{"a/art.mul", "b/art.mul"};
+        }
+        if (form == "verdata") {
+            QList<PatchRecord> records;
+            for (const ArtBlock& block : before)
+                records << PatchRecord{4, block.block, block.data};
+            test.WriteFile("verdata.mul", VerdataBytes(records));
+            sides[0] = "verdata.mul";
+        }
+        const ProcessRun run = Cli({"diff", sides[0], sides[1]}, test.Folder());
+        QCOMPARE(run.code, 1);
+        QStringList expected{"Art\t2\tchanged\tdata\tsize 3 -> 4", "Art\t4\tadded\tsize 5\textra C0",
+                             "Art\t5\tremoved\tsize 4\textra 0"};
+        // Patch files carry an extra of 0 for every block.
+        if (form == "mul" || form == "folder") expected.insert(1, "Art\t3\tchanged\textra\t1 -> 2");
+        if (form == "verdata") expected.insert(0, "Art\t1\tchanged\textra\t0 -> 7");
+        if (form == "verdata") expected.insert(2, "Art\t3\tchanged\textra\t0 -> 2");
+        if (form == "muo") expected[1] = "Art\t4\tadded\tsize 5\textra 0";
+        QCOMPARE(BlockLines(run), expected);
+        QVERIFY(run.out.startsWith(QString("# Art: 1 added, %1 changed, 1 removed\n").arg(expected.size() - 2)));
+    }
+
+    void diffSavesThePatchOfTheDifference()
+    {
+        TestPatch test;
+        WriteIndexedArt(test, "a", {{1, "same", 7}, {2, "old", 0}, {5, "gone", 0}});
+        WriteIndexedArt(test, "b", {{1, "same", 7}, {2, "new!", 3}, {4, "added", 0xC0}});
+        QCOMPARE(Cli({"diff", "a", "b", "--save", "d.muo"}, test.Folder()).code, 1);
+        const ProcessRun listed = Cli({"list", "d.muo"}, test.Folder());
+        QCOMPARE(listed.code, 0);
+        QCOMPARE(listed.out.split('\n', Qt::SkipEmptyParts),
+                 QStringList({"Art\t2\t4\t3", "Art\t4\t5\tC0", "Art\t5\t0\tFFFFFFFF"}));
+    }
+
+    void diffOfEqualAndUnreadableSides_data()
+    {
+        QTest::addColumn<QStringList>("sides");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("same folder") << QStringList{"a", "a"} << 0 << "";
+        QTest::newRow("copies") << QStringList{"a/art.mul", "copy/art.mul"} << 0 << "";
+        QTest::newRow("missing") << QStringList{"a", "nothing"} << 2 << "nothing: no such file or folder";
+        QTest::newRow("unknown file") << QStringList{"a", "notes.txt"} << 2 << "notes.txt: neither";
+        QTest::newRow("no index") << QStringList{"a/art.mul", "lone/art.mul"} << 2
+                                  << "lone/art.mul: its index file is not beside it";
+        QTest::newRow("broken patch") << QStringList{"a/art.mul", "broken.muo"} << 2 << "broken.muo";
+    }
+    void diffOfEqualAndUnreadableSides()
+    {
+        QFETCH(QStringList, sides);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        TestPatch test;
+        WriteIndexedArt(test, "a", {{0, "zero", 0}, {2, "two", 2}});
+        WriteIndexedArt(test, "copy", {{0, "zero", 0}, {2, "two", 2}});
+        QDir(test.Folder()).mkpath("lone");
+        test.WriteFile("lone/art.mul", "art");
+        test.WriteFile("notes.txt", "notes");
+        test.WriteFile("broken.muo", "MUOP\x01\0\0\0");
+        const ProcessRun run = Cli({"diff", sides[0], sides[1]}, test.Folder());
+        QCOMPARE(run.code, code);
+        if (code == 0) QCOMPARE(run.out, QString("# 0 blocks differ in 0 kinds\n"));
+        else QVERIFY2(run.err.contains(message), qPrintable(run.err));
     }
 
     void manifestRefusals_data()

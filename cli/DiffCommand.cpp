@@ -1,0 +1,152 @@
+#include "cli/DiffCommand.h"
+#include "cli/Arguments.h"
+#include "cli/Sniffing.h"
+#include "core/BlockRow.h"
+#include "core/PatchFiles.h"
+#include "gamefiles/mDiff.h"
+#include "gamefiles/mFileNames.h"
+#include "gamefiles/mImport.h"
+#include "support/WriterLock.h"
+
+#include <QFileInfo>
+#include <map>
+
+namespace
+{
+
+constexpr int kEqual = 0, kDiffer = 1, kUnreadable = 2;
+
+const QCommandLineOption kSave(QStringLiteral("save"),
+                               QStringLiteral("Write the patch that turns A into B into PATCH.muo."),
+                               QStringLiteral("PATCH.muo"));
+const QCommandLineOption kVerdata(QStringLiteral("verdata"),
+                                  QStringLiteral("Lay each folder's verdata.mul over its own files."));
+
+[[noreturn]] void Unreadable(const QString& text)
+{
+    Refuse(text, kUnreadable);
+}
+
+// A folder, a kind's MUL by its game name (with its index beside it), or a
+// patch or verdata file by its first bytes.
+mDiff::Side SideOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) return {path, true, -1, QString()};
+    if (!info.isFile()) Unreadable(QStringLiteral("%1: no such file or folder").arg(path));
+    const int byName = mFileNames::ImportSourceOf(path);
+    if (byName >= 0 && !mImport::IsPatchFileSource(byName)) {
+        const mFileNames::KindFiles files = mFileNames::FilesOfKind(byName, path);
+        if (mImport::NeedsIndexFile(byName) && files.index.isEmpty())
+            Unreadable(QStringLiteral("%1: its index file is not beside it").arg(path));
+        return {files.data, false, byName, files.index};
+    }
+    switch (Detect(path)) {
+    case FileKind::Muo: return {path, false, mImport::kMUOSource, QString()};
+    case FileKind::Uop: return {path, false, mImport::kUOPSource, QString()};
+    case FileKind::Verdata: return {path, false, mImport::kVerdataSource, QString()};
+    case FileKind::Unknown: break;
+    }
+    Unreadable(QStringLiteral("%1: neither a patch file, a verdata file, a game file nor a folder").arg(path));
+}
+
+QString Hex(qint32 value)
+{
+    return QString::number(quint32(value), 16).toUpper();
+}
+
+QString What(const mDiff::Difference& difference)
+{
+    const BlockEntry& before = difference.before;
+    const BlockEntry& after = difference.after;
+    const auto size = [](const BlockEntry& entry) {
+        return entry.HasData() ? QString::number(entry.Size) : QStringLiteral("no data");
+    };
+    switch (difference.change) {
+    case mDiff::Change::Added:
+        return QStringLiteral("added\tsize %1\textra %2").arg(size(after), Hex(after.Extra));
+    case mDiff::Change::Removed:
+        return QStringLiteral("removed\tsize %1\textra %2").arg(size(before), Hex(before.Extra));
+    case mDiff::Change::Changed:
+        break;
+    }
+    QStringList what;
+    if (difference.data) what << QStringLiteral("data\tsize %1 -> %2").arg(size(before), size(after));
+    if (difference.extra) what << QStringLiteral("extra\t%1 -> %2").arg(Hex(before.Extra), Hex(after.Extra));
+    return QStringLiteral("changed\t") + what.join(QLatin1Char('\t'));
+}
+
+QString Counted(qint64 count, const char* what)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(what));
+}
+
+// Per kind a heading with its counts, then a line per block: kind, block
+// number as the lists show it, what changed.
+void Print(const std::vector<mDiff::Difference>& differences)
+{
+    std::map<int, std::array<qint64, 3>> counts;
+    for (const mDiff::Difference& difference : differences)
+        ++counts[difference.fileId][size_t(difference.change)];
+    int kind = -1;
+    for (const mDiff::Difference& difference : differences) {
+        const QString& name = FileTypes[size_t(difference.fileId)].Name;
+        if (difference.fileId != kind) {
+            kind = difference.fileId;
+            const auto& count = counts[kind];
+            Out() << "# " << name << ": " << Counted(count[0], "added") << ", " << Counted(count[1], "changed")
+                  << ", " << Counted(count[2], "removed") << '\n';
+        }
+        Out() << name << '\t' << mPatch::BlockCellText(difference.block, difference.after, mPatch::BlockColumn::Id)
+              << '\t' << What(difference) << '\n';
+        RequireOutput();
+    }
+    const qint64 blocks = qint64(differences.size());
+    Out() << "# " << blocks << (blocks == 1 ? " block differs" : " blocks differ") << " in " << counts.size()
+          << (counts.size() == 1 ? " kind" : " kinds") << '\n';
+}
+
+void Save(Patch& difference, const QString& fileName)
+{
+    WriterLock lock(fileName);
+    if (!lock.Acquire()) Refuse(lock.Refusal());
+    const Status saved = mPatch::SaveMUO(difference, fileName);
+    if (!saved) Refuse(QStringLiteral("%1: cannot be saved (%2)").arg(fileName, Reason(saved)));
+}
+
+int Diff(const QCommandLineParser& parser, const QStringList& arguments)
+{
+    const mDiff::Side a = SideOf(arguments[0]), b = SideOf(arguments[1]);
+    mDiff::Options options;
+    options.verdata = parser.isSet(kVerdata);
+    if (parser.isSet(kKind)) options.kind = ParseKind(parser.value(kKind));
+    const bool saving = parser.isSet(kSave);
+    if (saving && parser.value(kSave).trimmed().isEmpty())
+        Refuse(QStringLiteral("--save wants the name of a patch file, not an empty one"));
+
+    Patch difference;
+    if (saving) {
+        const Status created = difference.InitPatch();
+        if (!created) Refuse(created.reason);
+    }
+    std::vector<mDiff::Difference> differences;
+    const Status compared = mDiff::Compare(a, b, options, differences, saving ? &difference : nullptr);
+    if (!compared) Unreadable(Reason(compared));
+    Print(differences);
+    if (saving) Save(difference, parser.value(kSave));
+    return differences.empty() ? kEqual : kDiffer;
+}
+
+} // namespace
+
+Command DiffCommand()
+{
+    return {QStringLiteral("diff A B [--kind K] [--verdata] [--save PATCH.muo]"),
+            QStringLiteral("What differs between A and B, each a MUO or UOP patch, a verdata file, a kind's MUL "
+                           "(its index beside it) or a client folder: one line per block added, changed or "
+                           "removed, per kind. Exit 0: equal, 1: they differ, 2: one cannot be read."),
+            [](QCommandLineParser& p) { p.addOptions({kKind, kVerdata, kSave}); },
+            2,
+            2,
+            Diff};
+}
