@@ -1,14 +1,10 @@
 #include "cli/DiffCommand.h"
 #include "cli/Arguments.h"
-#include "cli/Sniffing.h"
 #include "core/BlockRow.h"
 #include "core/PatchFiles.h"
 #include "gamefiles/mDiff.h"
-#include "gamefiles/mFileNames.h"
-#include "gamefiles/mImport.h"
 #include "support/WriterLock.h"
 
-#include <QFileInfo>
 #include <map>
 
 namespace
@@ -27,27 +23,12 @@ const QCommandLineOption kVerdata(QStringLiteral("verdata"),
     Refuse(text, kUnreadable);
 }
 
-// A folder, a kind's MUL by its game name (with its index beside it), or a
-// patch or verdata file by its first bytes.
 mDiff::Side SideOf(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isDir()) return {path, true, -1, QString()};
-    if (!info.isFile()) Unreadable(QStringLiteral("%1: no such file or folder").arg(path));
-    const int byName = mFileNames::ImportSourceOf(path);
-    if (byName >= 0 && !mImport::IsPatchFileSource(byName)) {
-        const mFileNames::KindFiles files = mFileNames::FilesOfKind(byName, path);
-        if (mImport::NeedsIndexFile(byName) && files.index.isEmpty())
-            Unreadable(QStringLiteral("%1: its index file is not beside it").arg(path));
-        return {files.data, false, byName, files.index};
-    }
-    switch (Detect(path)) {
-    case FileKind::Muo: return {path, false, mImport::kMUOSource, QString()};
-    case FileKind::Uop: return {path, false, mImport::kUOPSource, QString()};
-    case FileKind::Verdata: return {path, false, mImport::kVerdataSource, QString()};
-    case FileKind::Unknown: break;
-    }
-    Unreadable(QStringLiteral("%1: neither a patch file, a verdata file, a game file nor a folder").arg(path));
+    mDiff::Side side;
+    const Status found = mDiff::SideOf(path, side);
+    if (!found) Unreadable(found.reason);
+    return side;
 }
 
 QString Hex(qint32 value)

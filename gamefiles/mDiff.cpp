@@ -223,6 +223,32 @@ class Comparison
 
 } // namespace
 
+Status SideOf(const QString& path, Side& side)
+{
+    const auto refused = [&](const QString& why) {
+        return Status::Failed(QStringLiteral("mDiff.SideOf"), QStringLiteral("%1: %2").arg(path, why));
+    };
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        side = {path, true, -1, QString()};
+        return Status::Ok();
+    }
+    if (!info.isFile()) return refused(QStringLiteral("no such file or folder"));
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+    int source = mFileNames::ImportSourceOf(path);
+    if (head.startsWith("MUOP")) source = mImport::kMUOSource;
+    else if (head.startsWith("UOP")) source = mImport::kUOPSource;
+    if (source < 0) return refused(QStringLiteral("neither a patch file, a verdata file, a game file nor a folder"));
+    side = {path, false, source, QString()};
+    if (mImport::IsPatchFileSource(source)) return Status::Ok();
+    const mFileNames::KindFiles files = mFileNames::FilesOfKind(source, path);
+    if (mImport::NeedsIndexFile(source) && files.index.isEmpty())
+        return refused(QStringLiteral("its index file is not beside it"));
+    side.indexFile = files.index;
+    return Status::Ok();
+}
+
 QStringList FilesOfKindIn(const QString& folder, int fileId)
 {
     const char* name = MainFileName(fileId);

@@ -23,6 +23,11 @@ struct Side {
     QString indexFile;
 };
 
+// The side a path names: a folder, a kind's MUL by its game name (with its
+// index beside it), or a patch or verdata file; not ok with the reason for
+// anything else.
+Status SideOf(const QString& path, Side& side);
+
 struct Options {
     int kind = -1;         // only this FileID; -1: every kind
     bool verdata = false;  // a folder's verdata.mul laid over its own files

@@ -48,6 +48,13 @@ class UserInterface
         (void)title, (void)filter, (void)folder;
         return QString();
     }
+    // The common folder dialog: the chosen folder's full path, or empty when
+    // the user cancelled.
+    virtual QString OpenFolder(const QString& title, const QString& folder)
+    {
+        (void)title, (void)folder;
+        return QString();
+    }
     // A line of text the user types (a block number to go to); empty when
     // the user cancelled.
     virtual QString AskText(const QString& title, const QString& label)

@@ -110,6 +110,11 @@ QString QtUserInterface::SaveFile(const QString& title, const QString& filter, c
     return dialog.selectedFiles().constFirst();
 }
 
+QString QtUserInterface::OpenFolder(const QString& title, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, folder);
+}
+
 QString QtUserInterface::AskText(const QString& title, const QString& label)
 {
     return QInputDialog::getText(QApplication::activeWindow(), title, label).trimmed();

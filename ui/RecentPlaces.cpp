@@ -86,4 +86,12 @@ QString SaveFile(const QString& title, const QString& filter)
     return fileName;
 }
 
+QString OpenFolder(const QString& title)
+{
+    const QString folder = UI().OpenFolder(title, DialogFolder(title));
+    if (!folder.isEmpty())
+        ProgramSettings().setValue(FolderKey(title), QDir::toNativeSeparators(folder) + QDir::separator());
+    return folder;
+}
+
 } // namespace RecentPlaces

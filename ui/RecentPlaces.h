@@ -25,5 +25,7 @@ void ForgetPatch(const QString& fileName);
 QString OpenFile(const QString& title, const QString& filter);
 QString SaveFile(const QString& title, const QString& filter);
 QString DialogFolder(const QString& title);
+// The folder dialog likewise; the chosen folder is where it starts next time.
+QString OpenFolder(const QString& title);
 
 } // namespace RecentPlaces

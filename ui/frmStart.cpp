@@ -150,6 +150,8 @@ void frmStart::CreateMenus()
     Separator(mnuFile, QStringLiteral("mnuT2"));
     mnuImport = MenuItem(mnuFile, QStringLiteral("mnuImport"), QStringLiteral("&Import"),
                          {QKeySequence(Qt::CTRL | Qt::Key_I)});
+    mnuImportDifference =
+        MenuItem(mnuFile, QStringLiteral("mnuImportDifference"), QStringLiteral("Import &Difference..."), {});
     mnuExport = MenuItem(mnuFile, QStringLiteral("mnuExport"), QStringLiteral("&Export"),
                          {QKeySequence(Qt::CTRL | Qt::Key_E)});
     Separator(mnuFile, QStringLiteral("nbuT3"));
@@ -160,6 +162,7 @@ void frmStart::CreateMenus()
     connect(mnuSave, &QAction::triggered, this, &frmStart::mnuSave_Click);
     connect(mnuSaveAs, &QAction::triggered, this, &frmStart::mnuSaveAs_Click);
     connect(mnuImport, &QAction::triggered, this, &frmStart::mnuImport_Click);
+    connect(mnuImportDifference, &QAction::triggered, this, &frmStart::mnuImportDifference_Click);
     connect(mnuExport, &QAction::triggered, this, &frmStart::mnuExport_Click);
     connect(mnuQuit, &QAction::triggered, this, &frmStart::mnuQuit_Click);
 

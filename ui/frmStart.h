@@ -93,6 +93,7 @@ class frmStart : public QMainWindow
     QAction* mnuSave;
     QAction* mnuSaveAs;
     QAction* mnuImport;
+    QAction* mnuImportDifference;
     QAction* mnuExport;
     QAction* mnuQuit;
     QAction* mnuPreview;
@@ -110,6 +111,7 @@ class frmStart : public QMainWindow
     void mnuSave_Click();
     void mnuSaveAs_Click();
     void mnuImport_Click();
+    void mnuImportDifference_Click();
     void mnuExport_Click();
     void mnuQuit_Click();
     void twMenu_Click();

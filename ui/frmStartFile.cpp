@@ -10,6 +10,7 @@
 #include "ui/cWindow.h"
 #include "ui/frmExport.h"
 #include "ui/frmImport.h"
+#include "ui/frmImportDifference.h"
 #include "ui/frmStart.h"
 #include "ui/mMenu.h"
 
@@ -189,6 +190,12 @@ void frmStart::ShowCaption()
 void frmStart::mnuImport_Click()
 {
     frmImport dialog(*this);
+    dialog.exec();
+}
+
+void frmStart::mnuImportDifference_Click()
+{
+    frmImportDifference dialog(*this);
     dialog.exec();
 }
 
