@@ -1,6 +1,6 @@
 // What an administrator ships: the manifest of a client folder, for
 // launchers that compare file hashes.
-#include "TestSupport.h"
+#include "CliProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@ namespace
 
 ProcessRun Cli(const QStringList& arguments, const QString& folder)
 {
-    return RunProcess(QStringLiteral(MENDKIT_CLI), arguments, folder, 60000);
+    return RunProcess(CliProgram(), arguments, folder, 60000);
 }
 
 // The files of a manifest by name: size and SHA-256.
