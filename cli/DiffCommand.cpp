@@ -3,6 +3,8 @@
 #include "core/BlockRow.h"
 #include "core/PatchFiles.h"
 #include "gamefiles/mDiff.h"
+#include "support/Counts.h"
+#include "support/UserInterface.h"
 #include "support/WriterLock.h"
 
 #include <map>
@@ -57,15 +59,11 @@ QString What(const mDiff::Difference& difference)
     return QStringLiteral("changed\t") + what.join(QLatin1Char('\t'));
 }
 
-QString Counted(qint64 count, const char* what)
-{
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(what));
-}
-
 // Per kind a heading with its counts, then a line per block: kind, block
 // number as the lists show it, what changed.
-void Print(const std::vector<mDiff::Difference>& differences)
+void Print(const mDiff::Outcome& outcome)
 {
+    const std::vector<mDiff::Difference>& differences = outcome.differences;
     std::map<int, std::array<qint64, 3>> counts;
     for (const mDiff::Difference& difference : differences)
         ++counts[difference.fileId][size_t(difference.change)];
@@ -75,16 +73,22 @@ void Print(const std::vector<mDiff::Difference>& differences)
         if (difference.fileId != kind) {
             kind = difference.fileId;
             const auto& count = counts[kind];
-            Out() << "# " << name << ": " << Counted(count[0], "added") << ", " << Counted(count[1], "changed")
-                  << ", " << Counted(count[2], "removed") << '\n';
+            Out() << "# " << name << ": " << count[0] << " added, " << count[1] << " changed, " << count[2]
+                  << " removed\n";
         }
         Out() << name << '\t' << mPatch::BlockCellText(difference.block, difference.after, mPatch::BlockColumn::Id)
               << '\t' << What(difference) << '\n';
         RequireOutput();
     }
+    for (const mDiff::UnreadableKind& kind : outcome.unreadable) {
+        const QString& name = FileTypes[size_t(kind.fileId)].Name;
+        Out() << "# " << name << ": its files differ and cannot be compared block by block\n"
+              << name << "\t-\tunreadable\t" << kind.reason << '\n';
+        counts[kind.fileId];
+    }
     const qint64 blocks = qint64(differences.size());
-    Out() << "# " << blocks << (blocks == 1 ? " block differs" : " blocks differ") << " in " << counts.size()
-          << (counts.size() == 1 ? " kind" : " kinds") << '\n';
+    Out() << "# " << BlockCount(blocks) << (blocks == 1 ? " differs in " : " differ in ")
+          << Counted(qint64(counts.size()), QStringLiteral("kind")) << '\n';
 }
 
 void Save(Patch& difference, const QString& fileName)
@@ -110,12 +114,17 @@ int Diff(const QCommandLineParser& parser, const QStringList& arguments)
         const Status created = difference.InitPatch();
         if (!created) Refuse(created.reason);
     }
-    std::vector<mDiff::Difference> differences;
-    const Status compared = mDiff::Compare(a, b, options, differences, saving ? &difference : nullptr);
+    mDiff::Outcome outcome;
+    const Status compared = mDiff::Compare(a, b, options, outcome, saving ? &difference : nullptr);
     if (!compared) Unreadable(Reason(compared));
-    Print(differences);
-    if (saving) Save(difference, parser.value(kSave));
-    return differences.empty() ? kEqual : kDiffer;
+    Print(outcome);
+    if (saving) {
+        Save(difference, parser.value(kSave));
+        if (!outcome.unreadable.empty())
+            UI().ShowMessage(QStringLiteral("%1 lacks the kinds that could not be compared block by block.")
+                                 .arg(parser.value(kSave)));
+    }
+    return outcome.Equal() ? kEqual : kDiffer;
 }
 
 } // namespace

@@ -60,8 +60,8 @@ bool SameBytes(const QString& first, const QString& second, QByteArray& bufferA,
 class Comparison
 {
   public:
-    Comparison(const Options& options, std::vector<Difference>& differences, Patch* difference)
-        : m_options(options), m_differences(differences), m_difference(difference),
+    Comparison(const Options& options, Outcome& outcome, Patch* difference)
+        : m_options(options), m_outcome(outcome), m_difference(difference),
           m_bufferA(kChunk, Qt::Uninitialized), m_bufferB(kChunk, Qt::Uninitialized)
     {
     }
@@ -150,8 +150,8 @@ class Comparison
             if (!patchA || !patchB) return m_failure;
             Status loaded = LoadKindOfFolder(a, fileId, *patchA);
             if (loaded) loaded = LoadKindOfFolder(b, fileId, *patchB);
-            if (!loaded) return loaded;
-            CompareKind(*patchA, *patchB, fileId);
+            if (loaded) CompareKind(*patchA, *patchB, fileId);
+            else m_outcome.unreadable.push_back({fileId, loaded.reason});
         }
         return Status::Ok();
     }
@@ -203,7 +203,7 @@ class Comparison
 
     void Record(const Difference& found, Patch& b)
     {
-        m_differences.push_back(found);
+        m_outcome.differences.push_back(found);
         if (!m_difference) return;
         if (found.change == Change::Removed) {
             m_difference->StoreBlock(found.fileId, found.block, -1, nullptr, 0);
@@ -215,7 +215,7 @@ class Comparison
     }
 
     const Options& m_options;
-    std::vector<Difference>& m_differences;
+    Outcome& m_outcome;
     Patch* m_difference;
     QByteArray m_bufferA, m_bufferB;
     Status m_failure;
@@ -263,12 +263,11 @@ QStringList FilesOfKindIn(const QString& folder, int fileId)
     return result;
 }
 
-Status Compare(const Side& a, const Side& b, const Options& options, std::vector<Difference>& differences,
-               Patch* difference)
+Status Compare(const Side& a, const Side& b, const Options& options, Outcome& outcome, Patch* difference)
 {
-    differences.clear();
+    outcome = Outcome{};
     try {
-        Comparison comparison(options, differences, difference);
+        Comparison comparison(options, outcome, difference);
         return comparison.Run(a, b);
     } catch (const Failure& failure) {
         return Status::Failed(kOperation, failure.Description());

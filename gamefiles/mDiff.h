@@ -45,11 +45,25 @@ struct Difference {
     BlockEntry after;
 };
 
-// The differences of a and b in FileID and block order. With difference
-// given (an empty patch), it receives the patch that turns a into b: b's
-// block wherever b adds or changes one, a block without data where b lacks
-// one that a has.
-Status Compare(const Side& a, const Side& b, const Options& options, std::vector<Difference>& differences,
+// A kind of two folders whose files differ but cannot be read block by
+// block on one side (a tiledata file of the newer layout, say).
+struct UnreadableKind {
+    int fileId;
+    QString reason;
+};
+
+struct Outcome {
+    std::vector<Difference> differences; // in FileID and block order
+    std::vector<UnreadableKind> unreadable;
+
+    bool Equal() const { return differences.empty() && unreadable.empty(); }
+};
+
+// The differences of a and b. With difference given, it receives the patch
+// that turns a into b: b's block wherever b adds or changes one, a block
+// without data where b lacks one that a has. Not ok when a side cannot be
+// read at all.
+Status Compare(const Side& a, const Side& b, const Options& options, Outcome& outcome,
                Patch* difference = nullptr);
 
 // The files that make up kind fileId in a game folder, as the clients

@@ -191,6 +191,25 @@ class ShipTest : public QObject
                  QStringList({"Art\t2\t4\t3", "Art\t4\t5\tC0", "Art\t5\t0\tFFFFFFFF"}));
     }
 
+    void diffNamesAKindItCannotCompare()
+    {
+        TestPatch test;
+        const qint64 newerTiledata = 512 * 964 + 1316;
+        for (const char* side : {"a", "b"}) {
+            QDir(test.Folder()).mkpath(side);
+            test.WriteFile(QString(side) + "/tiledata.mul", QByteArray(newerTiledata, side[0]));
+        }
+        WriteIndexedArt(test, "a", {{0, "old", 0}});
+        WriteIndexedArt(test, "b", {{0, "new", 0}});
+        const ProcessRun run = Cli({"diff", "a", "b"}, test.Folder());
+        QCOMPARE(run.code, 1);
+        const QStringList lines = BlockLines(run);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QString("Art\t0\tchanged\tdata\tsize 3 -> 3"));
+        QVERIFY2(lines[1].startsWith("Tiledata\t-\tunreadable\t") && lines[1].contains("newer tiledata layout"),
+                 qPrintable(lines[1]));
+    }
+
     void diffOfEqualAndUnreadableSides_data()
     {
         QTest::addColumn<QStringList>("sides");

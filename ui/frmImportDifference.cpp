@@ -2,6 +2,7 @@
 #include "core/Patch.h"
 #include "core/Progress.h"
 #include "gamefiles/mDiff.h"
+#include "support/Counts.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
 #include "ui/RecentPlaces.h"
@@ -32,15 +33,20 @@ QPushButton* Button(const QString& name, const QString& caption, const QString& 
     return button;
 }
 
-QString Counts(const std::vector<mDiff::Difference>& differences)
+QString Counts(const mDiff::Outcome& outcome)
 {
+    const std::vector<mDiff::Difference>& differences = outcome.differences;
     qint64 counts[3] = {};
     for (const mDiff::Difference& difference : differences)
         ++counts[int(difference.change)];
-    return QStringLiteral("%1 added, %2 changed, %3 removed (as blocks without data)")
-        .arg(counts[0])
-        .arg(counts[1])
-        .arg(counts[2]);
+    QString text = QStringLiteral("%1 added, %2 changed, %3 removed (as blocks without data)")
+                       .arg(counts[0])
+                       .arg(counts[1])
+                       .arg(counts[2]);
+    for (const mDiff::UnreadableKind& kind : outcome.unreadable)
+        text += QStringLiteral("; the %1 files differ but cannot be compared block by block")
+                    .arg(FileTypes[size_t(kind.fileId)].Name);
+    return text;
 }
 
 } // namespace
@@ -132,9 +138,9 @@ void frmImportDifference::cmdImport_Click()
     hide();
     Patch& patch = m_window.CurrentPatch();
     const qint64 storedBefore = patch.StoredBlocks();
-    std::vector<mDiff::Difference> differences;
+    mDiff::Outcome outcome;
     mWait::Wait_Start(QStringLiteral("Comparing. Please wait."));
-    const Status compared = mDiff::Compare(first, second, options, differences, &patch);
+    const Status compared = mDiff::Compare(first, second, options, outcome, &patch);
     patch.Recount();
     mWait::Wait_Stop();
     mMenu::Pages_Update(m_window);
@@ -144,10 +150,10 @@ void frmImportDifference::cmdImport_Click()
                              .arg(compared.reason,
                                   cameIn == 0 ? QStringLiteral("Nothing was imported.")
                                               : QStringLiteral("The patch keeps the %1 imported before the failure.")
-                                                    .arg(mMenu::BlockCount(cameIn))));
+                                                    .arg(BlockCount(cameIn))));
         reject();
         return;
     }
-    m_window.sbStart->showMessage(QStringLiteral("Imported the difference: %1").arg(Counts(differences)));
+    m_window.sbStart->showMessage(QStringLiteral("Imported the difference: %1").arg(Counts(outcome)));
     accept();
 }
