@@ -1,5 +1,6 @@
 #include "gamefiles/mDiff.h"
 #include "gamefiles/mFileNames.h"
+#include "gamefiles/mGameFolder.h"
 #include "gamefiles/mImport.h"
 #include "support/Failure.h"
 
@@ -18,29 +19,6 @@ namespace
 const QString kOperation = QStringLiteral("mDiff.Compare");
 constexpr qint64 kChunk = 1 << 20;
 const mPatch::ImportLimits kEverything{0, 255, 0, INT32_MAX};
-
-// The name of each kind's main file in a folder of the game: the map and
-// statics of map 0, the first animation file.
-const char* MainFileName(int fileId)
-{
-    switch (fileId) {
-    case FileId::Map: return "map0.mul";
-    case FileId::Statics: return "statics0.mul";
-    case FileId::Art: return "art.mul";
-    case FileId::Anim: return "anim.mul";
-    case FileId::Sound: return "sound.mul";
-    case FileId::Texmaps: return "texmaps.mul";
-    case FileId::Gumps: return "gumpart.mul";
-    case FileId::Multis: return "multi.mul";
-    case FileId::Skills: return "skills.mul";
-    case FileId::Tiledata: return "tiledata.mul";
-    case FileId::Animdata: return "animdata.mul";
-    case FileId::Hues: return "hues.mul";
-    case FileId::Light: return "light.mul";
-    case FileId::Radarcol: return "radarcol.mul";
-    default: return nullptr;
-    }
-}
 
 // Whether two files hold the same bytes, read side by side until the
 // first difference.
@@ -251,16 +229,11 @@ Status SideOf(const QString& path, Side& side)
 
 QStringList FilesOfKindIn(const QString& folder, int fileId)
 {
-    const char* name = MainFileName(fileId);
-    if (!name) return {};
-    const QDir dir(folder);
-    const QStringList found = dir.entryList({QString::fromLatin1(name)}, QDir::Files);
-    if (found.isEmpty()) return {};
-    const mFileNames::KindFiles files = mFileNames::FilesOfKind(fileId, dir.filePath(found.first()));
-    if (mImport::NeedsIndexFile(fileId) && files.index.isEmpty()) return {};
-    QStringList result{files.data};
-    if (!files.index.isEmpty()) result << files.index;
-    return result;
+    const mGameFolder::KindFile file = mGameFolder::FileOfKind(fileId, folder);
+    if (file.form == mGameFolder::Form::Missing) return {};
+    QStringList files{file.data};
+    if (!file.index.isEmpty()) files << file.index;
+    return files;
 }
 
 Status Compare(const Side& a, const Side& b, const Options& options, Outcome& outcome, Patch* difference)

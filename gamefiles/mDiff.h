@@ -66,8 +66,8 @@ struct Outcome {
 Status Compare(const Side& a, const Side& b, const Options& options, Outcome& outcome,
                Patch* difference = nullptr);
 
-// The files that make up kind fileId in a game folder, as the clients
-// look for them; empty when the folder has none.
+// The files the clients read for kind fileId in a game folder (mGameFolder:
+// its container, or its MUL and index); empty when the folder has none.
 QStringList FilesOfKindIn(const QString& folder, int fileId);
 
 } // namespace mDiff
