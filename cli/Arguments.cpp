@@ -90,8 +90,8 @@ const QCommandLineOption kKind(QStringLiteral("kind"),
                                QStringLiteral("K"));
 const QCommandLineOption kBlocks(QStringLiteral("blocks"),
                                  QStringLiteral("Block numbers A to B, each decimal or hexadecimal after 0x as "
-                                                "the lists show them (0xFA0 is 4000; default 0:400000)."),
-                                 QStringLiteral("A:B"), QStringLiteral("0:400000"));
+                                                "the lists show them (0xFA0 is 4000; default 0:500000)."),
+                                 QStringLiteral("A:B"), QStringLiteral("0:500000"));
 const QCommandLineOption kFileIds(QStringLiteral("fileids"),
                                   QStringLiteral("FileIDs A to B of patch sources (default 0:255)."),
                                   QStringLiteral("A:B"), QStringLiteral("0:255"));

@@ -88,7 +88,7 @@ struct ImportLimits {
 };
 
 // The widest limits, as Open and the import dialog's defaults use them.
-constexpr ImportLimits kOpenLimits{0, 255, 0, 400000};
+constexpr ImportLimits kOpenLimits{0, 255, 0, 500000};
 
 // The message the patch-file and verdata loaders show for a block number
 // above its kind's MaxBlock (the record is then skipped).

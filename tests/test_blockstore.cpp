@@ -61,7 +61,7 @@ class BlockStoreTest : public QObject
         QCOMPARE(entries(), 0);
         for (int fileId = 0; fileId < kFileIdCount; ++fileId)
             if (patch.store.HasBlockTable(fileId)) patch.store.StoreBlock(fileId, 0, 0, nullptr, 0);
-        QCOMPARE(entries(), 1148142);
+        QCOMPARE(entries(), 1299958);
         patch.store.CreatePatchStructures();
         QCOMPARE(patch.store.PresentBlocks(), 0);
     }
@@ -119,9 +119,10 @@ class BlockStoreTest : public QObject
         QTest::addColumn<int>("fileId");
         QTest::addColumn<qint32>("block");
         QTest::addColumn<bool>("storable");
-        QTest::newRow("map MaxBlock") << 0 << qint32(0x5FFFF) << true;
-        QTest::newRow("map MaxBlock + 1") << 0 << qint32(0x60000) << false;
-        QTest::newRow("art MaxBlock") << 4 << qint32(0x10000) << true;
+        QTest::newRow("map MaxBlock") << 0 << qint32(0x6FFFF) << true;
+        QTest::newRow("map MaxBlock + 1") << 0 << qint32(0x70000) << false;
+        QTest::newRow("art MaxBlock") << 4 << qint32(0x13FFF) << true;
+        QTest::newRow("art MaxBlock + 1") << 4 << qint32(0x14000) << false;
         QTest::newRow("radarcol MaxBlock + 1") << 129 << qint32(65536) << false;
         QTest::newRow("negative block") << 4 << qint32(-1) << false;
         for (int unused : {1, 17, 33, 130, 255})

@@ -357,8 +357,8 @@ class PatchFilesTest : public QObject
                 return QTest::addRow("%s %s", format == Muo ? "MUO" : "UOP", name) << format;
             };
             row("block above MaxBlock: message, skipped")
-                << QList<Record>{art1, Record(33, 5, 0, "x"), Record(FileId::Statics, 400000, 0, "y"), art2}
-                << 4 << both << QStringList{IllegalBlock(33, 5), IllegalBlock(2, 400000)} << false;
+                << QList<Record>{art1, Record(33, 5, 0, "x"), Record(FileId::Statics, 0x70000, 0, "y"), art2}
+                << 4 << both << QStringList{IllegalBlock(33, 5), IllegalBlock(2, 0x70000)} << false;
             row("FileIDs 252 and 255 dropped silently")
                 << QList<Record>{art1, Record(252, 0, 0, "x"), Record(255, 0, 0, "y"), art2} << 4 << both
                 << QStringList() << false;
@@ -431,11 +431,11 @@ class PatchFilesTest : public QObject
             Record(FileId::Art, 99, 0, "a"),   Record(FileId::Art, 100, 0, "b"),
             Record(FileId::Art, 200, 0, "c"),  Record(FileId::Art, 201, 0, "d"),
             Record(64 + FileId::Map, 150, 0),  Record(64 + FileId::Gumps, 150, 0, "e"),
-            Record(FileId::Statics, 400000, 0)};
+            Record(FileId::Statics, 0x70000, 0)};
         patch.WriteFile("limits.muo", MuoFile(records));
         QVERIFY(LoadMUO(patch.store, patch.Path("limits.muo"), FileId::Art, FileId::Art, 100, 200));
         QCOMPARE(StoreContent(patch.store), (QStringList{Block(4, 100, 0, "b"), Block(4, 200, 0, "c")}));
-        QCOMPARE(patch.ui.messages, QStringList{IllegalBlock(FileId::Statics, 400000)});
+        QCOMPARE(patch.ui.messages, QStringList{IllegalBlock(FileId::Statics, 0x70000)});
         QCOMPARE(patch.store.InVerdata[FileId::Map], 0);
         QCOMPARE(patch.store.InVerdata[FileId::Gumps], 0);
         QCOMPARE(patch.store.InVerdata[FileId::Statics], 1);

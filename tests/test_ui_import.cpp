@@ -112,7 +112,7 @@ class ImportExportTest : public QObject
         QVERIFY(!dialog.txtFileIDFrom->isHidden() && !dialog.lblFileIDTo->isHidden());
         QCOMPARE((QStringList{dialog.txtFileIDFrom->text(), dialog.txtFileIDTo->text(),
                               dialog.txtBlockFrom->text(), dialog.txtBlockTo->text()}),
-                 (QStringList{"0", "255", "0", "400000"}));
+                 (QStringList{"0", "255", "0", "500000"}));
     }
 
     void rowsFollowTheSource_data()

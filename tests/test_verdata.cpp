@@ -528,16 +528,16 @@ void TestVerdata::illegalBlocksAreReported()
     QFETCH(QStringList, imported);
     TestPatch patch;
     patch.WriteFile("v.mul", Fixture()
-                                 .Add(0, 400000, 0, "map")
+                                 .Add(0, 0x70000, 0, "map")
                                  .Add(4, 5, 1, "art")
-                                 .Add(4, 65537, 0, "art")
+                                 .Add(4, 0x14000, 0, "art")
                                  .Add(12, 3, 2, "gump")
-                                 .Add(8, 256, 0, "sound")
+                                 .Add(8, 0x1000, 0, "sound")
                                  .Bytes());
     QVERIFY(mVerdata::LoadVerdata(patch.store, patch.Path("v.mul"), fileIdFrom, fileIdTo, 0, blockTo));
     QCOMPARE(patch.ui.messages,
-             QStringList({mPatch::IllegalBlockMessage(0, 400000), mPatch::IllegalBlockMessage(4, 65537),
-                          mPatch::IllegalBlockMessage(8, 256)}));
+             QStringList({mPatch::IllegalBlockMessage(0, 0x70000), mPatch::IllegalBlockMessage(4, 0x14000),
+                          mPatch::IllegalBlockMessage(8, 0x1000)}));
     QCOMPARE(patch.store.PresentBlocks(), imported.size());
     for (const QString& key : imported) {
         const QStringList parts = key.split(':');
@@ -791,7 +791,7 @@ void TestVerdata::compactHoldsEachBlockOnce_data()
 
     // After the sorted kinds, the old entries that no kind claims, as they were.
     const QList<FileEntry> unclaimed{{300, 7, 4, 0, "z300"},
-                                     {4, 70000, 3, 7, "big"},
+                                     {4, 0x14000, 3, 7, "big"},
                                      {1, 0, 3, 9, "one"},
                                      {255, 0, -1, 0, {}},
                                      {1000, 3, 0, 12, {}}};
@@ -827,7 +827,7 @@ void TestVerdata::compactHoldsEachBlockOnce()
                                    .AddRaw({0, 9, 0, -1, 4})
                                    .Add(4, 1, 5, "a1")
                                    .Add(8, 3, 6, "s3")
-                                   .Add(4, 70000, 7, "big")
+                                   .Add(4, 0x14000, 7, "big")
                                    .AddRaw({12, 2, 0, -1, 8})
                                    .Add(1, 0, 9, "one")
                                    .AddRaw({255, 0, 0, -1, 0})

@@ -155,7 +155,7 @@ void frmImport::CreateControls()
     Label3 = Label(QStringLiteral("Label3"), QStringLiteral("Limit to block:"), this);
     txtBlockFrom = Field(QStringLiteral("txtBlockFrom"), QStringLiteral("0"), this);
     Label4 = Label(QStringLiteral("Label4"), QStringLiteral("->"), this);
-    txtBlockTo = Field(QStringLiteral("txtBlockTo"), QStringLiteral("400000"), this);
+    txtBlockTo = Field(QStringLiteral("txtBlockTo"), QStringLiteral("500000"), this);
     cmdImport = Button(QStringLiteral("cmdImport"), QStringLiteral("Import"), this);
     cmdImport->setDefault(true);
     cmdCancel = Button(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), this);
