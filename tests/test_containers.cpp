@@ -3,6 +3,7 @@
 #include "gamefiles/GumpTransform.h"
 #include "gamefiles/cMYP.h"
 #include "gamefiles/mGameFolder.h"
+#include "gamefiles/mMuls.h"
 #include "support/Failure.h"
 
 #include <QBuffer>
@@ -289,6 +290,29 @@ class TestContainers : public QObject
         int found = -1;
         QCOMPARE(mGameFolder::KindOfContainer(container, &found), fileId);
         QCOMPARE(found, number);
+    }
+
+    // Today's art index has 0x14000 records, statics up to 0x13FFF.
+    void currentArtIndexImportsEveryRecord()
+    {
+        TestPatch patch;
+        constexpr qint32 records = 0x14000;
+        QByteArray index;
+        for (qint32 block = 0; block < records; ++block)
+            index += IndexRecord(block, 1, 0);
+        QByteArray art(records, '\0');
+        for (qint32 block = 0; block < records; ++block)
+            art[block] = char(block);
+        patch.WriteFile(QStringLiteral("artidx.mul"), index);
+        patch.WriteFile(QStringLiteral("art.mul"), art);
+        QVERIFY(mMuls::LoadMUL(patch.store, patch.Path(QStringLiteral("art.mul")),
+                               patch.Path(QStringLiteral("artidx.mul")), FileId::Art, 0,
+                               mPatch::kOpenLimits.blockTo));
+        QCOMPARE(patch.ui.messages, QStringList());
+        QCOMPARE(patch.store.Patches[FileId::Art].Count, records);
+        QByteArray last;
+        QVERIFY(patch.store.ReadBlock(FileId::Art, records - 1, last));
+        QCOMPARE(last, QByteArray(1, char(records - 1)));
     }
 
     // The container before the MUL and its index, before nothing.
