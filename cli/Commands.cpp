@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/ApplyCommands.h"
 #include "cli/Arguments.h"
 #include "cli/DiffCommand.h"
 #include "cli/ExportImages.h"
@@ -419,6 +420,8 @@ const std::map<QString, Command>& Commands()
               p.addOptions({kKind, kBlocks, kDir});
           },
           1, 1, ExportDat}},
+        {QStringLiteral("apply"), ApplyCommand()},
+        {QStringLiteral("restore"), RestoreCommand()},
         {QStringLiteral("export-image"), ExportImageCommand()},
         {QStringLiteral("export-wav"), ExportWavCommand()},
         {QStringLiteral("manifest"), ManifestCommand()},

@@ -294,6 +294,16 @@ bool IsNewerTiledata(qint64 size)
            FitsTiledataLayout(size, kNewerLandGroupSize, kNewerStaticGroupSize);
 }
 
+} // namespace
+
+bool FitsOlderTiledataLayout(qint64 size)
+{
+    return FitsTiledataLayout(size, kLandGroupSize, kStaticGroupSize);
+}
+
+namespace
+{
+
 void RefuseNewerTiledata(const QString& shownName)
 {
     const QString message =

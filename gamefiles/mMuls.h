@@ -34,6 +34,10 @@ struct LeftOut {
     qint64 withoutData = 0; // records that say their block has no data
 };
 
+// A file of that size holds the 512 land groups and whole static groups of
+// the older layout, the one the patch's tiledata blocks have.
+bool FitsOlderTiledataLayout(qint64 size);
+
 // Blocks BlockFrom..BlockTo (both inclusive, cut at the kind's MaxBlock) of
 // the kind FileID, read with the kind's block size and index file. An index
 // length of -2 ends the walk. Not ok without touching the patch when the MUL

@@ -31,9 +31,26 @@ inline quint8 GetU8(const char* p)
     return static_cast<quint8>(*p);
 }
 
+inline quint64 GetU64(const char* p)
+{
+    return qFromLittleEndian<quint64>(p);
+}
+
 inline void PutI32(char* p, qint32 v)
 {
     qToLittleEndian<qint32>(v, p);
+}
+inline void PutU32(char* p, quint32 v)
+{
+    qToLittleEndian<quint32>(v, p);
+}
+inline void PutU16(char* p, quint16 v)
+{
+    qToLittleEndian<quint16>(v, p);
+}
+inline void PutU64(char* p, quint64 v)
+{
+    qToLittleEndian<quint64>(v, p);
 }
 
 inline void AppendI32(QByteArray& out, qint32 v)

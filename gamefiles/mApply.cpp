@@ -1,0 +1,231 @@
+#include "gamefiles/mApply.h"
+#include "core/Patch.h"
+#include "gamefiles/mApplyContainer.h"
+#include "gamefiles/mApplyFixed.h"
+#include "gamefiles/mApplyIndexed.h"
+#include "gamefiles/mFileNames.h"
+#include "gamefiles/mGameFolder.h"
+#include "gamefiles/mRestorePoints.h"
+#include "support/Failure.h"
+#include "support/UserInterface.h"
+#include "support/WriterLock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <memory>
+
+namespace mApply
+{
+
+namespace
+{
+
+QString ApplyProc()
+{
+    return QStringLiteral("mApply.Apply");
+}
+QString RestoreProc()
+{
+    return QStringLiteral("mApply.Restore");
+}
+
+QString NameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QString ExpectedFiles(int fileId)
+{
+    const QString mul = QStringLiteral("%1 MUL file").arg(FileTypes[size_t(fileId)].Name);
+    const QString container = mGameFolder::ContainerName(fileId);
+    return container.isEmpty() ? mul : container + QStringLiteral(" or ") + mul;
+}
+
+// The file the clients read for the kind (mGameFolder); false where the
+// folder has none. animdata.mul has no index: its groups lie one after the
+// other, 548 bytes each.
+bool FindTarget(int fileId, const QString& folder, PlannedFile& target)
+{
+    target.fileId = fileId;
+    const mGameFolder::KindFile file = mGameFolder::FileOfKind(fileId, folder);
+    switch (file.form) {
+    case mGameFolder::Form::Container:
+        target.form = Form::Container;
+        target.files = {NameOf(file.data)};
+        return true;
+    case mGameFolder::Form::IndexedMul:
+        target.form = Form::Indexed;
+        target.files = {NameOf(file.data), NameOf(file.index)};
+        return true;
+    case mGameFolder::Form::FixedMul:
+        target.form = Form::Fixed;
+        target.files = {NameOf(file.data)};
+        return true;
+    case mGameFolder::Form::Missing:
+        break;
+    }
+    const QString animdata = mFileNames::FindInFolder(folder, QStringLiteral("animdata.mul"));
+    if (fileId != FileId::Animdata || animdata.isEmpty()) return false;
+    target.form = Form::Fixed;
+    target.files = {NameOf(animdata)};
+    return true;
+}
+
+std::vector<PlannedFile> PlanOrFail(const Patch& patch, const QString& gameFolder)
+{
+    std::vector<PlannedFile> planned;
+    for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
+        if (!patch.HasBlockTable(fileId)) continue;
+        const qint64 blocks = patch.PresentBlocks(fileId, fileId);
+        if (blocks == 0) continue;
+        PlannedFile target;
+        if (!FindTarget(fileId, gameFolder, target))
+            Fail(QStringLiteral("%1 has no %2 for the patch's %3 blocks")
+                     .arg(QDir::toNativeSeparators(gameFolder), ExpectedFiles(fileId), FileTypes[size_t(fileId)].Name));
+        target.blocks = blocks;
+        planned.push_back(target);
+    }
+    if (planned.empty()) Fail(QStringLiteral("There are no blocks in the patch to apply."));
+    return planned;
+}
+
+std::unique_ptr<mApplyFiles::FileWriter> WriterFor(Patch& patch, const PlannedFile& target,
+                                                    const mApplyFiles::Place& place)
+{
+    switch (target.form) {
+    case Form::Container:
+        return mApplyContainer::Writer(patch, target.fileId, target.files[0], place);
+    case Form::Indexed:
+        return mApplyIndexed::Writer(patch, target.fileId, target.files[0], target.files[1], place);
+    case Form::Fixed:
+        break;
+    }
+    return mApplyFixed::Writer(patch, target.fileId, target.files[0], place);
+}
+
+// The folder's lock is the verdata install's, so that an install and an
+// apply never write one folder at once.
+QString LockedName(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("verdata.mul"));
+}
+
+void PutRight(const QString& gameFolder)
+{
+    QStringList told;
+    mRestorePoints::PutRightInterrupted(gameFolder, told);
+    for (const QString& sentence : told)
+        ShowMessage(sentence);
+}
+
+using Writers = std::vector<std::unique_ptr<mApplyFiles::FileWriter>>;
+
+// In place: everything kept before the first change, and put back when a
+// change fails. A put-back that fails too leaves the point for the next run.
+void WriteInPlace(const Writers& writers, const QString& gameFolder)
+{
+    mRestorePoints::RestorePoint point = mRestorePoints::RestorePoint::Begin(gameFolder);
+    try {
+        for (const auto& writer : writers)
+            writer->Prepare(point);
+        mApplyFiles::Reached(QStringLiteral("prepared"));
+        point.Seal();
+        mApplyFiles::Reached(QStringLiteral("sealed"));
+        for (const auto& writer : writers) {
+            writer->Write();
+            mApplyFiles::Reached(QStringLiteral("wrote ") + writer->Files().join(QLatin1Char(' ')));
+        }
+        point.Finish();
+        mApplyFiles::Reached(QStringLiteral("finished"));
+    } catch (const Failure& failure) {
+        QString unchanged = QStringLiteral("; the game's files are as they were");
+        try {
+            point.PutBack();
+        } catch (const Failure& putBack) {
+            unchanged = QStringLiteral("; putting the files back failed too (%1): the next run puts them back")
+                            .arg(putBack.Description());
+        }
+        Fail(failure.Description() + unchanged);
+    }
+}
+
+void WriteElsewhere(const Writers& writers, const QString& outFolder)
+{
+    if (!QDir().mkpath(outFolder))
+        Fail(QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(outFolder)));
+    for (const auto& writer : writers)
+        writer->Write();
+}
+
+bool SameFolder(const QString& a, const QString& b)
+{
+    return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+Status Plan(const Patch& patch, const QString& gameFolder, std::vector<PlannedFile>& planned)
+{
+    return FailurePath(ApplyProc(), [&] { planned = PlanOrFail(patch, gameFolder); });
+}
+
+Outcome Apply(Patch& patch, const QString& gameFolder, const QString& outFolder)
+{
+    Outcome outcome;
+    if (!QFileInfo(gameFolder).isDir()) {
+        outcome.status = Status::Failed(ApplyProc(), QStringLiteral("%1: no such folder").arg(gameFolder));
+        return outcome;
+    }
+    if (!outFolder.isEmpty() && QFileInfo::exists(outFolder) && SameFolder(gameFolder, outFolder)) {
+        outcome.status = Status::Failed(ApplyProc(), QStringLiteral("the folder to write into is the game's "
+                                                                    "folder; leave out --out to apply in place"));
+        return outcome;
+    }
+    WriterLock lock(LockedName(gameFolder));
+    if (!lock.Acquire()) {
+        outcome.status = Status::Failed(ApplyProc(), lock.Refusal());
+        return outcome;
+    }
+    outcome.status = FailurePath(ApplyProc(), [&] {
+        PutRight(gameFolder);
+        const mApplyFiles::Place place{gameFolder, outFolder};
+        Writers writers;
+        for (const PlannedFile& target : PlanOrFail(patch, gameFolder))
+            writers.push_back(WriterFor(patch, target, place));
+        for (const auto& writer : writers)
+            writer->Check();
+        if (place.InPlace())
+            WriteInPlace(writers, gameFolder);
+        else
+            WriteElsewhere(writers, outFolder);
+        for (const auto& writer : writers) {
+            outcome.blocks += writer->Blocks();
+            outcome.files << writer->Files();
+        }
+    });
+    return outcome;
+}
+
+Restored Restore(const QString& gameFolder)
+{
+    Restored restored;
+    if (!QFileInfo(gameFolder).isDir()) {
+        restored.status = Status::Failed(RestoreProc(), QStringLiteral("%1: no such folder").arg(gameFolder));
+        return restored;
+    }
+    WriterLock lock(LockedName(gameFolder));
+    if (!lock.Acquire()) {
+        restored.status = Status::Failed(RestoreProc(), lock.Refusal());
+        return restored;
+    }
+    restored.status = FailurePath(RestoreProc(), [&] {
+        PutRight(gameFolder);
+        const mRestorePoints::Restored undone = mRestorePoints::RestoreLatest(gameFolder);
+        restored.anything = undone.anything;
+        restored.made = undone.made;
+        restored.files = undone.files;
+    });
+    return restored;
+}
+
+} // namespace mApply

@@ -1,0 +1,400 @@
+#include "gamefiles/mApplyContainer.h"
+#include "core/Patch.h"
+#include "gamefiles/cMYP.h"
+#include "gamefiles/mGameFolder.h"
+#include "gamefiles/mRestorePoints.h"
+#include "support/Failure.h"
+#include "support/KernelCopy.h"
+#include "support/LittleEndian.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <vector>
+#include <zlib.h>
+
+namespace mApplyContainer
+{
+
+namespace
+{
+
+using mApplyFiles::Place;
+
+constexpr qint64 kFirstTableField = 12;
+constexpr qint64 kCapacityField = 20;
+constexpr qint64 kTotalField = 24;
+constexpr qint32 kCapacity = 100;
+constexpr qint64 kTableSize = cMYP::kTableHeadSize + kCapacity * cMYP::kEntrySize;
+
+constexpr qint32 kMapBlocksPerEntry = mGameFolder::kMapBlocksPerEntry;
+constexpr qint32 kMapBlockSize = 196;
+// Gump entries begin with the gump's width and height.
+constexpr qint32 kGumpHeadSize = 8;
+
+// An entry's fields as the new table has them; Bytes() is what the file
+// holds of it: its header and its data (a plain entry's data is as long as
+// the larger of its two sizes says, since readers differ in which they take).
+struct Entry {
+    qint64 offset = 0;
+    quint32 headerLength = 0;
+    quint32 storedSize = 0;
+    quint32 size = 0;
+    quint64 hash = 0;
+    quint32 dataHash = 0;
+    quint16 compression = 0;
+
+    qint64 Bytes() const
+    {
+        return qint64(headerLength) + (compression == cMYP::Plain ? qMax(storedSize, size) : storedSize);
+    }
+};
+
+Entry FromContainer(const cMYP::Entry& entry)
+{
+    return {entry.offset,   entry.headerLength, entry.storedSize, entry.decompressedSize,
+            entry.nameHash, entry.dataHash,     entry.compression};
+}
+
+void PutEntry(char* p, const Entry& entry)
+{
+    le::PutU64(p, quint64(entry.offset));
+    le::PutU32(p + 8, entry.headerLength);
+    le::PutU32(p + 12, entry.storedSize);
+    le::PutU32(p + 16, entry.size);
+    le::PutU64(p + 20, entry.hash);
+    le::PutU32(p + 28, entry.dataHash);
+    le::PutU16(p + 32, entry.compression);
+}
+
+QByteArray EntryName(int fileId, qint64 id)
+{
+    return mGameFolder::EntryName(fileId, qint32(id));
+}
+
+// One entry of the new container: an old one kept as it is, or a new one
+// made from the patch (bytes filled while writing).
+struct Slot {
+    qint64 id = -1; // -1: a name of no block, kept behind the others
+    Entry entry;    // the old entry, or the new one's fields
+    bool kept = true;
+    qint64 order = 0; // among the entries of no block: their old order
+};
+
+class ContainerWriter : public mApplyFiles::FileWriter
+{
+  public:
+    ContainerWriter(Patch& patch, int fileId, const QString& name, const Place& place)
+        : m_patch(patch), m_fileId(fileId), m_name(name), m_place(place)
+    {
+    }
+
+    void Check() override
+    {
+        if (m_fileId != FileId::Art && m_fileId != FileId::Gumps && m_fileId != FileId::Sound &&
+            m_fileId != FileId::Map)
+            Fail(QStringLiteral("%1 blocks cannot be written into %2: its entries are not laid out as the "
+                                "patch's blocks are")
+                     .arg(FileTypes[size_t(m_fileId)].Name, m_name));
+        m_old.setFileName(QDir(m_place.gameFolder).filePath(m_name));
+        if (!m_old.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            Fail(QStringLiteral("cannot read %1: %2").arg(Shown(), m_old.errorString()));
+        if (m_place.InPlace()) {
+            // The rename replaces the file; the folder must take new names.
+            const QFileInfo folder(m_place.gameFolder);
+            if (!QFileInfo(m_old.fileName()).isWritable() || !folder.isWritable())
+                Fail(QStringLiteral("cannot open %1 for writing: %2").arg(Shown(), QStringLiteral("Permission denied")));
+        }
+        ReadTables();
+        PlanSlots();
+    }
+
+    void Prepare(mRestorePoints::RestorePoint& point) override
+    {
+        point.KeepFile(m_name, QFileInfo(mApplyFiles::TemporaryFor(m_old.fileName())).fileName());
+    }
+
+    void Write() override
+    {
+        const QString target = m_place.Target(m_name);
+        QFile fresh;
+        mApplyFiles::CreateTemporary(fresh, target, m_old.fileName());
+        Lay();
+        WriteHeader(fresh);
+        for (size_t first = 0; first < m_slots.size(); first += kCapacity)
+            WriteBlock(fresh, first);
+        if (m_slots.empty()) WriteBlock(fresh, 0);
+        mApplyFiles::SyncAndClose(fresh);
+        mApplyFiles::Reached(QStringLiteral("written ") + m_name);
+        m_old.close();
+        mApplyFiles::PutInPlace(fresh.fileName(), target);
+        mApplyFiles::SyncFolderOf(target);
+    }
+
+    QStringList Files() const override { return {m_name}; }
+    qint64 Blocks() const override { return m_blocks; }
+
+  private:
+    QString Shown() const { return QDir::toNativeSeparators(m_old.fileName()); }
+    [[noreturn]] void Damaged(const QString& what) const
+    {
+        Fail(QStringLiteral("%1 is damaged: %2").arg(Shown(), what));
+    }
+
+    QByteArray ReadAt(qint64 position, qint64 size)
+    {
+        if (position < 0 || size < 0 || position + size > m_old.size()) Damaged(QStringLiteral("it ends early"));
+        QByteArray bytes(size, Qt::Uninitialized);
+        if (!m_old.seek(position) || m_old.read(bytes.data(), size) != size)
+            Fail(QStringLiteral("cannot read %1: %2").arg(Shown(), m_old.errorString()));
+        return bytes;
+    }
+
+    // The old tables through our reader, which refuses damaged ones; the
+    // bytes before the first table (the header and any padding) stay.
+    void ReadTables()
+    {
+        cMYP container;
+        if (container.cOpen(&m_old) != FileResult::Success) Damaged(container.ErrorString());
+        for (const cMYP::Entry& entry : container.Entries()) {
+            m_oldEntries.push_back(FromContainer(entry));
+            if (m_oldEntries.back().offset + m_oldEntries.back().Bytes() > m_old.size())
+                Damaged(QStringLiteral("an entry's data lies past its end"));
+        }
+        m_header = ReadAt(0, container.FileHeader().firstTable);
+        container.cClose();
+    }
+
+    // Which block each old entry holds, by the names the clients hash.
+    std::unordered_map<quint64, qint64> IdsByHash() const
+    {
+        const qint64 ids = std::max<qint64>({qint64(m_oldEntries.size()) + 0x4000, 0x14000,
+                                              qint64(FileTypes[size_t(m_fileId)].MaxBlock) + 1});
+        std::unordered_map<quint64, qint64> byHash;
+        byHash.reserve(size_t(ids));
+        for (qint64 id = 0; id < ids; ++id)
+            byHash.emplace(cMYP::NameHash(EntryName(m_fileId, id)), id);
+        return byHash;
+    }
+
+    // The entry ids the patch changes: a block's own, or a map block's entry.
+    std::set<qint64> ChangedIds() const
+    {
+        std::set<qint64> ids;
+        m_patch.ForEachPresent(m_fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry&) {
+            ids.insert(m_fileId == FileId::Map ? block / kMapBlocksPerEntry : block);
+        });
+        return ids;
+    }
+
+    void PlanSlots()
+    {
+        const std::unordered_map<quint64, qint64> byHash = IdsByHash();
+        std::unordered_map<qint64, size_t> slotOfId;
+        for (size_t i = 0; i < m_oldEntries.size(); ++i) {
+            Slot slot;
+            slot.entry = m_oldEntries[i];
+            slot.order = qint64(i);
+            const auto found = byHash.find(slot.entry.hash);
+            if (found != byHash.end() && !slotOfId.count(found->second)) {
+                slot.id = found->second;
+                slotOfId[slot.id] = m_slots.size();
+            }
+            m_slots.push_back(slot);
+        }
+        for (const qint64 id : ChangedIds())
+            ChangeSlot(id, slotOfId);
+        m_slots.erase(std::remove_if(m_slots.begin(), m_slots.end(), [](const Slot& slot) { return slot.entry.offset < 0; }),
+                      m_slots.end());
+        std::stable_sort(m_slots.begin(), m_slots.end(), [](const Slot& a, const Slot& b) {
+            if ((a.id < 0) != (b.id < 0)) return a.id >= 0;
+            return a.id >= 0 ? a.id < b.id : a.order < b.order;
+        });
+    }
+
+    void ChangeSlot(qint64 id, std::unordered_map<qint64, size_t>& slotOfId)
+    {
+        const auto existing = slotOfId.find(id);
+        if (m_fileId == FileId::Map) {
+            if (existing == slotOfId.end())
+                Fail(QStringLiteral("%1 has no entry for map blocks 0x%2-0x%3; a map container holds no more "
+                                    "entries than its map has")
+                         .arg(Shown())
+                         .arg(id * kMapBlocksPerEntry, 0, 16)
+                         .arg((id + 1) * kMapBlocksPerEntry - 1, 0, 16));
+            Slot& slot = m_slots[existing->second];
+            if (slot.entry.compression != 0)
+                Fail(QStringLiteral("%1 stores map blocks 0x%2-0x%3 compressed, which the clients do not read")
+                         .arg(Shown())
+                         .arg(id * kMapBlocksPerEntry, 0, 16)
+                         .arg((id + 1) * kMapBlocksPerEntry - 1, 0, 16));
+            m_patch.ForEachPresent(m_fileId, qint32(id * kMapBlocksPerEntry), qint32((id + 1) * kMapBlocksPerEntry - 1),
+                                   [&](qint32 block, const BlockEntry& entry) {
+                                       RequireMapBlock(slot, block, entry);
+                                       ++m_blocks;
+                                   });
+            slot.kept = false;
+            slot.entry.headerLength = 0;
+            return;
+        }
+        const BlockEntry& block = m_patch.Entry(m_fileId, qint32(id));
+        ++m_blocks;
+        if (!block.HasData()) {
+            if (existing != slotOfId.end()) m_slots[existing->second].entry.offset = -1; // dropped
+            return;
+        }
+        Slot fresh;
+        fresh.id = id;
+        fresh.kept = false;
+        fresh.entry.hash = cMYP::NameHash(EntryName(m_fileId, id));
+        fresh.entry.storedSize = fresh.entry.size = quint32(block.Size + (m_fileId == FileId::Gumps ? kGumpHeadSize : 0));
+        if (existing != slotOfId.end())
+            m_slots[existing->second] = fresh;
+        else
+            m_slots.push_back(fresh);
+    }
+
+    void RequireMapBlock(const Slot& slot, qint32 block, const BlockEntry& entry) const
+    {
+        const QString key = QStringLiteral("Map block 0x%1").arg(block, 0, 16);
+        if (!entry.HasData())
+            Fail(QStringLiteral("%1 has no data, and a block of %2 cannot be taken out").arg(key, Shown()));
+        if (entry.Size != kMapBlockSize)
+            Fail(QStringLiteral("%1 holds %2 bytes; map blocks hold %3").arg(key).arg(entry.Size).arg(kMapBlockSize));
+        if (qint64(block % kMapBlocksPerEntry + 1) * kMapBlockSize > slot.entry.storedSize)
+            Fail(QStringLiteral("%1 lies past the end of its entry in %2").arg(key, Shown()));
+    }
+
+    // Where every table and every entry's bytes go.
+    void Lay()
+    {
+        m_tables.clear();
+        qint64 position = m_header.size();
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            if (i % kCapacity == 0) {
+                m_tables.push_back(position);
+                position += kTableSize;
+            }
+            m_slots[i].entry.offset = position;
+            position += m_slots[i].entry.Bytes();
+        }
+        if (m_tables.empty()) m_tables.push_back(position);
+    }
+
+    void WriteAt(QFile& file, qint64 position, const char* bytes, qint64 size)
+    {
+        if (!file.seek(position) || file.write(bytes, size) != size) mApplyFiles::WriteFailed(file, file.errorString());
+    }
+
+    void WriteHeader(QFile& fresh)
+    {
+        QByteArray header = m_header;
+        le::PutU64(header.data() + kFirstTableField, quint64(m_tables.front()));
+        le::PutU32(header.data() + kCapacityField, kCapacity);
+        le::PutU32(header.data() + kTotalField, quint32(m_slots.size()));
+        WriteAt(fresh, 0, header.constData(), header.size());
+    }
+
+    // One table block: its table, then its entries' bytes, the kept ones
+    // copied in runs where they lay one after the other in the old file.
+    void WriteBlock(QFile& fresh, size_t first)
+    {
+        const size_t end = qMin(m_slots.size(), first + size_t(kCapacity));
+        const size_t block = first / size_t(kCapacity);
+        // New entries are made first: their data hashes belong in the table.
+        std::vector<QByteArray> made(end - first);
+        for (size_t i = first; i < end; ++i)
+            if (!m_slots[i].kept) made[i - first] = MakeEntry(m_slots[i]);
+        QByteArray table(kTableSize, '\0');
+        le::PutU32(table.data(), quint32(end - first));
+        le::PutU64(table.data() + 4, block + 1 < m_tables.size() ? quint64(m_tables[block + 1]) : 0);
+        for (size_t i = first; i < end; ++i)
+            PutEntry(table.data() + cMYP::kTableHeadSize + qint64(i - first) * cMYP::kEntrySize, m_slots[i].entry);
+        WriteAt(fresh, m_tables[block], table.constData(), table.size());
+        for (size_t i = first; i < end;) {
+            if (!m_slots[i].kept) {
+                WriteAt(fresh, m_slots[i].entry.offset, made[i - first].constData(), made[i - first].size());
+                ++i;
+                continue;
+            }
+            size_t last = i;
+            while (last + 1 < end && m_slots[last + 1].kept &&
+                   m_oldEntries[Index(last + 1)].offset == m_oldEntries[Index(last)].offset + m_slots[last].entry.Bytes())
+                ++last;
+            const qint64 from = m_oldEntries[Index(i)].offset;
+            const qint64 size = m_slots[last].entry.offset + m_slots[last].entry.Bytes() - m_slots[i].entry.offset;
+            CopyRun(fresh, from, m_slots[i].entry.offset, size);
+            i = last + 1;
+        }
+    }
+
+    size_t Index(size_t slot) const { return size_t(m_slots[slot].order); }
+
+    void CopyRun(QFile& fresh, qint64 from, qint64 to, qint64 size)
+    {
+        if (KernelCopy::Copy(m_old, from, fresh, to, size)) return;
+        constexpr qint64 kChunk = 1 << 20;
+        for (qint64 done = 0; done < size; done += kChunk) {
+            const qint64 part = qMin(kChunk, size - done);
+            const QByteArray bytes = ReadAt(from + done, part);
+            WriteAt(fresh, to + done, bytes.constData(), part);
+        }
+    }
+
+    // The bytes of a new entry; its Adler-32 goes into its fields.
+    QByteArray MakeEntry(Slot& slot)
+    {
+        QByteArray bytes;
+        QByteArray spill;
+        if (m_fileId == FileId::Map) {
+            const Entry& old = m_oldEntries[Index(SlotIndex(slot))];
+            bytes = ReadAt(old.offset + old.headerLength, old.Bytes() - old.headerLength);
+            const qint32 firstBlock = qint32(slot.id * kMapBlocksPerEntry);
+            m_patch.ForEachPresent(m_fileId, firstBlock, firstBlock + kMapBlocksPerEntry - 1,
+                                   [&](qint32 block, const BlockEntry&) {
+                                       const char* data = m_patch.ViewBlock(m_fileId, block, spill);
+                                       std::copy(data, data + kMapBlockSize,
+                                                 bytes.data() + qint64(block - firstBlock) * kMapBlockSize);
+                                   });
+            slot.entry.headerLength = 0;
+            slot.entry.storedSize = slot.entry.size = quint32(bytes.size());
+            slot.entry.compression = 0;
+        } else {
+            const BlockEntry& block = m_patch.Entry(m_fileId, qint32(slot.id));
+            if (m_fileId == FileId::Gumps) {
+                le::AppendI32(bytes, qint32(quint32(block.Extra) >> 16));
+                le::AppendI32(bytes, qint32(quint32(block.Extra) & 0xFFFF));
+            }
+            const char* data = m_patch.ViewBlock(m_fileId, qint32(slot.id), spill);
+            bytes.append(data, block.Size);
+        }
+        slot.entry.dataHash = quint32(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
+                                              uInt(bytes.size())));
+        return bytes;
+    }
+
+    size_t SlotIndex(const Slot& slot) const { return size_t(&slot - m_slots.data()); }
+
+    Patch& m_patch;
+    int m_fileId;
+    QString m_name;
+    Place m_place;
+    QFile m_old;
+    QByteArray m_header; // the old file up to its first table
+    std::vector<Entry> m_oldEntries;
+    std::vector<Slot> m_slots;
+    std::vector<qint64> m_tables;
+    qint64 m_blocks = 0;
+};
+
+} // namespace
+
+std::unique_ptr<mApplyFiles::FileWriter> Writer(Patch& patch, int fileId, const QString& containerName,
+                                                const mApplyFiles::Place& place)
+{
+    return std::make_unique<ContainerWriter>(patch, fileId, containerName, place);
+}
+
+} // namespace mApplyContainer

@@ -1,0 +1,83 @@
+#pragma once
+// What the writers of the game's files share: where an apply writes (into
+// the game's folder, under a restore point, or into another folder that
+// receives complete copies of the files that change), and the few file
+// chores every form needs.
+//
+// A writer works in three steps, so that nothing is changed before
+// everything is known to fit and everything needed to undo it is on disk:
+//
+//   Check     reads what it needs and refuses (Failure) what cannot be
+//             written; changes nothing
+//   Prepare   in place only: keeps in the restore point how each of its
+//             files is put back
+//   Write     writes; in another folder, each file under a temporary name
+//             that is renamed into place once it is complete and on disk
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+class BufferedWriter;
+class Patch;
+
+namespace mRestorePoints
+{
+class RestorePoint;
+}
+
+namespace mApplyFiles
+{
+
+struct Place {
+    QString gameFolder;
+    QString outFolder; // empty: the game's files are changed in place
+
+    bool InPlace() const { return outFolder.isEmpty(); }
+    // Where a file of the game's folder is written.
+    QString Target(const QString& name) const;
+};
+
+class FileWriter
+{
+  public:
+    virtual ~FileWriter() = default;
+    virtual void Check() = 0;
+    virtual void Prepare(mRestorePoints::RestorePoint& point) = 0;
+    virtual void Write() = 0;
+    // The names of the files it writes, in the game's folder.
+    virtual QStringList Files() const = 0;
+    // How many blocks of the patch it writes.
+    virtual qint64 Blocks() const = 0;
+};
+
+// The temporary name a new file takes beside target while it is written.
+QString TemporaryFor(const QString& target);
+
+// Opens an existing file for writing in place, unbuffered; Failure with
+// the reason where it may not be written (read-only, held by another
+// program).
+void OpenForUpdate(QFile& file);
+// Creates target's temporary file, empty, unbuffered, with target's
+// permissions where target exists (else source's).
+void CreateTemporary(QFile& file, const QString& target, const QString& source);
+// All of source from its start on through the writer, inside the kernel
+// where it can.
+void CopyWhole(QFile& source, BufferedWriter& writer);
+// Flushes, syncs and closes; Failure with the reason.
+void FinishFile(BufferedWriter& writer, QFile& file);
+void SyncAndClose(QFile& file);
+// Renames the complete temporary file over target.
+void PutInPlace(const QString& temporary, const QString& target);
+// After the renames: the folder's names on disk.
+void SyncFolderOf(const QString& file);
+
+[[noreturn]] void WriteFailed(const QFile& file, const QString& reason);
+
+// The steps of an apply and a restore, by name ("sealed", "appended
+// art.mul", ...). Tests stop a run at one to see what a kill there leaves.
+using StepHook = void (*)(const QString& step);
+void SetStepHook(StepHook hook);
+void Reached(const QString& step);
+
+} // namespace mApplyFiles

@@ -1,0 +1,434 @@
+#include "gamefiles/mRestorePoints.h"
+#include "gamefiles/mApplyFiles.h"
+#include "support/Failure.h"
+#include "support/LittleEndian.h"
+#include "support/SafeReplace.h"
+#include "support/SyncToDisk.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace mRestorePoints
+{
+
+namespace
+{
+
+const char kFolderName[] = "mendkit-restore";
+const char kStateFile[] = "point.json";
+const char kJournalSuffix[] = ".journal";
+
+// A journal record: the position (64 bits) and the length (32 bits) of the
+// bytes that follow, as the file held them before the apply.
+constexpr qint64 kJournalHeadSize = 12;
+
+std::filesystem::path FileSystemPath(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(name.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+#endif
+}
+
+void SyncFolderOrFail(const QString& folder)
+{
+    QString reason;
+    if (!SyncFolder(folder, &reason))
+        Fail(QStringLiteral("cannot put the folder %1 on disk: %2").arg(QDir::toNativeSeparators(folder), reason));
+}
+
+void SyncOrFail(QFile& file)
+{
+    QString reason;
+    if (!SyncToDisk(file, &reason))
+        Fail(QStringLiteral("cannot put %1 on disk: %2").arg(QDir::toNativeSeparators(file.fileName()), reason));
+}
+
+void RenameOrFail(const QString& from, const QString& to)
+{
+    const QString failure = SafeReplace::Rename(from, to);
+    if (!failure.isEmpty()) Fail(failure);
+}
+
+QString HowText(RestorePoint::Kept::How how)
+{
+    switch (how) {
+    case RestorePoint::Kept::How::Length:
+        return QStringLiteral("length");
+    case RestorePoint::Kept::How::File:
+        return QStringLiteral("file");
+    case RestorePoint::Kept::How::Bytes:
+        break;
+    }
+    return QStringLiteral("bytes");
+}
+
+struct Point {
+    QString folder;
+    int number = 0;
+    bool sealed = false; // point.json is there
+    QString state;
+    QDateTime made;
+    std::vector<RestorePoint::Kept> kept;
+};
+
+void WriteState(const QString& folder, const QString& state, const QDateTime& made,
+                const std::vector<RestorePoint::Kept>& kept)
+{
+    QJsonArray files;
+    for (const RestorePoint::Kept& file : kept)
+        files.append(QJsonObject{{QStringLiteral("name"), file.name},
+                                 {QStringLiteral("keep"), HowText(file.how)},
+                                 {QStringLiteral("length"), file.length},
+                                 {QStringLiteral("temporary"), file.temporary},
+                                 {QStringLiteral("beforeModified"), file.beforeModified},
+                                 {QStringLiteral("afterSize"), file.afterSize},
+                                 {QStringLiteral("afterModified"), file.afterModified}});
+    const QJsonObject root{{QStringLiteral("state"), state},
+                           {QStringLiteral("made"), made.toUTC().toString(Qt::ISODateWithMs)},
+                           {QStringLiteral("files"), files}};
+    const QString name = QDir(folder).filePath(QLatin1String(kStateFile));
+    const QString fresh = name + QStringLiteral(".new");
+    QFile file(fresh);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        Fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(fresh), file.errorString()));
+    const QByteArray bytes = QJsonDocument(root).toJson();
+    if (file.write(bytes) != bytes.size())
+        Fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(fresh), file.errorString()));
+    SyncOrFail(file);
+    file.close();
+    RenameOrFail(fresh, name);
+    SyncFolderOrFail(folder);
+}
+
+RestorePoint::Kept::How HowOf(const QString& text)
+{
+    if (text == QLatin1String("length")) return RestorePoint::Kept::How::Length;
+    if (text == QLatin1String("file")) return RestorePoint::Kept::How::File;
+    return RestorePoint::Kept::How::Bytes;
+}
+
+// A name of the game's folder: a plain file name, nothing that leads out.
+bool PlainName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+Point ReadPoint(const QString& folder, int number)
+{
+    Point point;
+    point.folder = folder;
+    point.number = number;
+    QFile file(QDir(folder).filePath(QLatin1String(kStateFile)));
+    if (!file.exists()) return point;
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+    QJsonParseError parsed{};
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll(), &parsed).object();
+    if (parsed.error != QJsonParseError::NoError)
+        Fail(QStringLiteral("%1 is damaged (%2); move its folder away to go on without it")
+                 .arg(QDir::toNativeSeparators(file.fileName()), parsed.errorString()));
+    point.sealed = true;
+    point.state = root.value(QStringLiteral("state")).toString();
+    point.made = QDateTime::fromString(root.value(QStringLiteral("made")).toString(), Qt::ISODateWithMs);
+    for (const QJsonValue value : root.value(QStringLiteral("files")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        RestorePoint::Kept kept;
+        kept.name = entry.value(QStringLiteral("name")).toString();
+        kept.how = HowOf(entry.value(QStringLiteral("keep")).toString());
+        kept.length = qint64(entry.value(QStringLiteral("length")).toDouble());
+        kept.temporary = entry.value(QStringLiteral("temporary")).toString();
+        kept.beforeModified = qint64(entry.value(QStringLiteral("beforeModified")).toDouble(-1));
+        kept.afterSize = qint64(entry.value(QStringLiteral("afterSize")).toDouble(-1));
+        kept.afterModified = qint64(entry.value(QStringLiteral("afterModified")).toDouble(-1));
+        if (!PlainName(kept.name) || (!kept.temporary.isEmpty() && !PlainName(kept.temporary)))
+            Fail(QStringLiteral("%1 names a file outside the game's folder; move its folder away to go on "
+                                "without it")
+                     .arg(QDir::toNativeSeparators(file.fileName())));
+        point.kept.push_back(kept);
+    }
+    return point;
+}
+
+// The folder's points, oldest first.
+std::vector<Point> ReadPoints(const QString& gameFolder)
+{
+    std::vector<Point> points;
+    const QDir folder(PointsFolder(gameFolder));
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        bool numbered = false;
+        const int number = name.toInt(&numbered);
+        if (numbered && number > 0) points.push_back(ReadPoint(folder.filePath(name), number));
+    }
+    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.number < b.number; });
+    return points;
+}
+
+void CutToLength(const QString& fileName, qint64 length)
+{
+    QFile file(fileName);
+    if (!file.exists() || file.size() <= length) return;
+    if (!file.open(QIODevice::ReadWrite) || !file.resize(length))
+        Fail(QStringLiteral("cannot cut %1 back to %2 bytes: %3")
+                 .arg(QDir::toNativeSeparators(fileName))
+                 .arg(length)
+                 .arg(file.errorString()));
+    SyncOrFail(file);
+}
+
+void WriteJournalBack(const QString& journalName, const QString& fileName, qint64 length)
+{
+    QFile journal(journalName);
+    if (!journal.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(journalName), journal.errorString()));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite))
+        Fail(QStringLiteral("cannot open %1 to put it back: %2")
+                 .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    const QByteArray bytes = journal.readAll();
+    for (qint64 at = 0; at < bytes.size();) {
+        if (bytes.size() - at < kJournalHeadSize) Fail(QStringLiteral("%1 is cut short").arg(journalName));
+        const qint64 position = qint64(le::GetU64(bytes.constData() + at));
+        const qint64 size = le::GetU32(bytes.constData() + at + 8);
+        at += kJournalHeadSize;
+        if (bytes.size() - at < size) Fail(QStringLiteral("%1 is cut short").arg(journalName));
+        if (!file.seek(position) || file.write(bytes.constData() + at, size) != size)
+            Fail(QStringLiteral("cannot put back %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        at += size;
+    }
+    if (file.size() > length && !file.resize(length))
+        Fail(QStringLiteral("cannot put back %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    SyncOrFail(file);
+}
+
+void TakeTime(const QString& fileName, qint64 modified)
+{
+    QFile file(fileName);
+    if (modified < 0 || !file.open(QIODevice::ReadWrite)) return;
+    file.setFileTime(QDateTime::fromMSecsSinceEpoch(modified, Qt::UTC), QFileDevice::FileModificationTime);
+}
+
+// Each step can be done again: a put-back stopped halfway is finished by
+// the next one.
+void PutBackFiles(const QString& gameFolder, const Point& point)
+{
+    const QDir game(gameFolder);
+    const QDir kept(point.folder);
+    for (auto file = point.kept.rbegin(); file != point.kept.rend(); ++file) {
+        const QString target = game.filePath(file->name);
+        switch (file->how) {
+        case RestorePoint::Kept::How::Length:
+            CutToLength(target, file->length);
+            TakeTime(target, file->beforeModified);
+            break;
+        case RestorePoint::Kept::How::File:
+            if (QFileInfo::exists(kept.filePath(file->name))) RenameOrFail(kept.filePath(file->name), target);
+            break;
+        case RestorePoint::Kept::How::Bytes:
+            WriteJournalBack(kept.filePath(file->name + QLatin1String(kJournalSuffix)), target, file->length);
+            TakeTime(target, file->beforeModified);
+            break;
+        }
+        if (!file->temporary.isEmpty()) QFile::remove(game.filePath(file->temporary));
+        mApplyFiles::Reached(QStringLiteral("put back ") + file->name);
+    }
+    SyncFolderOrFail(gameFolder);
+}
+
+// The points' folder goes with its last point.
+void RemovePoint(const QString& gameFolder, const Point& point)
+{
+    if (!QDir(point.folder).removeRecursively())
+        Fail(QStringLiteral("cannot remove %1").arg(QDir::toNativeSeparators(point.folder)));
+    const QString points = PointsFolder(gameFolder);
+    if (QDir(gameFolder).rmdir(QLatin1String(kFolderName)))
+        SyncFolderOrFail(gameFolder);
+    else
+        SyncFolderOrFail(points);
+}
+
+QString FileList(const std::vector<RestorePoint::Kept>& kept)
+{
+    QStringList names;
+    for (const RestorePoint::Kept& file : kept)
+        names << file.name;
+    return names.join(QStringLiteral(", "));
+}
+
+qint64 ModifiedOf(const QFileInfo& info)
+{
+    return info.lastModified().toMSecsSinceEpoch();
+}
+
+} // namespace
+
+QString PointsFolder(const QString& gameFolder)
+{
+    return QDir(gameFolder).filePath(QLatin1String(kFolderName));
+}
+
+RestorePoint::RestorePoint(const QString& gameFolder, const QString& folder)
+    : m_gameFolder(gameFolder), m_folder(folder)
+{
+}
+
+RestorePoint RestorePoint::Begin(const QString& gameFolder)
+{
+    const QString points = PointsFolder(gameFolder);
+    if (!QDir().mkpath(points))
+        Fail(QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(points)));
+    const std::vector<Point> existing = ReadPoints(gameFolder);
+    const int number = existing.empty() ? 1 : existing.back().number + 1;
+    const QString folder = QDir(points).filePath(QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')));
+    if (!QDir().mkdir(folder))
+        Fail(QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(folder)));
+    SyncFolderOrFail(points);
+    SyncFolderOrFail(gameFolder);
+    return RestorePoint(gameFolder, folder);
+}
+
+void RestorePoint::KeepLength(const QString& name)
+{
+    const QFileInfo info(QDir(m_gameFolder).filePath(name));
+    m_kept.push_back({name, Kept::How::Length, info.size(), QString(), ModifiedOf(info)});
+}
+
+// A second name of the file where the file system has them: nothing is
+// copied, and the rename that replaces the file leaves it to this name. A
+// synced copy otherwise.
+void RestorePoint::KeepFile(const QString& name, const QString& temporary)
+{
+    const QString original = QDir(m_gameFolder).filePath(name);
+    const QString copy = QDir(m_folder).filePath(name);
+    std::error_code error;
+    std::filesystem::create_hard_link(FileSystemPath(original), FileSystemPath(copy), error);
+    if (error) {
+        if (!QFile::copy(original, copy))
+            Fail(QStringLiteral("cannot keep a copy of %1 in %2")
+                     .arg(QDir::toNativeSeparators(original), QDir::toNativeSeparators(m_folder)));
+        QFile kept(copy);
+        if (!kept.open(QIODevice::ReadWrite))
+            Fail(QStringLiteral("cannot put %1 on disk: %2").arg(QDir::toNativeSeparators(copy), kept.errorString()));
+        SyncOrFail(kept);
+    }
+    m_kept.push_back({name, Kept::How::File, 0, temporary});
+}
+
+void RestorePoint::KeepBytes(const QString& name)
+{
+    CloseJournal();
+    const QString journalName = QDir(m_folder).filePath(name + QLatin1String(kJournalSuffix));
+    m_journal = std::make_unique<QFile>(journalName);
+    if (!m_journal->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        Fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(journalName), m_journal->errorString()));
+    m_journalWriter.Open(m_journal.get(), 0);
+    const QFileInfo info(QDir(m_gameFolder).filePath(name));
+    m_kept.push_back({name, Kept::How::Bytes, info.size(), QString(), ModifiedOf(info)});
+}
+
+void RestorePoint::KeepBytesAt(qint64 position, const char* bytes, qint64 size)
+{
+    char head[kJournalHeadSize];
+    le::PutU64(head, quint64(position));
+    le::PutU32(head + 8, quint32(size));
+    if (!m_journalWriter.Append(head, kJournalHeadSize) || !m_journalWriter.Append(bytes, size))
+        Fail(QStringLiteral("cannot write %1: %2")
+                 .arg(QDir::toNativeSeparators(m_journal->fileName()), m_journalWriter.ErrorString()));
+}
+
+void RestorePoint::CloseJournal()
+{
+    if (!m_journal) return;
+    if (!m_journalWriter.Flush())
+        Fail(QStringLiteral("cannot write %1: %2")
+                 .arg(QDir::toNativeSeparators(m_journal->fileName()), m_journalWriter.ErrorString()));
+    SyncOrFail(*m_journal);
+    m_journalWriter.Close();
+    m_journal.reset();
+}
+
+void RestorePoint::Seal()
+{
+    CloseJournal();
+    SyncFolderOrFail(m_folder);
+    WriteState(m_folder, QStringLiteral("applying"), QDateTime::currentDateTimeUtc(), m_kept);
+}
+
+void RestorePoint::Finish()
+{
+    SyncFolderOrFail(m_gameFolder);
+    for (Kept& kept : m_kept) {
+        const QFileInfo info(QDir(m_gameFolder).filePath(kept.name));
+        kept.afterSize = info.size();
+        kept.afterModified = ModifiedOf(info);
+    }
+    WriteState(m_folder, QStringLiteral("done"), QDateTime::currentDateTimeUtc(), m_kept);
+}
+
+void RestorePoint::PutBack()
+{
+    CloseJournal();
+    Point point;
+    point.folder = m_folder;
+    point.kept = m_kept;
+    PutBackFiles(m_gameFolder, point);
+    RemovePoint(m_gameFolder, point);
+}
+
+void PutRightInterrupted(const QString& gameFolder, QStringList& told)
+{
+    for (const Point& point : ReadPoints(gameFolder)) {
+        if (point.sealed && point.state == QLatin1String("done")) continue;
+        if (point.sealed) {
+            PutBackFiles(gameFolder, point);
+            const bool restoring = point.state == QLatin1String("restoring");
+            told << (restoring ? QStringLiteral("A restore of %1 was stopped before it had finished; it is now "
+                                                "finished.")
+                               : QStringLiteral("An apply was stopped before it had finished; %1 are as they "
+                                                "were before it."))
+                        .arg(FileList(point.kept));
+        }
+        RemovePoint(gameFolder, point);
+    }
+}
+
+Restored RestoreLatest(const QString& gameFolder)
+{
+    Restored restored;
+    const std::vector<Point> points = ReadPoints(gameFolder);
+    if (points.empty()) return restored;
+    const Point& latest = points.back();
+    for (const RestorePoint::Kept& kept : latest.kept) {
+        const QFileInfo info(QDir(gameFolder).filePath(kept.name));
+        if (info.size() != kept.afterSize || ModifiedOf(info) != kept.afterModified)
+            Fail(QStringLiteral("%1 has been changed since the apply of %2; restoring would lose that change. "
+                                "Nothing was restored.")
+                     .arg(kept.name, latest.made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    }
+    WriteState(latest.folder, QStringLiteral("restoring"), latest.made, latest.kept);
+    mApplyFiles::Reached(QStringLiteral("restoring"));
+    PutBackFiles(gameFolder, latest);
+    RemovePoint(gameFolder, latest);
+    restored.anything = true;
+    restored.made = latest.made;
+    for (const RestorePoint::Kept& kept : latest.kept)
+        restored.files << kept.name;
+    return restored;
+}
+
+int PointCount(const QString& gameFolder)
+{
+    const std::vector<Point> points = ReadPoints(gameFolder);
+    return int(std::count_if(points.begin(), points.end(),
+                             [](const Point& point) { return point.state == QLatin1String("done"); }));
+}
+
+} // namespace mRestorePoints
