@@ -1,6 +1,7 @@
 #include "cli/Usage.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/CommandTable.h"
 #include "support/Services.h"
 #include "Version.h"
 
@@ -86,6 +87,10 @@ int Dispatch(const QStringList& arguments)
     }
     if (name == QLatin1String("--version")) {
         Out() << VersionLine();
+        return 0;
+    }
+    if (name == kCommandTableArgument) {
+        Out() << QString::fromUtf8(CommandTableJson());
         return 0;
     }
     const auto command = Commands().find(name);

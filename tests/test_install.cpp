@@ -6,8 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// What `cmake --install` puts in place for the desktop: the program's entry
-// and the MIME type of MUO patches, read as a desktop reads them.
+// What `cmake --install` puts in place for the desktop and the shell: the
+// program's entry and the MIME type of MUO patches, read as a desktop reads
+// them, the metadata, the manual pages and the completion.
 class InstallTest : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,12 @@ class InstallTest : public QObject
         QTest::newRow("command line") << "bin/mendkit-cli";
         QTest::newRow("MIME type") << "share/mime/packages/mendkit-muo.xml";
         QTest::newRow("icon") << "share/icons/hicolor/scalable/apps/mendkit.svg";
+        QTest::newRow("AppStream metadata") << "share/metainfo/invalid.mendkit.Mendkit.metainfo.xml";
+        QTest::newRow("manual page of the program") << "share/man/man1/mendkit.1.gz";
+        QTest::newRow("manual page of the command line") << "share/man/man1/mendkit-cli.1.gz";
+        QTest::newRow("completion of the command line") << "share/bash-completion/completions/mendkit-cli";
+        QTest::newRow("copyright") << "share/doc/mendkit/copyright";
+        QTest::newRow("changelog") << "share/doc/mendkit/changelog.Debian.gz";
     }
 
     void filesAreInPlace()

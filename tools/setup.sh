@@ -35,6 +35,9 @@ build() {
     cmake --build "$1" --parallel
 }
 
+# tools/package.sh takes the packages and functions above.
+(return 0 2>/dev/null) && return 0
+
 case "${1:-}" in
 run)
     install_missing "${packages[@]}"
