@@ -150,7 +150,7 @@ class CliDocsTest : public QObject
 
     void completionOffersEveryCommand()
     {
-        QStringList expected = HelpCommands() << QStringLiteral("--help");
+        QStringList expected = HelpCommands() << QStringLiteral("--help") << QStringLiteral("--version");
         expected.sort();
         QCOMPARE(Completions({QString()}), expected);
     }
