@@ -85,6 +85,15 @@ void RequireFile(const QString& fileName)
     Refuse(QStringLiteral("%1: no such file").arg(fileName));
 }
 
+void RequireFolder(const QString& folder, int exitCode)
+{
+    const QFileInfo info(folder);
+    if (info.isDir()) return;
+    Refuse(info.exists() ? QStringLiteral("%1: not a folder").arg(folder)
+                         : QStringLiteral("%1: no such folder").arg(folder),
+           exitCode);
+}
+
 const QCommandLineOption kKind(QStringLiteral("kind"),
                                QStringLiteral("The kind: a Name (any case) or a FileID."),
                                QStringLiteral("K"));

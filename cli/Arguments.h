@@ -50,6 +50,9 @@ Range ParseRange(const QString& text, const QString& option, qint64 lowest, qint
 int ParseKind(const QString& text);
 // Only regular files: a device would stream forever and a pipe block.
 void RequireFile(const QString& fileName);
+// A folder to read from: a name that is missing or no folder would read as
+// a folder without files.
+void RequireFolder(const QString& folder, int exitCode = 1);
 
 extern const QCommandLineOption kKind;
 extern const QCommandLineOption kBlocks;

@@ -289,6 +289,7 @@ int ImportDat(const QCommandLineParser& parser, const QStringList& args)
     const int fileId = DatKind(parser);
     const Range blocks = BlocksOption(parser);
     const QString folder = DirOption(parser, mBlocks::ImportFolder());
+    RequireFolder(folder);
     WriterLock lock(FinalTarget(args[0]));
     HoldOrRefuse(lock, args[0]);
     const auto patch = NewPatch();
@@ -297,7 +298,8 @@ int ImportDat(const QCommandLineParser& parser, const QStringList& args)
     if (!outcome.status)
         Refuse(QStringLiteral("cannot import from %1 (%2); the patch is not saved")
                    .arg(folder, Reason(outcome.status)));
-    SavePatch(*patch, args[0]);
+    // Nothing came in: the patch file stays as it is.
+    if (outcome.done > 0) SavePatch(*patch, args[0]);
     Out() << "imported " << BlockCount(outcome.done) << " from " << QDir::toNativeSeparators(folder) << '\n';
     return 0;
 }
@@ -342,13 +344,13 @@ int Compact(const QCommandLineParser&, const QStringList& args)
 // The other files verify would read as tables of nonsense.
 void RequireVerdata(const QString& fileName, int exitCode)
 {
+    if (IsVerdataToVerify(fileName)) return;
     switch (Detect(fileName)) {
-    case FileKind::Verdata:
-        return;
     case FileKind::Muo:
         Refuse(QStringLiteral("%1: not a verdata file but a MUO patch file").arg(fileName), exitCode);
     case FileKind::Uop:
         Refuse(QStringLiteral("%1: not a verdata file but a UOP patch file").arg(fileName), exitCode);
+    case FileKind::Verdata:
     case FileKind::Unknown:
         break;
     }
@@ -365,8 +367,7 @@ int Verify(const QCommandLineParser& parser, const QStringList& args)
     if (!QFileInfo(fileName).isFile()) Refuse(QStringLiteral("%1: no such file").arg(fileName), kUnreadable);
     RequireVerdata(fileName, kUnreadable);
     const QString game = parser.isSet(kGame) ? parser.value(kGame) : UO().UO2DPath;
-    if (parser.isSet(kGame) && !QFileInfo(game).isDir())
-        Refuse(QStringLiteral("%1: no such folder").arg(game), kUnreadable);
+    if (parser.isSet(kGame)) RequireFolder(game, kUnreadable);
     const mVerify::Findings findings = mVerify::Verify(fileName, game);
     if (!findings.readable)
         Refuse(QStringLiteral("%1: cannot be read (%2)").arg(fileName, findings.reason), kUnreadable);

@@ -42,7 +42,7 @@ int Export(const QCommandLineParser& parser, const QStringList& args, Format for
     const int fileId = ExportKind(parser, format);
     const Range blocks = BlocksOption(parser);
     const auto patch = OpenExistingPatch(args[0]);
-    const QString folder = parser.isSet(kDir) ? parser.value(kDir) : mBlocks::ExportFolder();
+    const QString folder = DirOption(parser, mBlocks::ExportFolder());
     const mBlockExport::Outcome outcome =
         mBlockExport::Export(*patch, fileId, {{qint32(blocks.from), qint32(blocks.to)}}, folder, format);
     Out().flush();

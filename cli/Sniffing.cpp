@@ -14,8 +14,9 @@ QByteArray FileHead(const QString& fileName, qint64 size)
     return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
 }
 
-// A verdata table whose first entries name kinds and point inside the file.
-bool LooksLikeVerdata(const QString& fileName)
+// A verdata table whose first entries point inside the file, and with
+// kindsNamed name FileIDs of 0 to 255.
+bool LooksLikeVerdata(const QString& fileName, bool kindsNamed = true)
 {
     const qint64 size = QFileInfo(fileName).size();
     const QByteArray head = FileHead(fileName, cVerdata::kHeaderSize + 16 * cVerdata::kEntrySize);
@@ -26,7 +27,8 @@ bool LooksLikeVerdata(const QString& fileName)
         const char* entry = head.constData() + cVerdata::kHeaderSize + i * cVerdata::kEntrySize;
         const qint64 fileId = le::GetI32(entry), position = le::GetI32(entry + 8),
                      length = le::GetI32(entry + 12);
-        if (fileId < 0 || fileId > 255 || (length > 0 && (position < 0 || position + length > size)))
+        if ((kindsNamed && (fileId < 0 || fileId > 255)) ||
+            (length > 0 && (position < 0 || position + length > size)))
             return false;
     }
     return true;
@@ -46,4 +48,11 @@ FileKind Detect(const QString& fileName)
         LooksLikeVerdata(fileName))
         return FileKind::Verdata;
     return FileKind::Unknown;
+}
+
+bool IsVerdataToVerify(const QString& fileName)
+{
+    const FileKind kind = Detect(fileName);
+    return kind == FileKind::Verdata ||
+           (kind == FileKind::Unknown && LooksLikeVerdata(fileName, false));
 }

@@ -8,3 +8,7 @@
 enum class FileKind { Muo, Uop, Verdata, Unknown };
 
 FileKind Detect(const QString& fileName);
+// What verify takes for a verdata file: one that Detect finds to be one, or
+// that holds no patch file's magic and whose table fits the file with its
+// first entries' data inside it, whatever FileIDs they name.
+bool IsVerdataToVerify(const QString& fileName);

@@ -52,6 +52,15 @@ QString KindName(qint32 fileId)
     return QStringLiteral("FileID %1").arg(fileId);
 }
 
+// FileIDs outside 0..255 name no kind: however many of them a file holds,
+// they share one tally per finding.
+constexpr qint32 kNoKind = kFileIdCount;
+
+qint32 TalliedKind(qint32 fileId)
+{
+    return fileId >= 0 && fileId < kFileIdCount ? fileId : kNoKind;
+}
+
 // Block numbers as the block lists show them; the clients read them
 // unsigned, so a negative one shows as they see it.
 QString KeyText(qint32 fileId, qint32 block)
@@ -158,7 +167,7 @@ class Checker
     void Check(const cVerdata::RawEntry& entry)
     {
         if (entry.length <= 0) {
-            m_withoutData[entry.fileId].Add(entry.fileId, entry.block);
+            m_withoutData[TalliedKind(entry.fileId)].Add(entry.fileId, entry.block);
             ++m_findings.withoutData;
         } else if (!InFile(entry)) {
             m_pastEnd.Add(entry.fileId, entry.block);
@@ -166,7 +175,7 @@ class Checker
             m_inTable.Add(entry.fileId, entry.block);
         }
         CheckKind(entry);
-        if (!ClientsRead(entry.fileId)) m_unread[entry.fileId].Add(entry.fileId, entry.block);
+        if (!ClientsRead(entry.fileId)) m_unread[TalliedKind(entry.fileId)].Add(entry.fileId, entry.block);
         for (Limit& limit : m_limits)
             if (entry.fileId == limit.limit->fileId && quint32(entry.block) >= limit.count)
                 limit.beyond.Add(entry.fileId, entry.block);
@@ -241,15 +250,19 @@ class Checker
         m_identical.AddLine(lines, QStringLiteral("duplicate keys with identical entries"));
         m_pastEnd.AddLine(lines, QStringLiteral("data past the end of the file"));
         m_inTable.AddLine(lines, QStringLiteral("data inside the entry table"));
-        for (const auto& [fileId, tally] : m_withoutData)
-            tally.AddLine(lines, QStringLiteral("%1 entries without data").arg(KindName(fileId)));
+        for (const auto& [kind, tally] : m_withoutData)
+            tally.AddLine(lines, kind == kNoKind
+                                     ? QStringLiteral("entries without data of FileIDs outside 0 to 255")
+                                     : QStringLiteral("%1 entries without data").arg(KindName(kind)));
         m_tiledataSize.AddLine(lines, QStringLiteral("tiledata blocks not of 836 bytes (blocks 0x0-0x1FF) or "
                                                      "1188 bytes (0x200-0x3FF)"));
         m_huesSize.AddLine(lines, QStringLiteral("hues blocks not of 1220 bytes"));
         m_gumpExtras.AddLine(lines, QStringLiteral("gump extras with a width or height of 0 or less"));
-        for (const auto& [fileId, tally] : m_unread)
-            tally.AddLine(lines, QStringLiteral("%1 entries, a kind no known client reads from verdata")
-                                     .arg(KindName(fileId)));
+        for (const auto& [kind, tally] : m_unread)
+            tally.AddLine(lines, kind == kNoKind
+                                     ? QStringLiteral("entries of FileIDs outside 0 to 255, which name no kind")
+                                     : QStringLiteral("%1 entries, a kind no known client reads from verdata")
+                                           .arg(KindName(kind)));
         for (const Limit& limit : m_limits)
             limit.beyond.AddLine(lines, QStringLiteral("%1 blocks at or past the game's %2 %3 of %4")
                                             .arg(KindName(limit.limit->fileId))

@@ -310,6 +310,16 @@ class CliTest : public QObject
             << Verdata({{8, 1, "sound"}}) << false << QStringList() << 1
             << "Sound entries, a kind no known client reads from verdata: 1 (Sound 0x1)\n"
             << "";
+        QList<Entry> noKinds{{1000, 0, {}}};
+        for (qint32 fileId = 300; fileId < 900; ++fileId)
+            noKinds.append({fileId, 0, "x"});
+        noKinds.append({-1, 0, {}});
+        QTest::newRow("many FileIDs past 255, one line per finding")
+            << Verdata(noKinds) << false << QStringList() << 1
+            << "entries without data of FileIDs outside 0 to 255: 2 (FileID 1000 0x0, FileID -1 0x0)\n"
+               "entries of FileIDs outside 0 to 255, which name no kind: 602 (FileID 1000 0x0, FileID 300 "
+               "0x0, FileID 301 0x0, FileID 302 0x0, FileID 303 0x0, ...)\n"
+            << "";
         QTest::newRow("no entry count")
             << QByteArray("ab") << false << QStringList() << 2 << ""
             << "mendkit-cli: verdata.mul: cannot be read (the file has no entry count)\n";
