@@ -5,6 +5,8 @@
 #include "core/Progress.h"
 #include "pictures/mBlockPreview.h"
 #include "support/Failure.h"
+#include "support/SafeReplace.h"
+#include "support/SyncToDisk.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -29,6 +31,19 @@ QString WriteProblem(const QByteArray& bytes, const QString& fileName)
     QSaveFile file(fileName);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return {};
     return file.errorString();
+}
+
+// One file of an export: as the .dat export, a symbolic link in its place is
+// replaced, not written through. It is renamed into place complete; its
+// bytes reach the disk with the one sync of the folder at the end, instead
+// of a wait for every file. Empty, or why it could not be written.
+QString PutIntoFolder(const QByteArray& bytes, const QString& fileName)
+{
+    SafeReplace::NewFile file;
+    if (!file.Open(fileName, QIODevice::WriteOnly, SafeReplace::NewFile::Links::Replaced))
+        return file.ErrorString();
+    if (file.Device().write(bytes) != bytes.size()) return file.Device().errorString();
+    return file.CommitUnsynced() ? QString() : file.ErrorString();
 }
 
 } // namespace
@@ -101,11 +116,15 @@ Outcome Export(Patch& patch, int fileId, const mBlocks::BlockRanges& ranges, con
                     return;
                 }
                 const QString name = FileName(fileId, block, format);
-                if (const QString problem = WriteProblem(file.bytes, QDir(folder).filePath(name));
+                if (const QString problem = PutIntoFolder(file.bytes, QDir(folder).filePath(name));
                     !problem.isEmpty())
                     Fail(QStringLiteral("cannot write %1: %2").arg(name, problem));
                 ++outcome.done;
             });
+        QString reason;
+        if (outcome.done > 0 && !SyncFolder(folder, &reason))
+            Fail(QStringLiteral("the files are written, but %1 could not be put on disk: %2")
+                     .arg(QDir::toNativeSeparators(folder), reason));
     });
     return outcome;
 }

@@ -311,13 +311,15 @@ QString RandomSuffix()
 
 } // namespace
 
-bool NewFile::Open(const QString& fileName, QIODevice::OpenMode mode)
+bool NewFile::Open(const QString& fileName, QIODevice::OpenMode mode, Links links)
 {
     Cancel();
     m_error.clear();
-    m_target = FinalTarget(fileName);
+    m_target = links == Links::Followed ? FinalTarget(fileName) : fileName;
     const QFileInfo target(m_target);
-    if (target.exists() && !target.isWritable()) {
+    // A link that is replaced lends the new file nothing of what it leads to.
+    const bool replacesAFile = target.exists() && !(links == Links::Replaced && target.isSymLink());
+    if (replacesAFile && !target.isWritable()) {
         m_error = QStringLiteral("%1 may not be written").arg(QDir::toNativeSeparators(m_target));
         return false;
     }
@@ -333,7 +335,7 @@ bool NewFile::Open(const QString& fileName, QIODevice::OpenMode mode)
         m_error = m_file.errorString();
         return false;
     }
-    if (!target.exists()) return true;
+    if (!replacesAFile) return true;
     try {
         SafeReplace::TakePermissions(m_target, m_file.fileName());
     } catch (const Failure& failure) {
@@ -346,13 +348,24 @@ bool NewFile::Open(const QString& fileName, QIODevice::OpenMode mode)
 
 bool NewFile::Commit()
 {
+    return Commit(true);
+}
+
+bool NewFile::CommitUnsynced()
+{
+    return Commit(false);
+}
+
+bool NewFile::Commit(bool sync)
+{
     if (!m_file.isOpen()) {
         m_error = QStringLiteral("the file is not open");
         return false;
     }
     QString reason;
-    if (!SyncToDisk(m_file, &reason)) {
-        m_error = reason;
+    const bool written = sync ? SyncToDisk(m_file, &reason) : m_file.flush();
+    if (!written) {
+        m_error = sync ? reason : m_file.errorString();
         Cancel();
         return false;
     }

@@ -168,9 +168,17 @@ class Replacement
 // written under a temporary name of its own beside that file, F.XXXXXX
 // (fitted as FittingName does), made with O_EXCL so that it never meets
 // another file. It takes the permissions of the file it replaces.
+//
+// A file that the program writes into a folder of its own, as an export
+// does, replaces a symbolic link in its place instead of the file the link
+// leads to (Links::Replaced); many such files may each be committed
+// without a sync and be put on disk by one sync of their folder
+// (CommitUnsynced).
 class NewFile
 {
   public:
+    enum class Links { Followed, Replaced };
+
     NewFile() = default;
     ~NewFile() { Cancel(); }
     NewFile(const NewFile&) = delete;
@@ -178,13 +186,16 @@ class NewFile
 
     // False, with ErrorString(), where the temporary file cannot be made or
     // the file it replaces may not be written.
-    bool Open(const QString& fileName, QIODevice::OpenMode mode = QIODevice::WriteOnly);
+    bool Open(const QString& fileName, QIODevice::OpenMode mode = QIODevice::WriteOnly,
+              Links links = Links::Followed);
     bool IsOpen() const { return m_file.isOpen(); }
     QFile& Device() { return m_file; }
     // Puts the bytes on disk and renames the temporary file over the file.
     // False, with the temporary file removed and the file as it was, where
     // that fails.
     bool Commit();
+    // As Commit, without waiting for the bytes to reach the disk.
+    bool CommitUnsynced();
     // Removes the temporary file; the file stays as it was.
     void Cancel();
     QString ErrorString() const { return m_error; }
@@ -192,6 +203,8 @@ class NewFile
     QString Target() const { return m_target; }
 
   private:
+    bool Commit(bool sync);
+
     QFile m_file;
     QString m_target;
     QString m_error;

@@ -183,6 +183,46 @@ class CliTest : public QObject
         QCOMPARE(patch.ReadFile("wav/8_3.wav"), mSoundWave::ToWav(sound).bytes);
     }
 
+    // As the .dat export: a symbolic link among the exported files is
+    // replaced by the file, and what it led to stays as it was.
+    void exportsReplaceALinkInTheirFolder_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("exported");
+        QTest::newRow("PNG") << "export-image" << "out/4_1F.png";
+        QTest::newRow("WAV") << "export-wav" << "out/8_3.wav";
+    }
+
+    void exportsReplaceALinkInTheirFolder()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("symbolic links need a POSIX system");
+#else
+        QFETCH(QString, command);
+        QFETCH(QString, exported);
+        TestPatch patch;
+        const QByteArray tile = BlockEncoders::LandTile(BlockEncoders::Pattern(44, 44));
+        const QByteArray sound = BlockEncoders::Sound(QStringLiteral("bell.wav"), {1, -1, 300});
+        patch.store.StoreBlock(FileId::Art, 0x1F, 0, tile.constData(), qint32(tile.size()));
+        patch.store.StoreBlock(FileId::Sound, 3, 0, sound.constData(), qint32(sound.size()));
+        patch.store.Recount();
+        QVERIFY(mPatch::SaveMUO(patch.store, patch.Path("p.muo")));
+        QVERIFY(QDir().mkpath(patch.Path("out")));
+        patch.WriteFile("victim", "someone else's file");
+        QVERIFY(QFile::link(patch.Path("victim"), patch.Path(exported)));
+
+        const QStringList arguments{command, "p.muo", "--kind", command == "export-wav" ? "Sound" : "Art",
+                                    "--dir", "out"};
+        const ProcessRun run = Cli(arguments, patch.Folder());
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QCOMPARE(patch.ReadFile("victim"), QByteArray("someone else's file"));
+        QVERIFY(!QFileInfo(patch.Path(exported)).isSymLink());
+        QCOMPARE(QDir(patch.Path("out")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(exported).fileName()});
+        QVERIFY(patch.ReadFile(exported).startsWith(command == "export-wav" ? "RIFF" : "\x89PNG"));
+#endif
+    }
+
     // The exports load their module from beside the program or from the
     // installation's library folder and nowhere else; a module that is
     // missing there or is no library ends the command with the reason.

@@ -623,6 +623,11 @@ class CliReliabilityTest : public QObject
         QTest::newRow("install") << QStringList{"install", "work/p.muo", "--dir", ""};
         QTest::newRow("export-dat") << QStringList{"export-dat", "work/p.muo", "--kind", "Art", "--dir", ""};
         QTest::newRow("import-dat") << QStringList{"import-dat", "work/p.muo", "--kind", "Art", "--dir", ""};
+        for (const char* name : {"", " "}) {
+            QTest::addRow("export-image '%s'", name)
+                << QStringList{"export-image", "work/p.muo", "--kind", "Art", "--dir", name};
+            QTest::addRow("export-wav '%s'", name) << QStringList{"export-wav", "work/p.muo", "--dir", name};
+        }
     }
 
     void emptyFolderNameIsRefused()
@@ -635,6 +640,32 @@ class CliReliabilityTest : public QObject
         QCOMPARE(run.code, 1);
         QCOMPARE(run.err,
                  QStringLiteral("mendkit-cli: --dir wants the name of a folder, not an empty one\n"));
+        QCOMPARE(FolderSnapshot(patch.Folder(), {"data", "tmp"}), before);
+    }
+
+    // A folder of .dat files that is missing or no folder imports nothing;
+    // the patch is not saved again.
+    void importDatNeedsItsFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("missing") << "none" << "mendkit-cli: none: no such folder\n";
+        QTest::newRow("a file") << "in/4_1.dat" << "mendkit-cli: in/4_1.dat: not a folder\n";
+        QTest::newRow("no .dat files for the blocks") << "vd" << "";
+    }
+
+    void importDatNeedsItsFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, refusal);
+        TestPatch patch;
+        QVERIFY(MakeFolders(patch));
+        const auto before = FolderSnapshot(patch.Folder(), {"data", "tmp"});
+        const ProcessRun run =
+            Cli({"import-dat", "work/p.muo", "--kind", "Art", "--dir", folder}, patch.Folder());
+        QCOMPARE(run.code, refusal.isEmpty() ? 0 : 1);
+        QCOMPARE(run.err, refusal);
+        if (refusal.isEmpty()) QCOMPARE(run.out, "imported 0 blocks from " + folder + "\n");
         QCOMPARE(FolderSnapshot(patch.Folder(), {"data", "tmp"}), before);
     }
 

@@ -958,7 +958,7 @@ void TestVerdata::verifyFindings_data()
         << QStringList{"Animdata entries, a kind no known client reads from verdata: 1 (Animdata 0x1)",
                        "Light entries, a kind no known client reads from verdata: 1 (Light 0x2)",
                        "Radarcol entries, a kind no known client reads from verdata: 1 (Radarcol 0x3)",
-                       "FileID 300 entries, a kind no known client reads from verdata: 1 (FileID 300 0x4)"};
+                       "entries of FileIDs outside 0 to 255, which name no kind: 1 (FileID 300 0x4)"};
     QTest::newRow("past the game's counts")
         << Fixture()
                .Add(4, 1, 0, "in")
