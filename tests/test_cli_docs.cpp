@@ -190,6 +190,11 @@ class CliDocsTest : public QObject
         QTest::newRow("import's MUL file") << QStringList{"import", "a.muo", "Art", ""} << patchFiles;
         QTest::newRow("import's index file") << QStringList{"import", "a.muo", "Art", "B.MUL", ""}
                                              << QStringList{"B.MUL", "artidx.mul", "sub"};
+        QTest::newRow("either side of a diff") << QStringList{"diff", "a.muo", ""} << patchFiles;
+        QTest::newRow("a file to write, of any name")
+            << QStringList{"manifest", "sub", "--out", "n"} << QStringList{"notes.txt"};
+        QTest::newRow("a patch to write") << QStringList{"diff", "a.muo", "c.uop", "--save", ""}
+                                          << QStringList{"a.muo", "shard game.muo", "sub"};
         QTest::newRow("nothing past the arguments") << QStringList{"list", "a.muo", ""} << QStringList{};
         QTest::newRow("nothing for an unknown command") << QStringList{"nosuch", ""} << QStringList{};
     }
