@@ -5,6 +5,8 @@
 #include "cli/ExportImages.h"
 #include "cli/GameFileInfo.h"
 #include "cli/ManifestCommand.h"
+#include "cli/ImportImages.h"
+#include "cli/SetExtra.h"
 #include "cli/Sniffing.h"
 #include "core/BlockCommands.h"
 #include "core/BlockRow.h"
@@ -23,6 +25,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -300,6 +303,8 @@ int ImportDat(const QCommandLineParser& parser, const QStringList& args)
                    .arg(folder, Reason(outcome.status)));
     // Nothing came in: the patch file stays as it is.
     if (outcome.done > 0) SavePatch(*patch, args[0]);
+    for (const QString& warning : outcome.warnings)
+        std::fprintf(stderr, "mendkit-cli: warning: %s\n", warning.toLocal8Bit().constData());
     Out() << "imported " << BlockCount(outcome.done) << " from " << QDir::toNativeSeparators(folder) << '\n';
     return 0;
 }
@@ -387,6 +392,15 @@ std::unique_ptr<Patch> OpenExistingPatch(const QString& fileName)
     return patch;
 }
 
+void ChangeExistingPatch(const QString& fileName, const std::function<void(Patch&)>& change)
+{
+    WriterLock lock(FinalTarget(fileName));
+    HoldOrRefuse(lock, fileName);
+    const auto patch = OpenExistingPatch(fileName);
+    change(*patch);
+    SavePatch(*patch, fileName);
+}
+
 const std::map<QString, Command>& Commands()
 {
     auto none = [](QCommandLineParser&) {};
@@ -434,6 +448,9 @@ const std::map<QString, Command>& Commands()
               p.addOptions({kKind, kBlocks, kDir});
           },
           1, 1, ImportDat}},
+        {QStringLiteral("import-image"), ImportImageCommand()},
+        {QStringLiteral("import-wav"), ImportWavCommand()},
+        {QStringLiteral("set-extra"), SetExtraCommand()},
         {QStringLiteral("install"),
          {QStringLiteral("install PATCH.muo [--dir DIR] [--compact]"),
           QStringLiteral("Installs the patch into DIR's verdata.mul (default: the working folder), keeping "

@@ -27,3 +27,7 @@ const std::map<QString, Command>& Commands();
 // The patch of a command that works on the MUO file fileName, which must
 // exist; a file that cannot be opened ends the command.
 std::unique_ptr<Patch> OpenExistingPatch(const QString& fileName);
+// Runs change on the patch of the existing MUO file fileName and saves it,
+// holding the file's lock from reading to saving; a change that throws
+// CliError leaves the file as it was.
+void ChangeExistingPatch(const QString& fileName, const std::function<void(Patch&)>& change);

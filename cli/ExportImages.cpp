@@ -24,7 +24,7 @@ QStringList ModulePlaces()
 
 // A module that is missing or cannot be loaded ends the command with the
 // reason.
-PictureExportEntry LoadEntry()
+PictureExportEntry LoadEntry(const char* name)
 {
     const QStringList places = ModulePlaces();
     for (const QString& place : places) {
@@ -32,18 +32,13 @@ PictureExportEntry LoadEntry()
         // Every symbol now: one the program lacks fails the load, not a call.
         QLibrary module(place);
         module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-        if (const auto entry = reinterpret_cast<PictureExportEntry>(module.resolve(kPictureExportEntry)))
+        if (const auto entry = reinterpret_cast<PictureExportEntry>(module.resolve(name)))
             return entry;
         Refuse(QStringLiteral("the picture module %1 cannot be loaded (%2)")
                    .arg(QDir::toNativeSeparators(place), module.errorString()));
     }
     Refuse(QStringLiteral("the picture module is missing; it belongs at %1 or %2")
                .arg(QDir::toNativeSeparators(places[0]), QDir::toNativeSeparators(places[1])));
-}
-
-int RunPictureExport(const QCommandLineParser& parser, const QStringList& arguments, Format format)
-{
-    return LoadEntry()(parser, arguments, int(format));
 }
 
 void AddOptions(QCommandLineParser& parser)
@@ -62,7 +57,7 @@ Command ExportImageCommand()
             1,
             1,
             [](const QCommandLineParser& parser, const QStringList& args) {
-                return RunPictureExport(parser, args, Format::Png);
+                return RunPictureModule(kPictureExportEntry, parser, args, int(Format::Png));
             }};
 }
 
@@ -75,6 +70,12 @@ Command ExportWavCommand()
             1,
             1,
             [](const QCommandLineParser& parser, const QStringList& args) {
-                return RunPictureExport(parser, args, Format::Wav);
+                return RunPictureModule(kPictureExportEntry, parser, args, int(Format::Wav));
             }};
+}
+
+int RunPictureModule(const char* entry, const QCommandLineParser& parser, const QStringList& arguments,
+                     int format)
+{
+    return LoadEntry(entry)(parser, arguments, format);
 }

@@ -6,3 +6,8 @@
 
 Command ExportImageCommand();
 Command ExportWavCommand();
+
+// Runs the picture module's entry (kPictureExportEntry or
+// kPictureImportEntry) for format (a mBlockExport::Format).
+int RunPictureModule(const char* entry, const QCommandLineParser& parser, const QStringList& arguments,
+                     int format);

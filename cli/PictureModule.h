@@ -1,5 +1,6 @@
 #pragma once
-// export-image and export-wav draw and encode blocks with Qt Gui, whose
+// export-image and export-wav draw and encode blocks with Qt Gui, and
+// import-image and import-wav read pictures and sounds with it, whose
 // libraries every other run would pay for at start. They live in a module
 // that mendkit-cli loads only when one of them runs, from fixed places
 // relative to the program itself: never from a path the environment, the
@@ -14,3 +15,5 @@
 using PictureExportEntry = int (*)(const QCommandLineParser& parser, const QStringList& arguments,
                                    int format);
 inline constexpr char kPictureExportEntry[] = "MendkitCliPictureExport";
+// import-image and import-wav, with the same arguments.
+inline constexpr char kPictureImportEntry[] = "MendkitCliPictureImport";

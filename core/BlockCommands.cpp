@@ -1,4 +1,5 @@
 #include "core/BlockCommands.h"
+#include "core/BlockExtras.h"
 #include "core/Patch.h"
 #include "support/Failure.h"
 #include "support/Services.h"
@@ -19,6 +20,15 @@ void ForEachPresent(const Patch& patch, int fileId, const BlockRanges& ranges, V
     if (!patch.HasBlockTable(fileId)) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
     for (const auto& [first, last] : ranges)
         patch.ForEachPresent(fileId, first, last, [&](qint32 block, const BlockEntry&) { visit(block); });
+}
+
+void WarnOfSize(const Patch& patch, int fileId, qint32 block, QStringList& warnings)
+{
+    const BlockEntry& entry = patch.Entry(fileId, block);
+    if (const QString problem = ExtraSizeProblem(fileId, entry.Extra, entry.Size); !problem.isEmpty())
+        warnings << QStringLiteral("%1 block %2: %3; set its extra to width << 16 | height")
+                        .arg(FileTypes[size_t(fileId)].Name, QString::number(quint32(block), 16).toUpper(),
+                             problem);
 }
 
 } // namespace
@@ -88,10 +98,12 @@ Outcome ImportDat(Patch& patch, int fileId, const BlockRanges& ranges, const QSt
             // not be read must not cost the user the block.
             if (size < 1 && QFileInfo(fileName).size() != 0)
                 Fail(QStringLiteral("cannot read %1").arg(QDir::toNativeSeparators(fileName)));
-            if (size >= 1)
-                patch.StoreBlock(fileId, block, -1, data.constData(), size);
-            else
+            if (size >= 1) {
+                patch.StoreBlock(fileId, block, patch.Entry(fileId, block).Extra, data.constData(), size);
+                WarnOfSize(patch, fileId, block, outcome.warnings);
+            } else {
                 patch.DeleteBlock(fileId, block);
+            }
             ++outcome.done;
         });
         patch.FlushStore();

@@ -10,6 +10,7 @@
 #include "support/Status.h"
 
 #include <QString>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,8 @@ void CreateDatFolders();
 struct Outcome {
     int done = 0;
     Status status;
+    // Blocks done that the clients may not draw as they are, each with why.
+    QStringList warnings;
 };
 
 // Ranges (first, last) of block numbers, both included; a command walks
@@ -42,8 +45,10 @@ Outcome DeleteBlocks(Patch& patch, int fileId, const BlockRanges& ranges);
 // of that name; blocks without data are passed over.
 Outcome ExportDat(Patch& patch, int fileId, const BlockRanges& ranges, const QString& folder);
 // For each present block whose folder/<name>.dat exists, the file's bytes
-// become the block's data (Extra -1); a 0-byte file takes the block out, and
-// one that cannot be read in full (over 2 GB, say) stops the command there.
+// become the block's data and the block keeps its extra (a .dat file holds
+// none); a 0-byte file takes the block out, and one that cannot be read in
+// full (over 2 GB, say) stops the command there. A gump or light whose
+// extra gives no size its bytes can have is named in the warnings.
 Outcome ImportDat(Patch& patch, int fileId, const BlockRanges& ranges, const QString& folder);
 
 } // namespace mBlocks

@@ -382,6 +382,16 @@ void Patch::DeleteBlock(int fileId, qint32 block)
     MarkChanged(fileId);
 }
 
+void Patch::RestoreEntry(int fileId, qint32 block, const BlockEntry& entry)
+{
+    const bool keeps = !entry.HasData() || AppendedHolds(entry.Offset, entry.Size);
+    BlockEntry& slot = Slot(fileId, block);
+    m_present[size_t(fileId)] -= slot.IsPresent();
+    slot = keeps ? entry : BlockEntry{};
+    m_present[size_t(fileId)] += slot.IsPresent();
+    MarkChanged(fileId);
+}
+
 void Patch::Recount(int fromId, int toId)
 {
     for (int fileId = fromId; fileId <= toId; ++fileId) {

@@ -142,6 +142,12 @@ class Patch : public QObject
     const char* ViewBlockHead(int fileId, qint32 block, qint32 size, QByteArray& spill);
     // Takes the block out and keeps Count in step.
     void DeleteBlock(int fileId, qint32 block);
+    // Puts entry into the slot as it is (an empty one takes the block out):
+    // for undo, whose entries point at bytes the data file still holds, as
+    // it only grows. An entry whose data lies past the data file's end
+    // (cut back after a failed write) leaves the slot empty instead. The
+    // change is announced by the next Recount.
+    void RestoreEntry(int fileId, qint32 block, const BlockEntry& entry);
     // Count of every named kind in fromId..toId = its present entries; the
     // changed kinds among them are announced.
     void Recount(int fromId = 0, int toId = kFileIdCount - 1);

@@ -1,5 +1,6 @@
 #include "pictures/mArtPicture.h"
 #include "pictures/DecoderPixels.h"
+#include "pictures/EncoderPixels.h"
 #include "support/LittleEndian.h"
 
 using namespace DecoderPixels;
@@ -51,6 +52,29 @@ QString DrawStaticRow(QByteArrayView block, qint64 pos, int y, QImage& image)
     }
 }
 
+// The runs of one static row, ended by the 0, 0 pair.
+void AppendStaticRow(const QRgb* line, int width, QByteArray& runs)
+{
+    int end = 0;
+    for (int x = 0; x < width;) {
+        if (!EncoderPixels::IsDrawn(line[x])) {
+            ++x;
+            continue;
+        }
+        int length = 1;
+        while (x + length < width && EncoderPixels::IsDrawn(line[x + length]))
+            ++length;
+        le::AppendU16(runs, quint16(x - end));
+        le::AppendU16(runs, quint16(length));
+        for (int i = 0; i < length; ++i)
+            le::AppendU16(runs, EncoderPixels::Color16OrTransparent(line[x + i]));
+        x += length;
+        end = x;
+    }
+    le::AppendU16(runs, 0);
+    le::AppendU16(runs, 0);
+}
+
 } // namespace
 
 DecodedPicture Decode(QByteArrayView block, qint32 blockNumber)
@@ -95,6 +119,58 @@ DecodedPicture DecodeStatic(QByteArrayView block)
             return Refused(problem);
     }
     return {image, {}};
+}
+
+
+EncodedBlock Encode(const QImage& picture, qint32 blockNumber)
+{
+    return blockNumber < kFirstStaticBlock ? EncodeLand(picture) : EncodeStatic(picture);
+}
+
+EncodedBlock EncodeLand(const QImage& picture)
+{
+    if (picture.width() != kLandSide || picture.height() != kLandSide)
+        return Unencodable(QStringLiteral("a land tile is a 44 x 44 picture; this one is %1 x %2")
+                               .arg(picture.width())
+                               .arg(picture.height()));
+    const QImage argb = EncoderPixels::Argb(picture);
+    QByteArray block;
+    block.reserve(2 * kLandPixels);
+    for (int y = 0; y < kLandSide; ++y) {
+        const LandRow row = LandRowAt(y);
+        const QRgb* line = EncoderPixels::Line(argb, y) + row.x;
+        for (int i = 0; i < row.width; ++i)
+            le::AppendU16(block, EncoderPixels::Color16(line[i]));
+    }
+    return {block, std::nullopt, {}};
+}
+
+EncodedBlock EncodeStatic(const QImage& picture)
+{
+    if (const QString problem = EncoderPixels::PictureSizeProblem(picture); !problem.isEmpty())
+        return Unencodable(problem);
+    if (picture.width() >= kStaticWidthLimit || picture.height() > kStaticMaxHeight)
+        return Unencodable(QStringLiteral("the clients draw static art narrower than %1 and up to %2 "
+                                          "pixels high; this picture is %3 x %4")
+                               .arg(kStaticWidthLimit)
+                               .arg(kStaticMaxHeight)
+                               .arg(picture.width())
+                               .arg(picture.height()));
+    const QImage argb = EncoderPixels::Argb(picture);
+    QByteArray table;
+    QByteArray runs;
+    for (int y = 0; y < argb.height(); ++y) {
+        // The table counts 16-bit words.
+        if (runs.size() / 2 > 0xFFFF)
+            return Unencodable(QStringLiteral("the runs of row %1 begin past what the row table can reach").arg(y));
+        le::AppendU16(table, quint16(runs.size() / 2));
+        AppendStaticRow(EncoderPixels::Line(argb, y), argb.width(), runs);
+    }
+    QByteArray block;
+    le::AppendI32(block, 0);
+    le::AppendU16(block, quint16(argb.width()));
+    le::AppendU16(block, quint16(argb.height()));
+    return {block + table + runs, std::nullopt, {}};
 }
 
 } // namespace mArtPicture

@@ -11,6 +11,7 @@
 // table; each run's x offset counts from the end of the run before it.
 
 #include "pictures/DecodedBlock.h"
+#include "pictures/EncodedBlock.h"
 
 #include <QByteArrayView>
 
@@ -31,5 +32,17 @@ DecodedPicture DecodeLand(QByteArrayView block);
 
 // Colour 0 is transparent, as are the gaps between runs.
 DecodedPicture DecodeStatic(QByteArrayView block);
+
+// The clients refuse static art this wide or wider, and taller than this.
+constexpr int kStaticWidthLimit = 1024;
+constexpr int kStaticMaxHeight = 2560;
+
+// The encoders: land tile or static art by block number. A land tile is a
+// 44 x 44 picture whose pixels outside the diamond are left out (inside,
+// every pixel is drawn, transparent ones as black); static art keeps each
+// row's stretches of drawn pixels as runs, the fewest that cover them.
+EncodedBlock Encode(const QImage& picture, qint32 blockNumber);
+EncodedBlock EncodeLand(const QImage& picture);
+EncodedBlock EncodeStatic(const QImage& picture);
 
 } // namespace mArtPicture

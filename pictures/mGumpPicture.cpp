@@ -1,5 +1,6 @@
 #include "pictures/mGumpPicture.h"
 #include "pictures/DecoderPixels.h"
+#include "pictures/EncoderPixels.h"
 #include "support/LittleEndian.h"
 
 #include <algorithm>
@@ -33,9 +34,22 @@ QString DrawRow(QByteArrayView block, qint64 first, qint64 end, int y, QImage& i
         std::fill_n(line + x, count, ZeroTransparent(le::GetU16(run)));
         x += count;
     }
-    if (x != image.width())
-        return RowProblem(y, QStringLiteral("covers %1 of %2 pixels").arg(x).arg(image.width()));
+    std::fill(line + x, line + image.width(), QRgb(0));
     return {};
+}
+
+void AppendRow(const QRgb* line, int width, QByteArray& runs)
+{
+    for (int x = 0; x < width;) {
+        const quint16 color = EncoderPixels::Color16OrTransparent(line[x]);
+        int count = 1;
+        while (x + count < width && count < 0xFFFF &&
+               EncoderPixels::Color16OrTransparent(line[x + count]) == color)
+            ++count;
+        le::AppendU16(runs, color);
+        le::AppendU16(runs, quint16(count));
+        x += count;
+    }
 }
 
 } // namespace
@@ -60,6 +74,21 @@ DecodedPicture Decode(QByteArrayView block, qint32 extra)
             !problem.isEmpty())
             return Refused(problem);
     return {image, {}};
+}
+
+EncodedBlock Encode(const QImage& picture)
+{
+    if (const QString problem = EncoderPixels::PictureSizeProblem(picture); !problem.isEmpty())
+        return Unencodable(problem);
+    const QImage argb = EncoderPixels::Argb(picture);
+    const int height = argb.height();
+    QByteArray runs;
+    QByteArray table;
+    for (int y = 0; y < height; ++y) {
+        le::AppendI32(table, qint32(height + runs.size() / kRunSize));
+        AppendRow(EncoderPixels::Line(argb, y), argb.width(), runs);
+    }
+    return {table + runs, EncoderPixels::SizeExtra(argb.width(), height), {}};
 }
 
 } // namespace mGumpPicture

@@ -1,7 +1,6 @@
 #include "pictures/mLightPicture.h"
 #include "pictures/DecoderPixels.h"
-
-#include <algorithm>
+#include "pictures/EncoderPixels.h"
 
 using namespace DecoderPixels;
 
@@ -11,19 +10,31 @@ namespace mLightPicture
 namespace
 {
 
-QRgb GreyOf(qint8 intensity)
+int LevelOf(quint8 value)
 {
-    const int level = std::clamp<int>(intensity, -kMaxIntensity, kMaxIntensity) + kMaxIntensity;
-    const int grey = (level * 255 + kMaxIntensity) / (2 * kMaxIntensity);
+    return value > kMaxLevel ? (~value & kMaxLevel) : value;
+}
+
+QRgb PixelOf(quint8 value)
+{
+    const int level = LevelOf(value);
+    if (level == 0) return 0;
+    const int grey = level << 3;
     return qRgb(grey, grey, grey);
+}
+
+quint8 ValueOf(QRgb pixel)
+{
+    if (!EncoderPixels::IsDrawn(pixel)) return 0;
+    return quint8(((qRed(pixel) >> 3) + (qGreen(pixel) >> 3) + (qBlue(pixel) >> 3)) / 3);
 }
 
 } // namespace
 
 DecodedPicture Decode(QByteArrayView block, qint32 extra)
 {
-    const int width = extra & 0xFFFF;
-    const int height = (quint32(extra) >> 16) & 0xFFFF;
+    const int width = (quint32(extra) >> 16) & 0xFFFF;
+    const int height = extra & 0xFFFF;
     if (const QString problem = ExtraSizeProblem(extra, width, height); !problem.isEmpty())
         return Refused(problem);
     if (block.size() < qint64(width) * height)
@@ -31,13 +42,28 @@ DecodedPicture Decode(QByteArrayView block, qint32 extra)
                                 QStringLiteral("a %1 x %2 light").arg(width).arg(height)));
     QImage image = NewPicture(width, height);
     if (image.isNull()) return Refused(NoMemory(width, height));
-    const char* intensity = block.data();
+    const char* value = block.data();
     for (int y = 0; y < height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, ++intensity)
-            line[x] = GreyOf(static_cast<qint8>(*intensity));
+        for (int x = 0; x < width; ++x, ++value)
+            line[x] = PixelOf(quint8(*value));
     }
     return {image, {}};
+}
+
+EncodedBlock Encode(const QImage& picture)
+{
+    if (const QString problem = EncoderPixels::PictureSizeProblem(picture); !problem.isEmpty())
+        return Unencodable(problem);
+    const QImage argb = EncoderPixels::Argb(picture);
+    QByteArray block;
+    block.reserve(qsizetype(argb.width()) * argb.height());
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* line = EncoderPixels::Line(argb, y);
+        for (int x = 0; x < argb.width(); ++x)
+            block.append(char(ValueOf(line[x])));
+    }
+    return {block, EncoderPixels::SizeExtra(argb.width(), argb.height()), {}};
 }
 
 } // namespace mLightPicture

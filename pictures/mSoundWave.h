@@ -6,6 +6,10 @@
 //
 // ToWav wraps the samples in a RIFF/WAVE file any player opens: a fmt chunk
 // of 16-bit mono PCM at the game's rate and a data chunk of the samples.
+// FromWav takes such a file back: only 16-bit mono PCM at 22050 Hz, since
+// the game plays every sound at its own rate and does not convert.
+
+#include "pictures/EncodedBlock.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -36,5 +40,8 @@ struct Wave {
 Sound Decode(QByteArrayView block);
 
 Wave ToWav(QByteArrayView block);
+
+// The block of a WAV file's samples, named name (cut to 20 bytes).
+EncodedBlock FromWav(QByteArrayView wav, const QString& name);
 
 } // namespace mSoundWave

@@ -1,5 +1,6 @@
 #include "pictures/mTexmapPicture.h"
 #include "pictures/DecoderPixels.h"
+#include "pictures/EncoderPixels.h"
 #include "support/LittleEndian.h"
 
 using namespace DecoderPixels;
@@ -24,6 +25,24 @@ DecodedPicture Decode(QByteArrayView block)
             line[x] = Opaque(le::GetU16(pixel));
     }
     return {image, {}};
+}
+
+EncodedBlock Encode(const QImage& picture)
+{
+    const int side = picture.width();
+    if ((side != 64 && side != 128) || picture.height() != side)
+        return Unencodable(QStringLiteral("a texmap is a 64 x 64 or 128 x 128 picture; this one is %1 x %2")
+                               .arg(picture.width())
+                               .arg(picture.height()));
+    const QImage argb = EncoderPixels::Argb(picture);
+    QByteArray block;
+    block.reserve(2 * side * side);
+    for (int y = 0; y < side; ++y) {
+        const QRgb* line = EncoderPixels::Line(argb, y);
+        for (int x = 0; x < side; ++x)
+            le::AppendU16(block, EncoderPixels::Color16(line[x]));
+    }
+    return {block, std::nullopt, {}};
 }
 
 } // namespace mTexmapPicture

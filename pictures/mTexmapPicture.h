@@ -5,6 +5,7 @@
 // Every colour is drawn, black too.
 
 #include "pictures/DecodedBlock.h"
+#include "pictures/EncodedBlock.h"
 
 #include <QByteArrayView>
 
@@ -15,5 +16,9 @@ constexpr qint64 kSmallSize = 2 * 64 * 64;
 constexpr qint64 kLargeSize = 2 * 128 * 128;
 
 DecodedPicture Decode(QByteArrayView block);
+
+// A 64 x 64 or 128 x 128 picture; every pixel is written, transparent ones
+// as their colour.
+EncodedBlock Encode(const QImage& picture);
 
 } // namespace mTexmapPicture

@@ -144,7 +144,11 @@ class CliTest : public QObject
         QCOMPARE(Cli({"delete", "p.muo", "--kind", "art", "--blocks", "6:9"}, patch.Folder()).code, 0);
         const ProcessRun list = Cli({"list", "p.muo"}, patch.Folder());
         QCOMPARE(list.out,
-                 QStringLiteral("Art\t0\t1\t0\nArt\t1\t8\tFFFFFFFF\nArt\t3\t4\t30\nArt\t4\t5\t40\n"));
+                 QStringLiteral("Art	0	1	0
+Art	1	8	10
+Art	3	4	30
+Art	4	5	40
+"));
     }
 
     // Pictures and sounds through the same decoders as the window: a block
@@ -221,6 +225,62 @@ class CliTest : public QObject
                  QStringList{QFileInfo(exported).fileName()});
         QVERIFY(patch.ReadFile(exported).startsWith(command == "export-wav" ? "RIFF" : "\x89PNG"));
 #endif
+    // Blocks made from pictures and sounds: --dir takes the files named by a
+    // block number and names each refused one with its reason; what was
+    // imported reads back as the picture at five bits a channel, a sound as
+    // its WAV file.
+    void authoringCommands()
+    {
+        TestPatch patch;
+        patch.store.StoreBlock(FileId::Gumps, 5, 0x12345, "old", 3);
+        patch.store.StoreBlock(FileId::Gumps, 9, -1, "old", 3);
+        patch.store.Recount();
+        QVERIFY(mPatch::SaveMUO(patch.store, patch.Path("p.muo")));
+        QImage gump(10, 4, QImage::Format_ARGB32);
+        gump.fill(qRgba(0, 0, 0, 0));
+        for (int x = 2; x < 10; ++x)
+            gump.setPixel(x, 1, qRgb(255, x * 20 + 3, 7));
+        QDir().mkpath(patch.Path("pics"));
+        QVERIFY(gump.save(patch.Path("pics/C_5.png")));
+        QVERIFY(gump.save(patch.Path("pics/0x6.png")));
+        patch.WriteFile("pics/C_8.png", "no picture");
+        patch.WriteFile("pics/notes.png", "");
+        patch.WriteFile("pics/readme.txt", "not a picture's name");
+
+        const ProcessRun folder = Cli({"import-image", "p.muo", "--kind", "gumps", "--dir", "pics"}, patch.Folder());
+        QCOMPARE(folder.code, 1);
+        QCOMPARE(folder.out, QStringLiteral("imported 2 Gumps blocks from pics\n"));
+        QCOMPARE(folder.err, QStringLiteral("mendkit-cli: C_8.png: the file is no picture Qt reads\n"
+                                            "mendkit-cli: notes.png: its name is no block number of Gumps (such as "
+                                            "1F4, 0x1F4 or C_1F4)\n"
+                                            "mendkit-cli: 2 files not imported\n"));
+        QCOMPARE(Cli({"export-image", "p.muo", "--kind", "Gumps", "--blocks", "5:6", "--dir", "out"}, patch.Folder()).code, 0);
+        QImage quantised = gump;
+        for (int x = 2; x < 10; ++x)
+            quantised.setPixel(x, 1, qRgb(248, (x * 20 + 3) & 0xF8, 0));
+        QCOMPARE(QImage(patch.Path("out/C_6.png")).convertToFormat(QImage::Format_ARGB32), quantised);
+
+        const ProcessRun extra =
+            Cli({"set-extra", "p.muo", "--kind", "Gumps", "--block", "0x5", "0x00050008"}, patch.Folder());
+        QCOMPARE(extra.code, 0);
+        QCOMPARE(extra.out, QStringLiteral("Gumps block 5: extra 50008 (width 5, height 8)\n"));
+        QCOMPARE(extra.err, QString());
+        QDir().mkpath(patch.Path("in"));
+        patch.WriteFile("in/C_9.dat", QByteArray(16, '\0'));
+        const ProcessRun dat = Cli({"import-dat", "p.muo", "--kind", "Gumps", "--dir", "in"}, patch.Folder());
+        QCOMPARE(dat.code, 0);
+        QCOMPARE(dat.err, QStringLiteral("mendkit-cli: warning: Gumps block 9: the extra FFFFFFFF gives no picture "
+                                         "size; set its extra to width << 16 | height\n"));
+        QCOMPARE(Cli({"list", "p.muo"}, patch.Folder()).out,
+                 QStringLiteral("Gumps\t5\t64\t50008\nGumps\t6\t64\tA0004\nGumps\t9\t16\tFFFFFFFF\n"));
+
+        const QByteArray sound = BlockEncoders::Sound(QStringLiteral("bell.wav"), {1, -1, 300});
+        patch.WriteFile("bell.wav", mSoundWave::ToWav(sound).bytes);
+        const ProcessRun wav = Cli({"import-wav", "p.muo", "--block", "3", "bell.wav"}, patch.Folder());
+        QCOMPARE(wav.code, 0);
+        QCOMPARE(wav.out, QStringLiteral("imported Sound block 3 from bell.wav\n"));
+        QCOMPARE(Cli({"export-wav", "p.muo", "--dir", "wav"}, patch.Folder()).code, 0);
+        QCOMPARE(patch.ReadFile("wav/8_3.wav"), patch.ReadFile("bell.wav"));
     }
 
     // The exports load their module from beside the program or from the
@@ -426,6 +486,24 @@ class CliTest : public QObject
             << QStringList{"compact", "p.bak"} << "Unable to compact p.bak in place";
         QTest::newRow("pictures of a table kind")
             << QStringList{"export-image", "p.muo", "--kind", "Skills"} << "Skills blocks are no pictures";
+        QTest::newRow("a picture as a table kind")
+            << QStringList{"import-image", "p.muo", "--kind", "Skills", "--dir", "."}
+            << "Skills blocks are not made from pictures";
+        QTest::newRow("a picture given two ways")
+            << QStringList{"import-image", "p.muo", "--kind", "Art", "--dir", ".", "--block", "1", "art.mul"}
+            << "give either --block N and FILE after PATCH.muo, or --dir DIR alone";
+        QTest::newRow("a land tile of another size")
+            << QStringList{"import-image", "p.muo", "--kind", "Art", "--block", "1", "wide.png"}
+            << "wide.png: a land tile is a 44 x 44 picture; this one is 45 x 44";
+        QTest::newRow("a sound of another rate")
+            << QStringList{"import-wav", "p.muo", "--block", "1", "fast.wav"}
+            << "fast.wav: the WAV file cannot be a sound: it is PCM 16-bit mono at 44100 Hz";
+        QTest::newRow("the extra of a block not in the patch")
+            << QStringList{"set-extra", "p.muo", "--kind", "Gumps", "--block", "1", "0x10001"}
+            << "Gumps block 1 is not in the patch";
+        QTest::newRow("an extra that is no number")
+            << QStringList{"set-extra", "p.muo", "--kind", "Gumps", "--block", "1", "wide"}
+            << "VALUE wants 32 bits";
         QTest::newRow("too many arguments")
             << QStringList{"info", "a", "b"} << "usage: mendkit-cli info FILE";
     }
@@ -438,6 +516,10 @@ class CliTest : public QObject
         QVERIFY(WriteArt(patch.Folder()));
         QCOMPARE(Cli({"import", "p.muo", "Art", "art.mul", "artidx.mul"}, patch.Folder()).code, 0);
         patch.WriteFile("p.bak", EmptyVerdata());
+        QVERIFY(QImage(45, 44, QImage::Format_ARGB32).save(patch.Path("wide.png")));
+        QByteArray fast = mSoundWave::ToWav(BlockEncoders::Sound(QStringLiteral("x"), {1, 2})).bytes;
+        le::PutI32(fast.data() + 24, 44100);
+        patch.WriteFile("fast.wav", fast);
         const QByteArray before = patch.ReadFile("p.muo");
         const ProcessRun run = Cli(arguments, patch.Folder());
         QVERIFY2(run.code != 0, qPrintable(run.err));

@@ -246,22 +246,43 @@ class DecodersTest : public QObject
         QCOMPARE(decoded.image, Picture(side, side, [&](int x, int y) { return Pixel(colors.At(x, y)); }));
     }
 
-    // Width in the low half of the extra, row after row; -31 black, 0 middle
-    // grey, 31 white, what lies beyond clamped.
-    void lightGreys()
+    // Width in the high half of the extra, height in the low half, row
+    // after row, as the clients read them: 0 transparent, 1..31 that grey
+    // level, bytes above 31 (negative values) with their bits inverted.
+    void lightValues_data()
     {
-        const std::vector<qint8> intensities = {-31, 0, 31, -128, 127, -1, 1, 30};
-        const DecodedPicture decoded = mLightPicture::Decode(Light(intensities), (2 << 16) | 4);
+        QTest::addColumn<quint8>("value");
+        QTest::addColumn<QRgb>("pixel");
+        QTest::newRow("0 is transparent") << quint8(0) << kTransparent;
+        QTest::newRow("1 the darkest grey") << quint8(1) << qRgb(8, 8, 8);
+        QTest::newRow("31 the brightest") << quint8(31) << qRgb(248, 248, 248);
+        QTest::newRow("-1 inverted to 0") << quint8(0xFF) << kTransparent;
+        QTest::newRow("-31 inverted to 30") << quint8(0xE1) << qRgb(240, 240, 240);
+        QTest::newRow("32 inverted to 31") << quint8(0x20) << qRgb(248, 248, 248);
+    }
+
+    void lightValues()
+    {
+        QFETCH(quint8, value);
+        QFETCH(QRgb, pixel);
+        // Three wide, one high: the last byte is the value under test.
+        const QByteArray block = QByteArray("\x10\x10", 2) + char(value);
+        const DecodedPicture decoded = mLightPicture::Decode(block, (3 << 16) | 1);
         QCOMPARE(decoded.reason, QString());
-        QCOMPARE(decoded.image.size(), QSize(4, 2));
-        const auto grey = [&](int x, int y) { return qRed(decoded.image.pixel(x, y)); };
-        QCOMPARE(decoded.image.pixel(0, 0), qRgb(0, 0, 0));
-        QCOMPARE(decoded.image.pixel(1, 0), qRgb(128, 128, 128));
-        QCOMPARE(decoded.image.pixel(2, 0), qRgb(255, 255, 255));
-        QCOMPARE(grey(3, 0), 0);
-        QCOMPARE(grey(0, 1), 255);
-        QVERIFY(grey(1, 1) < grey(1, 0) && grey(1, 0) < grey(2, 1) && grey(2, 1) < grey(3, 1));
-        QVERIFY(grey(3, 1) < 255);
+        QCOMPARE(decoded.image.size(), QSize(3, 1));
+        QCOMPARE(decoded.image.pixel(0, 0), qRgb(128, 128, 128));
+        QCOMPARE(decoded.image.pixel(2, 0), pixel);
+    }
+
+    // What a row's runs leave of the width is transparent, as the clients
+    // draw it.
+    void gumpRowShortOfTheWidth()
+    {
+        const DecodedPicture decoded = mGumpPicture::Decode(Gump(Colors16{2, 1, {0x7C00, 0x001F}}), GumpExtra(3, 1));
+        QCOMPARE(decoded.reason, QString());
+        QCOMPARE(decoded.image.pixel(0, 0), Pixel(0x7C00));
+        QCOMPARE(decoded.image.pixel(1, 0), Pixel(0x001F));
+        QCOMPARE(decoded.image.pixel(2, 0), kTransparent);
     }
 
     void animRoundTrip()
@@ -635,9 +656,6 @@ class DecodersTest : public QObject
         PutU16(longCount, 6, 2);
         QTest::newRow("gump, run past the width")
             << "gump" << GumpExtra(2, 1) << longCount << QStringLiteral("row 0 draws past the width of 2");
-        QTest::newRow("gump, row short of the width")
-            << "gump" << GumpExtra(3, 1) << Gump(Colors16{2, 1, {1, 2}})
-            << QStringLiteral("row 0 covers 2 of 3 pixels");
 
         const std::array<quint16, 256> palette = AnimPalette();
         const AnimFrame frame = HollowFrame({2, 1}, 6, 4);
@@ -683,17 +701,23 @@ class DecodersTest : public QObject
     }
 
     // Every cut of a small block of each run layout: never a read past the
-    // cut, never a crash, always a reason and no picture.
+    // cut, never a crash, always a reason and no picture; only a gump cut
+    // inside its last row is drawn, that row short of the width, as the
+    // clients draw it.
     void everyCutGivesAReason_data()
     {
         QTest::addColumn<QString>("layout");
         QTest::addColumn<qint32>("extra");
         QTest::addColumn<QByteArray>("block");
-        QTest::newRow("land tile") << "land" << 0 << LandTile(Pattern(44, 44));
-        QTest::newRow("static art") << "static" << 0 << StaticArt(Pattern(9, 6, 2));
-        QTest::newRow("gump") << "gump" << GumpExtra(9, 6) << Gump(Pattern(9, 6, 2));
-        QTest::newRow("anim") << "anim" << 0
-                              << Anim(AnimPalette(), {HollowFrame({4, -2}, 8, 6), HollowFrame({0, 0}, 3, 5)});
+        QTest::addColumn<qsizetype>("drawnFrom");
+        const QByteArray tile = LandTile(Pattern(44, 44));
+        const QByteArray art = StaticArt(Pattern(9, 6, 2));
+        const QByteArray gump = Gump(Pattern(9, 6, 2));
+        const QByteArray anim = Anim(AnimPalette(), {HollowFrame({4, -2}, 8, 6), HollowFrame({0, 0}, 3, 5)});
+        QTest::newRow("land tile") << "land" << 0 << tile << tile.size();
+        QTest::newRow("static art") << "static" << 0 << art << art.size();
+        QTest::newRow("gump") << "gump" << GumpExtra(9, 6) << gump << qsizetype(4 * le::GetU32(gump.data() + 20));
+        QTest::newRow("anim") << "anim" << 0 << anim << anim.size();
     }
 
     void everyCutGivesAReason()
@@ -701,13 +725,15 @@ class DecodersTest : public QObject
         QFETCH(QString, layout);
         QFETCH(qint32, extra);
         QFETCH(QByteArray, block);
+        QFETCH(qsizetype, drawnFrom);
         const PictureDecoder decode = DecoderFor(layout, extra);
         QCOMPARE(decode(block).reason, QString());
         for (qsizetype length = 0; length < block.size(); ++length) {
             const std::vector<char> cut = Cut(block, length);
             const DecodedPicture decoded = decode(View(cut));
-            if (decoded.reason.isEmpty() || !decoded.image.isNull())
-                QFAIL(qPrintable(QStringLiteral("a cut to %1 bytes was drawn").arg(length)));
+            const bool drawn = decoded.reason.isEmpty() && !decoded.image.isNull();
+            if (drawn != (length >= drawnFrom))
+                QFAIL(qPrintable(QStringLiteral("a cut to %1 bytes was %2drawn").arg(length).arg(drawn ? "" : "not ")));
         }
     }
 };

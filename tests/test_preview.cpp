@@ -131,7 +131,7 @@ class PreviewTest : public QObject
         QTest::newRow("texmap") << 10 << 3 << 0 << Texmap(Picture16(64, 64)) << 1 << QSize(64, 64)
                                 << QStringList() << false;
         QTest::newRow("light") << 128 << 2 << (3 << 16 | 5) << Light(std::vector<qint8>(15, 31)) << 1
-                               << QSize(5, 3) << QStringList() << false;
+                               << QSize(3, 5) << QStringList() << false;
         QTest::newRow("anim") << 6 << 7 << 0
                               << Anim(Palette(), {FullFrame({2, -5}, 4, 5), FullFrame({1, -3}, 2, 3)}) << 2
                               << QSize(4, 5) << QStringList() << false;

@@ -375,11 +375,13 @@ class MainWindowTest : public QObject
         patch.WriteFile(QStringLiteral("import/C_1F6.dat"), QByteArray());
         SelectRows(list, {0, 1, 2});
         mMenu::PopupMenu_Run(window, QStringLiteral("import 12"));
-        QCOMPARE(Rows(list), (QStringList{"1F4|9|FFFFFFFF", "1F5|0|0"}));
+        QCOMPARE(Rows(list), (QStringList{"1F4|9|33", "1F5|0|0"}));
         QCOMPARE(Node(window.twMenu, "P12")->text(0), QStringLiteral("Gumps (2)"));
         QCOMPARE(window.sbStart->currentMessage(),
                  "Imported 2 blocks from " + folder + "import" + QDir::separator());
-        QCOMPARE(patch.ui.messages, QStringList());
+        QCOMPARE(patch.ui.messages,
+                 QStringList{"Gumps block 1F4: the extra 33 gives no picture size; set its extra to width "
+                             "<< 16 | height"});
     }
 
     // The export stops at the first block it cannot write: a message says

@@ -350,6 +350,7 @@ void ListView_Import(frmStart& window, QTableView* list, quint8 FileID)
     if (!run) outcome.status = run;
     ReportOutcome(window, outcome, QStringLiteral("Imported"),
                   QStringLiteral(" from ") + ShownFolder(folder));
+    if (!outcome.warnings.isEmpty()) ShowMessage(outcome.warnings.join(QLatin1Char('\n')));
 }
 
 std::vector<std::pair<int, int>> SelectedRowRuns(const QTableView* list)
