@@ -32,8 +32,7 @@ PictureExportEntry LoadEntry(const char* name)
         // Every symbol now: one the program lacks fails the load, not a call.
         QLibrary module(place);
         module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-        if (const auto entry = reinterpret_cast<PictureExportEntry>(module.resolve(name)))
-            return entry;
+        if (const auto entry = reinterpret_cast<PictureExportEntry>(module.resolve(name))) return entry;
         Refuse(QStringLiteral("the picture module %1 cannot be loaded (%2)")
                    .arg(QDir::toNativeSeparators(place), module.errorString()));
     }

@@ -16,7 +16,8 @@ qint32 BlockOption(const QCommandLineParser& parser, int fileId)
     const qint32 maxBlock = FileTypes[size_t(fileId)].MaxBlock;
     if (block > maxBlock)
         Refuse(QStringLiteral("--block %1 lies past the last %2 block, 0x%3")
-                   .arg(parser.value(kBlock), FileTypes[size_t(fileId)].Name, QString::number(maxBlock, 16).toUpper()));
+                   .arg(parser.value(kBlock), FileTypes[size_t(fileId)].Name,
+                        QString::number(maxBlock, 16).toUpper()));
     return block;
 }
 

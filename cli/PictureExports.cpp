@@ -68,7 +68,8 @@ int Export(const QCommandLineParser& parser, const QStringList& args, Format for
 int ImportKind(const QCommandLineParser& parser, Format format)
 {
     const int fileId = format == Format::Wav && !parser.isSet(kKind) ? FileId::Sound : RequiredKind(parser);
-    if (const QString problem = mBlockImport::KindProblem(fileId, format); !problem.isEmpty()) Refuse(problem);
+    if (const QString problem = mBlockImport::KindProblem(fileId, format); !problem.isEmpty())
+        Refuse(problem);
     return fileId;
 }
 
@@ -88,9 +89,11 @@ size_t ImportFolder(Patch& patch, int fileId, const QString& folder, Format form
 {
     const mBlockImport::Outcome outcome = mBlockImport::ImportFolder(patch, fileId, folder, format);
     if (!outcome.status)
-        Refuse(QStringLiteral("cannot import from %1 (%2); the patch is not saved").arg(folder, Reason(outcome.status)));
+        Refuse(QStringLiteral("cannot import from %1 (%2); the patch is not saved")
+                   .arg(folder, Reason(outcome.status)));
     for (const mBlockImport::Refused& refused : outcome.refused)
-        std::fprintf(stderr, "mendkit-cli: %s\n", mBlockImport::RefusedLine(refused).toLocal8Bit().constData());
+        std::fprintf(stderr, "mendkit-cli: %s\n",
+                     mBlockImport::RefusedLine(refused).toLocal8Bit().constData());
     Out() << "imported " << Counted(outcome.done, FileTypes[size_t(fileId)].Name + QStringLiteral(" block"))
           << " from " << QDir::toNativeSeparators(folder) << '\n';
     return outcome.refused.size();
@@ -111,7 +114,8 @@ int Import(const QCommandLineParser& parser, const QStringList& args, Format for
         else
             refused = ImportFolder(patch, fileId, folder, format);
     });
-    if (refused > 0) Refuse(QStringLiteral("%1 not imported").arg(Counted(qint64(refused), QStringLiteral("file"))));
+    if (refused > 0)
+        Refuse(QStringLiteral("%1 not imported").arg(Counted(qint64(refused), QStringLiteral("file"))));
     return 0;
 }
 

@@ -48,7 +48,9 @@ Command SetExtraCommand()
     return {QStringLiteral("set-extra PATCH.muo --kind K --block N VALUE"),
             QStringLiteral("Sets the extra value of a block (Gumps and Light: width << 16 | height), "
                            "hexadecimal after 0x or decimal."),
-            [](QCommandLineParser& parser) { parser.addOptions({kKind, kBlock}); },
+            [](QCommandLineParser& parser) {
+                parser.addOptions({kKind, kBlock});
+            },
             2,
             2,
             SetExtra};

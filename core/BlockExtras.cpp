@@ -52,8 +52,9 @@ std::optional<qint32> BlockOfFileName(int fileId, const QString& fileName)
         number = number.mid(kindPrefix.size());
     else if (number.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         number = number.mid(2);
-    const bool hexDigits = !number.isEmpty() && number.size() <= 8 &&
-                           std::all_of(number.begin(), number.end(), [](QChar c) { return isxdigit(c.unicode()); });
+    const bool hexDigits =
+        !number.isEmpty() && number.size() <= 8 &&
+        std::all_of(number.begin(), number.end(), [](QChar c) { return isxdigit(c.unicode()); });
     const qint64 block = hexDigits ? number.toLongLong(nullptr, 16) : -1;
     if (block < 0 || fileId < 0 || fileId >= kFileIdCount || block > FileTypes[size_t(fileId)].MaxBlock)
         return std::nullopt;
@@ -65,7 +66,8 @@ Status SetExtra(Patch& patch, int fileId, qint32 block, qint32 extra)
     return FailurePath(QStringLiteral("mBlocks.SetExtra"), [&] {
         if (!patch.IsStorable(fileId, block) || !patch.Entry(fileId, block).IsPresent())
             Fail(QStringLiteral("%1 block %2 is not in the patch")
-                     .arg(FileTypes[size_t(quint8(fileId))].Name, QString::number(quint32(block), 16).toUpper()));
+                     .arg(FileTypes[size_t(quint8(fileId))].Name,
+                          QString::number(quint32(block), 16).toUpper()));
         BlockEntry entry = patch.Entry(fileId, block);
         entry.Extra = extra;
         patch.RestoreEntry(fileId, block, entry);

@@ -34,7 +34,8 @@ void PatchChange::Redo(Patch& patch) const
     patch.Recount();
 }
 
-PatchSnapshot::PatchSnapshot(const Patch& patch, int onlyKind) : m_onlyKind(onlyKind), m_verdata(patch.InVerdata)
+PatchSnapshot::PatchSnapshot(const Patch& patch, int onlyKind)
+    : m_onlyKind(onlyKind), m_verdata(patch.InVerdata)
 {
     for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
         m_generations[size_t(fileId)] = patch.Generation(fileId);

@@ -121,7 +121,6 @@ DecodedPicture DecodeStatic(QByteArrayView block)
     return {image, {}};
 }
 
-
 EncodedBlock Encode(const QImage& picture, qint32 blockNumber)
 {
     return blockNumber < kFirstStaticBlock ? EncodeLand(picture) : EncodeStatic(picture);
@@ -162,7 +161,8 @@ EncodedBlock EncodeStatic(const QImage& picture)
     for (int y = 0; y < argb.height(); ++y) {
         // The table counts 16-bit words.
         if (runs.size() / 2 > 0xFFFF)
-            return Unencodable(QStringLiteral("the runs of row %1 begin past what the row table can reach").arg(y));
+            return Unencodable(
+                QStringLiteral("the runs of row %1 begin past what the row table can reach").arg(y));
         le::AppendU16(table, quint16(runs.size() / 2));
         AppendStaticRow(EncoderPixels::Line(argb, y), argb.width(), runs);
     }

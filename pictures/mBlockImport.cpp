@@ -82,7 +82,8 @@ EncodedBlock Encode(int fileId, qint32 block, const QByteArray& fileBytes, const
     if (const QString problem = KindProblem(fileId, format); !problem.isEmpty()) return Unencodable(problem);
     if (format == Format::Wav) return mSoundWave::FromWav(fileBytes, QFileInfo(fileName).fileName());
     QImage picture;
-    if (!picture.loadFromData(fileBytes)) return Unencodable(QStringLiteral("the file is no picture Qt reads"));
+    if (!picture.loadFromData(fileBytes))
+        return Unencodable(QStringLiteral("the file is no picture Qt reads"));
     return EncodePicture(fileId, block, picture);
 }
 

@@ -118,7 +118,6 @@ Wave ToWav(QByteArrayView block)
     return {wav, {}};
 }
 
-
 EncodedBlock FromWav(QByteArrayView wav, const QString& name)
 {
     if (wav.size() < 12 || wav.first(4) != "RIFF" || wav.sliced(8, 4) != "WAVE")

@@ -143,17 +143,19 @@ class BlockCommandsTest : public QObject
         QTest::newRow("delete") << int(FileId::Gumps) << Change([](Patch& patch, const QString&) {
             DeleteBlocks(patch, FileId::Gumps, {{1, 2}, {5, 5}});
         });
-        QTest::newRow("import-dat, replacing and emptying") << int(FileId::Art) << Change([](Patch& patch, const QString& folder) {
-            ImportDat(patch, FileId::Art, {{0, 100}}, folder);
-        });
+        QTest::newRow("import-dat, replacing and emptying")
+            << int(FileId::Art) << Change([](Patch& patch, const QString& folder) {
+                   ImportDat(patch, FileId::Art, {{0, 100}}, folder);
+               });
         QTest::newRow("edit extra") << int(FileId::Gumps) << Change([](Patch& patch, const QString&) {
             QVERIFY(SetExtra(patch, FileId::Gumps, 2, 0x00040004));
         });
-        QTest::newRow("replace and add") << PatchSnapshot::kAllKinds << Change([](Patch& patch, const QString&) {
-            StoreReplacement(patch, FileId::Gumps, 2, "new", 0x10003);
-            StoreReplacement(patch, FileId::Light, 7, "light", std::nullopt);
-            patch.Recount();
-        });
+        QTest::newRow("replace and add")
+            << PatchSnapshot::kAllKinds << Change([](Patch& patch, const QString&) {
+                   StoreReplacement(patch, FileId::Gumps, 2, "new", 0x10003);
+                   StoreReplacement(patch, FileId::Light, 7, "light", std::nullopt);
+                   patch.Recount();
+               });
         QTest::newRow("verdata flag") << PatchSnapshot::kAllKinds << Change([](Patch& patch, const QString&) {
             patch.InVerdata[FileId::Gumps] = !patch.InVerdata[FileId::Gumps];
         });

@@ -134,8 +134,7 @@ class EncodersTest : public QObject
         QTest::newRow("texmap 64") << "texmap" << 64 << 64 << -1;
         QTest::newRow("texmap 128") << "texmap" << 128 << 128 << -1;
         QTest::newRow("gump") << "gump" << 50 << 7 << qint32((50 << 16) | 7);
-        QTest::newRow("gump, runs longer than 65535")
-            << "gump" << 4096 << 20 << qint32((4096 << 16) | 20);
+        QTest::newRow("gump, runs longer than 65535") << "gump" << 4096 << 20 << qint32((4096 << 16) | 20);
         QTest::newRow("light") << "light" << 33 << 12 << qint32((33 << 16) | 12);
     }
 
@@ -234,14 +233,16 @@ class EncodersTest : public QObject
                                   << cannot + QStringLiteral("PCM 16-bit mono at 44100 Hz") + plays;
         QTest::newRow("8 bits") << Wav(1, 1, 22050, 8, samples)
                                 << cannot + QStringLiteral("PCM 8-bit mono at 22050 Hz") + plays;
-        QTest::newRow("floating point") << Wav(3, 1, 22050, 32, samples)
-                                        << cannot + QStringLiteral("floating-point 32-bit mono at 22050 Hz") + plays;
-        QTest::newRow("no data chunk") << Wav(1, 1, 22050, 16, samples, false)
-                                       << QStringLiteral("the WAV file has no data chunk");
+        QTest::newRow("floating point")
+            << Wav(3, 1, 22050, 32, samples)
+            << cannot + QStringLiteral("floating-point 32-bit mono at 22050 Hz") + plays;
+        QTest::newRow("no data chunk")
+            << Wav(1, 1, 22050, 16, samples, false) << QStringLiteral("the WAV file has no data chunk");
         QTest::newRow("no RIFF head") << QByteArray("RIFX\0\0\0\0WAVE", 12)
                                       << QStringLiteral("the file is no WAV file (no RIFF/WAVE head)");
-        QTest::newRow("fmt cut short") << Wav(1, 1, 22050, 16, samples).left(30)
-                                       << QStringLiteral("the WAV file cannot be a sound: its fmt chunk is cut short");
+        QTest::newRow("fmt cut short")
+            << Wav(1, 1, 22050, 16, samples).left(30)
+            << QStringLiteral("the WAV file cannot be a sound: its fmt chunk is cut short");
     }
 
     void wavRefusals()
