@@ -144,11 +144,7 @@ class CliTest : public QObject
         QCOMPARE(Cli({"delete", "p.muo", "--kind", "art", "--blocks", "6:9"}, patch.Folder()).code, 0);
         const ProcessRun list = Cli({"list", "p.muo"}, patch.Folder());
         QCOMPARE(list.out,
-                 QStringLiteral("Art	0	1	0
-Art	1	8	10
-Art	3	4	30
-Art	4	5	40
-"));
+                 QStringLiteral("Art\t0\t1\t0\nArt\t1\t8\t10\nArt\t3\t4\t30\nArt\t4\t5\t40\n"));
     }
 
     // Pictures and sounds through the same decoders as the window: a block
