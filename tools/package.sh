@@ -11,8 +11,9 @@ source "$(dirname "$0")/setup.sh"
 install_missing "${packages[@]}" lintian appstream
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CPPFLAGS $CXXFLAGS"
-cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+configure build-package -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build-package --parallel --target mendkit mendkit-cli mendkit-cli-pictures mendkit-cli-pages
+rm -f build-package/mendkit_*.deb
 (cd build-package && cpack -G DEB)
 package=$(ls build-package/mendkit_*.deb)
 
