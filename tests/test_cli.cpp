@@ -221,6 +221,8 @@ class CliTest : public QObject
                  QStringList{QFileInfo(exported).fileName()});
         QVERIFY(patch.ReadFile(exported).startsWith(command == "export-wav" ? "RIFF" : "\x89PNG"));
 #endif
+    }
+
     // Blocks made from pictures and sounds: --dir takes the files named by a
     // block number and names each refused one with its reason; what was
     // imported reads back as the picture at five bits a channel, a sound as
