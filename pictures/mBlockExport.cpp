@@ -46,6 +46,31 @@ QString PutIntoFolder(const QByteArray& bytes, const QString& fileName)
     return file.CommitUnsynced() ? QString() : file.ErrorString();
 }
 
+// What the PNG writer (libpng) says goes into the reason of a picture it
+// cannot write, not onto standard error; one writer at a time.
+class PngWriterText
+{
+  public:
+    PngWriterText() : m_previous(qInstallMessageHandler(Keep)) { s_text.clear(); }
+    ~PngWriterText() { qInstallMessageHandler(m_previous); }
+    PngWriterText(const PngWriterText&) = delete;
+    PngWriterText& operator=(const PngWriterText&) = delete;
+
+    QString Reason(const QImage& picture) const
+    {
+        const QString reason = QStringLiteral("the %1 x %2 picture cannot be written as PNG")
+                                   .arg(picture.width())
+                                   .arg(picture.height());
+        return s_text.isEmpty() ? reason : reason + QStringLiteral(" (") + s_text.join(QStringLiteral("; ")) + ')';
+    }
+
+  private:
+    static void Keep(QtMsgType, const QMessageLogContext&, const QString& text) { s_text << text; }
+
+    static inline QStringList s_text;
+    QtMessageHandler m_previous;
+};
+
 } // namespace
 
 bool CanExport(int fileId, Format format)
@@ -64,8 +89,9 @@ Encoded Png(const QImage& picture)
 {
     Encoded png;
     QBuffer buffer(&png.bytes);
+    PngWriterText writerText;
     if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
-        return {{}, QStringLiteral("the picture cannot be written as PNG")};
+        return {{}, writerText.Reason(picture)};
     return png;
 }
 

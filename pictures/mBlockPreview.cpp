@@ -299,14 +299,18 @@ QImage PictureToSave(const Preview& preview)
 {
     if (preview.pictures.size() <= 1) return preview.pictures.empty() ? QImage() : preview.pictures.front();
     const QSize cell = preview.pictures.front().size();
-    QImage sheet = NewPicture(cell.width() * int(preview.pictures.size()), cell.height());
+    const int frames = int(preview.pictures.size());
+    const int columns = qMin(frames, qMax(1, kLongestSheetSide / qMax(1, cell.width())));
+    const int rows = (frames + columns - 1) / columns;
+    QImage sheet = NewPicture(cell.width() * columns, cell.height() * rows);
     if (sheet.isNull()) return sheet;
-    for (int y = 0; y < cell.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(sheet.scanLine(y));
-        for (const QImage& frame : preview.pictures) {
-            std::memcpy(line, frame.constScanLine(y), size_t(cell.width()) * sizeof(QRgb));
-            line += cell.width();
-        }
+    if (frames % columns != 0) sheet.fill(0); // the empty cells of the last row
+    for (int frame = 0; frame < frames; ++frame) {
+        const QImage& picture = preview.pictures[size_t(frame)];
+        const int left = frame % columns * cell.width(), top = frame / columns * cell.height();
+        for (int y = 0; y < cell.height(); ++y)
+            std::memcpy(reinterpret_cast<QRgb*>(sheet.scanLine(top + y)) + left, picture.constScanLine(y),
+                        size_t(cell.width()) * sizeof(QRgb));
     }
     return sheet;
 }

@@ -51,8 +51,13 @@ Preview Decode(int fileId, qint32 block, qint32 extra, QByteArrayView bytes);
 // The block as the patch holds it; one without data has a reason too.
 Preview OfBlock(Patch& patch, int fileId, qint32 block);
 
+// PNG readers and writers (libpng among them) refuse a picture wider or
+// higher than this unless told otherwise.
+constexpr int kLongestSheetSide = 1000000;
+
 // What Save as PNG writes: the picture, or an animation's frames side by
-// side; null when there is no picture.
+// side, in as many rows as keep the sheet within kLongestSheetSide (256
+// frames of 4096 x 1 fill two rows); null when there is no picture.
 QImage PictureToSave(const Preview& preview);
 
 // "hit.wav: 1.250 s, 27562 samples of 16-bit mono PCM at 22050 Hz".

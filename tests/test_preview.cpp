@@ -214,6 +214,53 @@ class PreviewTest : public QObject
         QCOMPARE(sheet.copy(7, 0, 7, 2), preview.pictures[1]);
     }
 
+    // 256 frames of 4096 x 1 side by side would be wider than PNG writers
+    // take: they wrap into a second row, and the PNG holds every frame.
+    void longAnimationsWrapIntoRows()
+    {
+        // Runs start at most 511 pixels right of the centre: each frame has
+        // its own colour at its left end, a common one from 500 on.
+        std::vector<AnimFrame> frames;
+        for (int frame = 0; frame < 256; ++frame) {
+            std::vector<int> indices(4096, 1);
+            std::fill(indices.begin(), indices.begin() + 10, frame);
+            std::fill(indices.begin() + 10, indices.begin() + 500, -1);
+            frames.push_back({{0, -1}, 4096, 1, indices});
+        }
+        const Preview preview = mBlockPreview::Decode(6, 0, 0, Anim(Palette(), frames));
+        QVERIFY2(preview.reason.isEmpty(), qPrintable(preview.reason));
+        const QImage sheet = mBlockPreview::PictureToSave(preview);
+        const int columns = mBlockPreview::kLongestSheetSide / 4096;
+        QCOMPARE(sheet.size(), QSize(columns * 4096, 2));
+        for (int frame : {0, 1, columns - 1, columns, 255})
+            QCOMPARE(sheet.copy(frame % columns * 4096, frame / columns, 4096, 1),
+                     preview.pictures[size_t(frame)]);
+        QCOMPARE(sheet.pixel(sheet.width() - 1, 1), QRgb(0)); // past the last frame
+        const mBlockExport::Encoded png = mBlockExport::Png(sheet);
+        QVERIFY2(png.reason.isEmpty(), qPrintable(png.reason));
+        QCOMPARE(QImage::fromData(png.bytes).convertToFormat(QImage::Format_ARGB32), sheet);
+    }
+
+    // What the PNG writer says of a picture it refuses is the reason, not
+    // text on standard error.
+    void pngWriterTextGoesIntoTheReason()
+    {
+        bool textReachedTheHandler = false;
+        static bool* reached;
+        reached = &textReachedTheHandler;
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { *reached = true; });
+        QImage wide(mBlockPreview::kLongestSheetSide + 1, 1, QImage::Format_ARGB32);
+        wide.fill(0);
+        const mBlockExport::Encoded png = mBlockExport::Png(wide);
+        qInstallMessageHandler(previous);
+        QVERIFY(png.bytes.isEmpty());
+        QVERIFY2(png.reason.startsWith("the 1000001 x 1 picture cannot be written as PNG (") &&
+                     png.reason.contains("width"),
+                 qPrintable(png.reason));
+        QVERIFY(!textReachedTheHandler);
+    }
+
     void blocksThatCannotBeShown_data()
     {
         QTest::addColumn<int>("fileId");
