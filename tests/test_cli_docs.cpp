@@ -116,7 +116,8 @@ class CliDocsTest : public QObject
     void initTestCase()
     {
         const QDir files(m_files.path());
-        for (const char* name : {"a.muo", "shard game.muo", "B.MUL", "artidx.mul", "c.uop", "notes.txt"})
+        for (const char* name :
+             {"a.muo", "shard game.muo", "B.MUL", "artidx.mul", "c.uop", "notes.txt", "p.PNG", "s.wav"})
             QVERIFY(WriteBytes(files.filePath(QString::fromLatin1(name)), "x"));
         QVERIFY(files.mkdir(QStringLiteral("sub")));
     }
@@ -195,6 +196,11 @@ class CliDocsTest : public QObject
             << QStringList{"manifest", "sub", "--out", "n"} << QStringList{"notes.txt"};
         QTest::newRow("a patch to write") << QStringList{"diff", "a.muo", "c.uop", "--save", ""}
                                           << QStringList{"a.muo", "shard game.muo", "sub"};
+        QTest::newRow("the picture of a block")
+            << QStringList{"import-image", "a.muo", "--kind", "Art", "--block", "1", ""}
+            << QStringList{"p.PNG", "sub"};
+        QTest::newRow("the sound of a block")
+            << QStringList{"import-wav", "a.muo", "--block", "1", ""} << QStringList{"s.wav", "sub"};
         QTest::newRow("nothing past the arguments") << QStringList{"list", "a.muo", ""} << QStringList{};
         QTest::newRow("nothing for an unknown command") << QStringList{"nosuch", ""} << QStringList{};
     }
