@@ -2,6 +2,7 @@
 #include "cli/ApplyCommands.h"
 #include "cli/Arguments.h"
 #include "cli/DiffCommand.h"
+#include "cli/ContainerFiles.h"
 #include "cli/ExportImages.h"
 #include "cli/GameFileInfo.h"
 #include "cli/ManifestCommand.h"
@@ -47,6 +48,7 @@ int SourceOf(FileKind kind)
         return mImport::kMUOSource;
     case FileKind::Uop:
         return mImport::kUOPSource;
+    case FileKind::Container:
     case FileKind::Verdata:
     case FileKind::Unknown:
         break;
@@ -54,13 +56,18 @@ int SourceOf(FileKind kind)
     return mImport::kVerdataSource;
 }
 
-// Loads a MUO, UOP or verdata file into the empty patch, as Open does.
+// Loads a MUO, UOP or verdata file into the empty patch, as Open does, or
+// the kind a game's container holds.
 void LoadAnyPatchFile(Patch& patch, const QString& fileName)
 {
     RequireFile(fileName);
     const FileKind kind = Detect(fileName);
     if (kind == FileKind::Unknown)
         Refuse(QStringLiteral("%1: neither a MUO or UOP patch file nor a verdata file").arg(fileName));
+    if (kind == FileKind::Container) {
+        LoadContainerFile(patch, fileName);
+        return;
+    }
     const Status loaded = mImport::Import(patch, SourceOf(kind), fileName, QString(), mPatch::kOpenLimits);
     if (!loaded) Refuse(QStringLiteral("%1: cannot be read completely (%2)").arg(fileName, Reason(loaded)));
 }
@@ -166,6 +173,9 @@ int Info(const QCommandLineParser&, const QStringList& args)
     case FileKind::Uop:
         InfoOfUop(fileName);
         break;
+    case FileKind::Container:
+        InfoOfContainer(fileName);
+        break;
     case FileKind::Verdata:
         InfoOfVerdata(fileName);
         break;
@@ -216,7 +226,7 @@ void ImportSource(Patch& patch, const QString& source, const QStringList& files,
     RequireFile(fileName);
     const int code = SourceCode(source);
     const QString index = files.value(1);
-    if (mImport::NeedsIndexFile(code)) {
+    if (mImport::NeedsIndexFile(code, fileName)) {
         if (index.isEmpty())
             Refuse(QStringLiteral("%1 needs its index file as IDX").arg(FileTypes[size_t(code)].Name));
         RequireFile(index);
@@ -355,6 +365,9 @@ void RequireVerdata(const QString& fileName, int exitCode)
         Refuse(QStringLiteral("%1: not a verdata file but a MUO patch file").arg(fileName), exitCode);
     case FileKind::Uop:
         Refuse(QStringLiteral("%1: not a verdata file but a UOP patch file").arg(fileName), exitCode);
+    case FileKind::Container:
+        Refuse(QStringLiteral("%1: not a verdata file but one of the game's .uop containers").arg(fileName),
+               exitCode);
     case FileKind::Verdata:
     case FileKind::Unknown:
         break;

@@ -40,6 +40,7 @@ FileKind Detect(const QString& fileName)
 {
     const QByteArray head = FileHead(fileName, 4);
     if (head.startsWith("MUOP")) return FileKind::Muo;
+    if (head == QByteArray("MYP\0", 4)) return FileKind::Container;
     if (head.size() == 4 && head.startsWith("UOP") && (head[3] == 4 || head[3] == 5)) return FileKind::Uop;
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     if (suffix == QLatin1String("muo")) return FileKind::Muo;

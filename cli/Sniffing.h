@@ -1,11 +1,12 @@
 #pragma once
-// What kind of file the user named: the patch files by their magic (or,
-// failing that, their suffix), verdata files by their name or by a table
-// whose first entries make sense.
+// What kind of file the user named: the patch files and the game's .uop
+// containers by their magic (or, failing that, the patch files by their
+// suffix), verdata files by their name or by a table whose first entries
+// make sense.
 
 #include <QString>
 
-enum class FileKind { Muo, Uop, Verdata, Unknown };
+enum class FileKind { Muo, Uop, Container, Verdata, Unknown };
 
 FileKind Detect(const QString& fileName);
 // What verify takes for a verdata file: one that Detect finds to be one, or

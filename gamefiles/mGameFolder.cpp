@@ -117,6 +117,12 @@ int KindOfContainer(const cMYP& container, int* number)
     return -1;
 }
 
+int KindOfContainerFile(const QString& fileName, int* number)
+{
+    cMYP container;
+    return container.cOpen(fileName) == FileResult::Success ? KindOfContainer(container, number) : -1;
+}
+
 bool IsContainer(const QString& fileName)
 {
     QFile file(fileName);

@@ -52,6 +52,10 @@ QByteArray HousingEntryName();
 // the name of the first entry.
 int KindOfContainer(const cMYP& container, int* number = nullptr);
 
+// The kind of the container fileName as KindOfContainer tells it; -1 for
+// a file that is no container or cannot be read.
+int KindOfContainerFile(const QString& fileName, int* number = nullptr);
+
 // Whether the file begins with the container's magic ("MYP\0"); our own
 // UOP patch files share the extension and begin with "UOP".
 bool IsContainer(const QString& fileName);

@@ -1,5 +1,7 @@
 #include "gamefiles/mImport.h"
 #include "core/PatchFiles.h"
+#include "gamefiles/mContainers.h"
+#include "gamefiles/mGameFolder.h"
 #include "gamefiles/mMuls.h"
 #include "gamefiles/mVerdata.h"
 #include "support/Counts.h"
@@ -13,6 +15,11 @@ bool NeedsIndexFile(int source)
            FileTypes[size_t(source)].BlockSize == 0;
 }
 
+bool NeedsIndexFile(int source, const QString& file)
+{
+    return NeedsIndexFile(source) && !(mContainers::HasContainer(source) && mGameFolder::IsContainer(file));
+}
+
 Status Import(Patch& patch, int source, const QString& file, const QString& indexFile,
               const mPatch::ImportLimits& limits, mMuls::LeftOut* leftOut)
 {
@@ -23,10 +30,15 @@ Status Import(Patch& patch, int source, const QString& file, const QString& inde
     case kVerdataSource:
         return mVerdata::LoadVerdata(patch, file, fileIdFrom, fileIdTo, limits.blockFrom, limits.blockTo);
     case kUOPSource:
+        // Our UOP patches and the game's containers share the suffix.
+        if (mGameFolder::IsContainer(file))
+            return Status::Failed(QStringLiteral("mPatch.LoadUOP"), mContainers::NotAPatchFile(file));
         return mPatch::LoadUOP(patch, file, fileIdFrom, fileIdTo, limits.blockFrom, limits.blockTo);
     case FileId::Tiledata:
         return mMuls::LoadTiledata(patch, file, limits.blockFrom, limits.blockTo);
     default:
+        if (mContainers::HasContainer(source) && mGameFolder::IsContainer(file))
+            return mContainers::LoadContainer(patch, file, quint8(source), limits.blockFrom, limits.blockTo);
         return mMuls::LoadMUL(patch, file, indexFile, quint8(source), limits.blockFrom, limits.blockTo,
                               leftOut);
     }

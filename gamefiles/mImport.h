@@ -1,7 +1,8 @@
 #pragma once
 // One import into a patch from any of its sources, for the import dialog
 // and the command line alike: the MUO, verdata and UOP patch files, or the
-// MUL file of one kind (with its index file where the kind has one).
+// MUL file of one kind (with its index file where the kind has one), or
+// the game's .uop container of a kind in the MUL's place.
 
 #include "core/BlockStore.h"
 #include "gamefiles/mMuls.h"
@@ -26,6 +27,9 @@ inline bool IsPatchFileSource(int source)
 }
 // A kind whose MUL has an index file.
 bool NeedsIndexFile(int source);
+// The same for the file named as the kind's MUL: one of the game's
+// containers stands in the place of both.
+bool NeedsIndexFile(int source, const QString& file);
 
 // file is the patch file or the MUL, indexFile the MUL's index (ignored by
 // the other sources). The patch-file sources honour the FileID limits, the
