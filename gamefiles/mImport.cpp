@@ -1,6 +1,7 @@
 #include "gamefiles/mImport.h"
 #include "core/PatchFiles.h"
 #include "gamefiles/mContainers.h"
+#include "gamefiles/mFileNames.h"
 #include "gamefiles/mGameFolder.h"
 #include "gamefiles/mMuls.h"
 #include "gamefiles/mVerdata.h"
@@ -18,6 +19,13 @@ bool NeedsIndexFile(int source)
 bool NeedsIndexFile(int source, const QString& file)
 {
     return NeedsIndexFile(source) && !(mContainers::HasContainer(source) && mGameFolder::IsContainer(file));
+}
+
+int SourceOfFile(const QString& fileName)
+{
+    if (!mGameFolder::IsContainer(fileName)) return mFileNames::ImportSourceOf(fileName);
+    const int kind = mGameFolder::KindOfContainerFile(fileName);
+    return kind >= 0 ? kind : kUOPSource;
 }
 
 Status Import(Patch& patch, int source, const QString& file, const QString& indexFile,

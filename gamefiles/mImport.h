@@ -31,6 +31,11 @@ bool NeedsIndexFile(int source);
 // containers stands in the place of both.
 bool NeedsIndexFile(int source, const QString& file);
 
+// The source a file stands for: the kind of a game's container by its
+// entries' names (our UOP source for one of no kind, which refuses it with
+// the reason), any other file by its name (mFileNames::ImportSourceOf).
+int SourceOfFile(const QString& fileName);
+
 // file is the patch file or the MUL, indexFile the MUL's index (ignored by
 // the other sources). The patch-file sources honour the FileID limits, the
 // MUL sources only the block limits. leftOut, where given, counts what the

@@ -1,6 +1,8 @@
+#include "ContainerEncoder.h"
 #include "TestSupport.h"
 #include "core/Patch.h"
 #include "core/PatchFiles.h"
+#include "gamefiles/mGameFolder.h"
 #include "support/AppTitle.h"
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
@@ -427,6 +429,33 @@ class ImportExportTest : public QObject
         if (!rows.isEmpty()) waits << "Listing Art. Please wait.";
         QCOMPARE(patch.ui.waits, waits);
         QCOMPARE(window.sbStart->currentMessage(), summary);
+    }
+
+    // A container dropped or named on the command line fills the dialog in:
+    // its kind by the names of its entries, the container as the MUL, no
+    // index; the gump's width and height become the extra.
+    void importsFromAGameContainer()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        QByteArray gump;
+        le::AppendI32(gump, 3);
+        le::AppendI32(gump, 2);
+        gump += "gumpbytes";
+        const QString file = patch.Path(QStringLiteral("gumpartLegacyMUL.uop"));
+        patch.WriteFile(QStringLiteral("gumpartLegacyMUL.uop"),
+                        ContainerEncoder::Container({{mGameFolder::EntryName(FileId::Gumps, 7), gump}}));
+        frmImport dialog(window);
+        dialog.show();
+        dialog.TakeFile(mImport::SourceOfFile(file), file);
+        QCOMPARE(dialog.cboMULType->currentText(), QStringLiteral("Gumps (12)"));
+        QCOMPARE(dialog.txtMUL->text(), file);
+        QVERIFY(!dialog.txtIDX->isVisible());
+        dialog.cmdImport_Click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(Rows(window, FileId::Gumps), QStringList{"7|9|30002"});
+        QCOMPARE(window.sbStart->currentMessage(),
+                 QStringLiteral("Imported 1 block from gumpartLegacyMUL.uop"));
     }
 
     void importsMuoWithinTheFileIdLimits()

@@ -2,7 +2,9 @@
 #include "core/FileTypes.h"
 #include "core/Patch.h"
 #include "core/Progress.h"
+#include "gamefiles/mContainers.h"
 #include "gamefiles/mFileNames.h"
+#include "gamefiles/mGameFolder.h"
 #include "support/Counts.h"
 #include "support/Failure.h"
 #include "support/Numbers.h"
@@ -84,9 +86,14 @@ struct BrowseDialog {
     const char* filter;
 };
 
-// By position in the list of sources: the three patch files, then the MULs.
-BrowseDialog SourceDialog(int position)
+// By position in the list of sources: the three patch files, then the MULs;
+// a kind the game keeps in a container offers that too.
+BrowseDialog SourceDialog(int position, int code)
 {
+    if (position > 2 && mContainers::HasContainer(code))
+        return {"Import from mul file or the game's container",
+                "Mul file or container (*.mul *.uop) |*.mul *.uop|Mul file (*.mul) |*.mul|Game container "
+                "(*.uop) |*.uop"};
     switch (position) {
     case 0:
         return {"Patchfile", "Patchfile (*.muo) |*.muo"};
@@ -125,6 +132,7 @@ frmImport::frmImport(frmStart& window) : QDialog(&window), m_window(window)
     cboMULType->setCurrentIndex(0);
     cboMULType_Click();
     connect(cboMULType, &QComboBox::currentIndexChanged, this, &frmImport::cboMULType_Click);
+    connect(txtMUL, &QLineEdit::textChanged, this, &frmImport::txtMUL_Change);
     connect(cmdMUL, &QPushButton::clicked, this, &frmImport::cmdMUL_Click);
     connect(cmdIDX, &QPushButton::clicked, this, &frmImport::cmdIDX_Click);
     connect(cmdImport, &QPushButton::clicked, this, &frmImport::cmdImport_Click);
@@ -269,16 +277,22 @@ void frmImport::cboMULType_Click()
 {
     const int code = SelectedCode();
     const bool patchSource = mImport::IsPatchFileSource(code);
-    for (QWidget* indexRow : std::initializer_list<QWidget*>{txtIDX, lblIDX, cmdIDX})
-        indexRow->setVisible(mImport::NeedsIndexFile(code));
+    txtMUL_Change();
     for (QWidget* fileIdRow :
          std::initializer_list<QWidget*>{txtFileIDFrom, txtFileIDTo, lblFileID, lblFileIDTo})
         fileIdRow->setVisible(patchSource);
 }
 
+// A game's container in the MUL's place needs no index file.
+void frmImport::txtMUL_Change()
+{
+    for (QWidget* indexRow : std::initializer_list<QWidget*>{txtIDX, lblIDX, cmdIDX})
+        indexRow->setVisible(mImport::NeedsIndexFile(SelectedCode(), txtMUL->text()));
+}
+
 void frmImport::cmdMUL_Click()
 {
-    const BrowseDialog dialog = SourceDialog(cboMULType->currentIndex());
+    const BrowseDialog dialog = SourceDialog(cboMULType->currentIndex(), SelectedCode());
     const QString fileName =
         RecentPlaces::OpenFile(QString::fromLatin1(dialog.title), QString::fromLatin1(dialog.filter));
     if (!fileName.isEmpty()) txtMUL->setText(fileName);
@@ -294,8 +308,9 @@ void frmImport::cmdIDX_Click()
 void frmImport::TakeFile(int source, const QString& fileName)
 {
     cboMULType->setCurrentIndex(qMax(0, cboMULType->findData(source)));
-    if (mImport::IsPatchFileSource(source)) {
+    if (mImport::IsPatchFileSource(source) || mGameFolder::IsContainer(fileName)) {
         txtMUL->setText(fileName);
+        txtIDX->clear();
         return;
     }
     const mFileNames::KindFiles files = mFileNames::FilesOfKind(source, fileName);
@@ -310,7 +325,7 @@ void frmImport::cmdImport_Click()
 {
     const int code = SelectedCode();
     if (!FileIO().FileExist(txtMUL->text())) return;
-    if (mImport::NeedsIndexFile(code) && !FileIO().FileExist(txtIDX->text())) return;
+    if (mImport::NeedsIndexFile(code, txtMUL->text()) && !FileIO().FileExist(txtIDX->text())) return;
     mPatch::ImportLimits limits{};
     const Status readable =
         FailurePath(QStringLiteral("frmImport.cmdImport_Click"), [&] { limits = ReadLimits(code); });

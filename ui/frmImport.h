@@ -12,7 +12,7 @@ class frmStart;
 
 // Adds blocks to the patch from one source: a MUO, verdata or UOP patch
 // file, or the MUL file (with its index file, where the kind has one) of
-// one kind, limited to a range of blocks and, for the patch files, of
+// one kind or the game's container of the kind in the MUL's place, limited to a range of blocks and, for the patch files, of
 // FileIDs. The import runs with the dialog hidden, behind the main window's
 // wait display, into the window's patch, and the dialog closes after it.
 class frmImport : public QDialog
@@ -62,6 +62,7 @@ class frmImport : public QDialog
 
   public slots:
     void cboMULType_Click();
+    void txtMUL_Change();
     void cmdMUL_Click();
     void cmdIDX_Click();
     void cmdImport_Click();

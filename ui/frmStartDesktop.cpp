@@ -1,4 +1,3 @@
-#include "gamefiles/mFileNames.h"
 #include "gamefiles/mImport.h"
 #include "ui/RecentPlaces.h"
 #include "ui/frmImport.h"
@@ -28,8 +27,7 @@ QString DraggedFile(const QMimeData* data)
 // A patch or game file, while no dialog is open.
 bool TakesFile(const QString& fileName)
 {
-    return !fileName.isEmpty() && mFileNames::ImportSourceOf(fileName) >= 0 &&
-           !QApplication::activeModalWidget();
+    return !fileName.isEmpty() && mImport::SourceOfFile(fileName) >= 0 && !QApplication::activeModalWidget();
 }
 
 } // namespace
@@ -52,7 +50,7 @@ void frmStart::dropEvent(QDropEvent* event)
 void frmStart::OpenGivenFile(const QString& fileName)
 {
     const QString file = QFileInfo(fileName).absoluteFilePath();
-    const int source = mFileNames::ImportSourceOf(file);
+    const int source = mImport::SourceOfFile(file);
     if (source < 0 || source == mImport::kMUOSource)
         OpenPatch(file);
     else
