@@ -3,6 +3,8 @@
 #include "core/Patch.h"
 #include "gamefiles/mApply.h"
 #include "gamefiles/mApplyFiles.h"
+#include "gamefiles/mGameVerify.h"
+#include "support/Services.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,6 +55,14 @@ QString Blocks(qint64 count)
     return count == 1 ? QStringLiteral("1 block") : QStringLiteral("%1 blocks").arg(count);
 }
 
+void PrintFindings(const QStringList& findings)
+{
+    if (findings.isEmpty()) return;
+    Out() << "the check of the files written found:\n";
+    for (const QString& line : findings)
+        Out() << "  " << line << '\n';
+}
+
 int Apply(const QCommandLineParser& parser, const QStringList& args)
 {
     const QString game = GameFolder(parser);
@@ -70,6 +80,7 @@ int Apply(const QCommandLineParser& parser, const QStringList& args)
     else
         Out() << "wrote " << files << " with " << Blocks(outcome.blocks) << " into " << Shown(out)
               << "; " << Shown(game) << " is unchanged\n";
+    PrintFindings(outcome.findings);
     return 0;
 }
 
@@ -91,6 +102,19 @@ int Restore(const QCommandLineParser& parser, const QStringList&)
 }
 
 } // namespace
+
+int VerifyGameFolder(const QCommandLineParser& parser, int unreadable)
+{
+    const QString game = parser.isSet(kGame) ? parser.value(kGame) : UO().UO2DPath;
+    if (game.isEmpty()) Refuse(QStringLiteral("name the game's folder with --game DIR"), unreadable);
+    const mGameVerify::Findings findings = mGameVerify::VerifyFolder(game);
+    if (!findings.readable) Refuse(QStringLiteral("%1: %2").arg(game, findings.reason), unreadable);
+    if (findings.checked.isEmpty())
+        Refuse(QStringLiteral("%1: holds none of the files the clients read").arg(game), unreadable);
+    for (const QString& line : findings.lines)
+        Out() << line << '\n';
+    return findings.lines.isEmpty() ? 0 : 1;
+}
 
 Command ApplyCommand()
 {

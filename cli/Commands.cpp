@@ -381,6 +381,7 @@ void RequireVerdata(const QString& fileName, int exitCode)
 int Verify(const QCommandLineParser& parser, const QStringList& args)
 {
     constexpr int kUnreadable = 2;
+    if (args.isEmpty()) return VerifyGameFolder(parser, kUnreadable);
     const QString& fileName = args[0];
     if (!QFileInfo(fileName).isFile()) Refuse(QStringLiteral("%1: no such file").arg(fileName), kUnreadable);
     RequireVerdata(fileName, kUnreadable);
@@ -478,10 +479,11 @@ const std::map<QString, Command>& Commands()
                          "file as its .bak."),
           none, 1, 1, Compact}},
         {QStringLiteral("verify"),
-         {QStringLiteral("verify VERDATA [--game DIR]"),
-          QStringLiteral("What the game's clients would read otherwise than meant, one line per finding. "
-                         "Exit 0: nothing found, 1: findings, 2: unreadable."),
-          [](QCommandLineParser& p) { p.addOption(kGame); }, 1, 1, Verify}},
+         {QStringLiteral("verify [VERDATA] [--game DIR]"),
+          QStringLiteral("What the game's clients would read otherwise than meant in VERDATA, or without it "
+                         "in the game's own files, one line per finding. Exit 0: nothing found, 1: findings, "
+                         "2: unreadable."),
+          [](QCommandLineParser& p) { p.addOption(kGame); }, 0, 1, Verify}},
     };
     return commands;
 }

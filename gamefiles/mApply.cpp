@@ -5,6 +5,7 @@
 #include "gamefiles/mApplyIndexed.h"
 #include "gamefiles/mFileNames.h"
 #include "gamefiles/mGameFolder.h"
+#include "gamefiles/mGameVerify.h"
 #include "gamefiles/mRestorePoints.h"
 #include "support/Failure.h"
 #include "support/UserInterface.h"
@@ -203,6 +204,8 @@ Outcome Apply(Patch& patch, const QString& gameFolder, const QString& outFolder)
             outcome.files << writer->Files();
         }
     });
+    if (outcome.status)
+        outcome.findings = mGameVerify::VerifyFolder(outFolder.isEmpty() ? gameFolder : outFolder, outcome.files).lines;
     return outcome;
 }
 

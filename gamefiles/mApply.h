@@ -41,7 +41,8 @@ Status Plan(const Patch& patch, const QString& gameFolder, std::vector<PlannedFi
 struct Outcome {
     Status status;
     qint64 blocks = 0;
-    QStringList files; // the files written, by name
+    QStringList files;    // the files written, by name
+    QStringList findings; // what a check of the files written found (mGameVerify)
 };
 
 // outFolder empty: in place. Not ok, with every file as it was, when the

@@ -301,6 +301,11 @@ bool FitsOlderTiledataLayout(qint64 size)
     return FitsTiledataLayout(size, kLandGroupSize, kStaticGroupSize);
 }
 
+bool FitsNewerTiledataLayout(qint64 size)
+{
+    return FitsTiledataLayout(size, kNewerLandGroupSize, kNewerStaticGroupSize);
+}
+
 namespace
 {
 

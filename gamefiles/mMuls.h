@@ -37,6 +37,8 @@ struct LeftOut {
 // A file of that size holds the 512 land groups and whole static groups of
 // the older layout, the one the patch's tiledata blocks have.
 bool FitsOlderTiledataLayout(qint64 size);
+// The same for the newer layout of 964-byte land and 1316-byte static groups.
+bool FitsNewerTiledataLayout(qint64 size);
 
 // Blocks BlockFrom..BlockTo (both inclusive, cut at the kind's MaxBlock) of
 // the kind FileID, read with the kind's block size and index file. An index

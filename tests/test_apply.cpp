@@ -1,6 +1,7 @@
 // Applying a patch to the game's own files and restoring them: every file
 // form read back with our readers, the other folder, restore points, the
 // container's layout, and failures that must leave everything as it was.
+#include "ContainerEncoder.h"
 #include "TestSupport.h"
 #include "core/Patch.h"
 #include "gamefiles/cMYP.h"
@@ -26,25 +27,11 @@ quint32 Adler(const QByteArray& bytes)
                            uInt(bytes.size())));
 }
 
-QByteArray U64(quint64 value)
-{
-    char bytes[8];
-    le::PutU64(bytes, value);
-    return QByteArray(bytes, 8);
-}
-
 QByteArray U32(quint32 value)
 {
     char bytes[4];
     le::PutU32(bytes, value);
     return QByteArray(bytes, 4);
-}
-
-QByteArray U16(quint16 value)
-{
-    char bytes[2];
-    le::PutU16(bytes, value);
-    return QByteArray(bytes, 2);
 }
 
 QByteArray ArtName(qint64 id)
@@ -60,46 +47,13 @@ QByteArray MapName(qint64 id)
     return "build/map0legacymul/" + QByteArray::number(id).rightJustified(8, '0') + ".dat";
 }
 
-struct ContainerEntry {
-    QByteArray name; // empty: hash given
-    QByteArray data;
-    quint16 compression = 0;
-    quint64 hash = 0;
-};
-
 // A container as the converter writes one: version 5, the first table at
-// 0x200, capacity tables each followed by their data, entries without a
-// header of their own.
-QByteArray ContainerBytes(const QList<ContainerEntry>& entries, int capacity = 100)
+// 0x200, entries without a header of their own.
+QByteArray ContainerBytes(const std::vector<ContainerEncoder::Entry>& entries, quint32 capacity = 100)
 {
-    constexpr qint64 kFirst = 0x200;
-    QByteArray file = U32(0x0050594D) + U32(5) + U32(0xFD23EC43) + U64(kFirst) + U32(quint32(capacity)) +
-                      U32(quint32(entries.size()));
-    file.append(kFirst - file.size(), '\0');
-    for (qsizetype first = 0; first < entries.size() || first == 0; first += capacity) {
-        const qsizetype end = qMin(entries.size(), first + capacity);
-        const qint64 tableAt = file.size();
-        const qint64 tableSize = 12 + capacity * 34;
-        qint64 dataAt = tableAt + tableSize;
-        QByteArray table = U32(quint32(end - first)) + U64(0);
-        QByteArray data;
-        for (qsizetype i = first; i < end; ++i) {
-            const ContainerEntry& entry = entries[i];
-            const quint64 hash = entry.name.isEmpty() ? entry.hash : cMYP::NameHash(entry.name);
-            table += U64(quint64(dataAt + data.size())) + U32(0) + U32(quint32(entry.data.size())) +
-                     U32(quint32(entry.data.size())) + U64(hash) + U32(Adler(entry.data)) + U16(entry.compression);
-            data += entry.data;
-        }
-        table.append(tableSize - table.size(), '\0');
-        const bool last = end >= entries.size();
-        if (!last) {
-            const QByteArray next = U64(quint64(dataAt + data.size()));
-            table.replace(4, 8, next);
-        }
-        file += table + data;
-        if (last) break;
-    }
-    return file;
+    ContainerEncoder::Layout layout;
+    layout.capacity = capacity;
+    return ContainerEncoder::Container(entries, layout);
 }
 
 // A container as our readers see it: each table's used entries.
@@ -271,11 +225,11 @@ class ApplyTest : public QObject
     {
         TestPatch test;
         QDir(test.Folder()).mkpath("game");
-        QList<ContainerEntry> entries;
+        std::vector<ContainerEncoder::Entry> entries;
         for (int id = 0; id < 230; ++id)
-            if (id != 150) entries << ContainerEntry{ArtName(id), Bytes(20 + id, id), quint16(id == 7 ? 1 : 0)};
-        entries.swapItemsAt(3, 200); // out of order in the old file
-        entries << ContainerEntry{QByteArray(), "no block's name", 0, 0x1234567890ULL};
+            if (id != 150) entries.push_back({ArtName(id), Bytes(20 + id, id), quint16(id == 7 ? 1 : 0)});
+        std::swap(entries[3], entries[200]); // out of order in the old file
+        entries.push_back({"build/somethingelse/1.bin", "no block's name"});
         const QByteArray old = ContainerBytes(entries, 50);
         test.WriteFile("game/artLegacyMUL.uop", old);
         Store(test.store, FileId::Art, 10, "changed", 1);
@@ -295,7 +249,7 @@ class ApplyTest : public QObject
         QList<quint64> expectedOrder;
         for (int id = 0; id <= 300; ++id)
             if (id != 20 && (id < 230 || id == 300)) expectedOrder << cMYP::NameHash(ArtName(id));
-        expectedOrder << 0x1234567890ULL;
+        expectedOrder << cMYP::NameHash("build/somethingelse/1.bin");
         QList<quint64> order;
         for (const ReadEntry& entry : after.entries)
             order << entry.hash;

@@ -1,10 +1,11 @@
 // mendkit-cli apply and restore stopped by a kill at each of their steps:
 // the next run in the folder puts it right on its own, says so, and the
 // files are byte for byte as before the apply (or after it).
+#include "CliProgram.h"
+#include "ContainerEncoder.h"
 #include "TestSupport.h"
 #include "gamefiles/cMYP.h"
 #include "gamefiles/cMUL.h"
-#include "support/LittleEndian.h"
 
 #include <QDir>
 #include <QProcess>
@@ -16,19 +17,6 @@ namespace
 constexpr int kFinishMs = 60000;
 constexpr qint32 kMapBlockSize = 196;
 
-QByteArray U64(quint64 value)
-{
-    char bytes[8];
-    le::PutU64(bytes, value);
-    return QByteArray(bytes, 8);
-}
-QByteArray U32(quint32 value)
-{
-    char bytes[4];
-    le::PutU32(bytes, value);
-    return QByteArray(bytes, 4);
-}
-
 QByteArray GumpName(int id)
 {
     return "build/gumpartlegacymul/" + QByteArray::number(id).rightJustified(8, '0') + ".tga";
@@ -37,17 +25,7 @@ QByteArray GumpName(int id)
 // gumpartLegacyMUL.uop with one table of two gumps, version 5.
 QByteArray GumpContainer()
 {
-    const QList<QByteArray> data{U32(1) + U32(1) + "g", U32(2) + U32(1) + "gg"};
-    QByteArray file = U32(0x0050594D) + U32(5) + U32(0xFD23EC43) + U64(40) + U32(100) + U32(2) + QByteArray(12, '\0');
-    QByteArray table = U32(2) + U64(0);
-    qint64 at = 40 + 12 + 100 * 34;
-    for (int id = 0; id < 2; ++id) {
-        table += U64(quint64(at)) + U32(0) + U32(quint32(data[id].size())) + U32(quint32(data[id].size())) +
-                 U64(cMYP::NameHash(GumpName(id))) + U32(0) + QByteArray(2, '\0');
-        at += data[id].size();
-    }
-    table.append(12 + 100 * 34 - table.size(), '\0');
-    return file + table + data[0] + data[1];
+    return ContainerEncoder::Container({{GumpName(0), "\1\0\0\0\1\0\0\0g"}, {GumpName(1), "\2\0\0\0\1\0\0\0gg"}});
 }
 
 ProcessRun Cli(const QStringList& arguments, const QString& folder, const QString& stopAt = QString())
@@ -59,7 +37,7 @@ ProcessRun Cli(const QStringList& arguments, const QString& folder, const QStrin
     environment.insert(QStringLiteral("WINEPREFIX"), QDir(folder).filePath(QStringLiteral("no-wine")));
     if (!stopAt.isEmpty()) environment.insert(QStringLiteral("MENDKIT_STOP_AT"), stopAt);
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(MENDKIT_CLI), arguments);
+    process.start(CliProgram(), arguments);
     return FinishProcess(process, kFinishMs);
 }
 
@@ -144,7 +122,7 @@ class CliApplyTest : public QObject
         QCOMPARE(ArtBlock(test, 1), QByteArray("new art"));
         QCOMPARE(test.ReadFile("game/map0.mul").mid(3 * kMapBlockSize, 2 * kMapBlockSize),
                  QByteArray(kMapBlockSize, 'M') + QByteArray(kMapBlockSize, 'N'));
-        QVERIFY(test.ReadFile("game/gumpartLegacyMUL.uop").contains(U32(0) + U32(0) + "new gump"));
+        QVERIFY(test.ReadFile("game/gumpartLegacyMUL.uop").contains(QByteArray(8, '\0') + "new gump"));
     }
 
     void killAtEachStepOfARestore_data()
@@ -185,6 +163,34 @@ class CliApplyTest : public QObject
         QCOMPARE(FolderSnapshot(test.Path("game")), original);
         QCOMPARE(QDir(test.Path("ship")).entryList(QDir::Files),
                  (QStringList{"art.mul", "artidx.mul", "gumpartLegacyMUL.uop", "map0.mul"}));
+    }
+
+    // verify without a verdata file checks the game's own files, with the
+    // exit codes of the verdata check.
+    void verifyChecksTheGameFolder_data()
+    {
+        QTest::addColumn<QString>("damaged"); // empty: none
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("undamaged") << "" << "game" << 0 << "";
+        QTest::newRow("damaged") << "game/map0.mul"
+                                 << "game" << 1 << "map0.mul: ends inside a block (1 bytes past the last whole block of 196)\n";
+        QTest::newRow("no such folder") << "" << "nowhere" << 2 << "";
+    }
+
+    void verifyChecksTheGameFolder()
+    {
+        QFETCH(QString, damaged);
+        QFETCH(QString, folder);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        TestPatch test;
+        MakeFolder(test);
+        if (!damaged.isEmpty()) test.WriteFile(damaged, test.ReadFile(damaged) + "x");
+        const ProcessRun run = Cli({"verify", "--game", folder}, test.Folder());
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.out, out);
     }
 };
 

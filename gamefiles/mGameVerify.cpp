@@ -1,0 +1,240 @@
+#include "gamefiles/mGameVerify.h"
+#include "core/FileTypes.h"
+#include "gamefiles/cMUL.h"
+#include "gamefiles/cMYP.h"
+#include "gamefiles/mGameFolder.h"
+#include "gamefiles/mHues.h"
+#include "gamefiles/mMuls.h"
+#include "support/LittleEndian.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace mGameVerify
+{
+
+namespace
+{
+
+constexpr int kPlacesShown = 5;
+// Maps, statics and animation files a folder may have: 0 .. 5.
+constexpr int kNumbers = 6;
+// animdata.mul: groups of a 4-byte header and 8 entries of 68 bytes.
+constexpr qint64 kAnimdataGroupSize = 4 + 8 * 68;
+
+QString Hex(qint64 value)
+{
+    return QStringLiteral("0x") + QString::number(value, 16).toUpper();
+}
+
+// One finding of one file: how often, and the first few places.
+class Tally
+{
+  public:
+    void Add(const QString& place)
+    {
+        if (m_places.size() < kPlacesShown) m_places << place;
+        ++m_count;
+    }
+    void AddLine(QStringList& lines, const QString& file, const QString& what) const
+    {
+        if (m_count == 0) return;
+        const QString more = m_count > m_places.size() ? QStringLiteral(", ...") : QString();
+        lines << QStringLiteral("%1: %2: %3 (%4%5)")
+                     .arg(file, what)
+                     .arg(m_count)
+                     .arg(m_places.join(QStringLiteral(", ")), more);
+    }
+
+  private:
+    qint64 m_count = 0;
+    QStringList m_places;
+};
+
+QString NameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+void CheckIndexed(const QString& mulName, const QString& indexName, QStringList& lines)
+{
+    QFile index(indexName);
+    if (!index.open(QIODevice::ReadOnly)) {
+        lines << QStringLiteral("%1: cannot be read (%2)").arg(NameOf(indexName), index.errorString());
+        return;
+    }
+    const QByteArray records = index.readAll();
+    const qint64 mulSize = QFileInfo(mulName).size();
+    if (records.size() % cMUL::kIndexRecordSize != 0)
+        lines << QStringLiteral("%1: ends inside a record (%2 bytes past the last whole one)")
+                     .arg(NameOf(indexName))
+                     .arg(records.size() % cMUL::kIndexRecordSize);
+    struct Block {
+        qint64 offset;
+        qint64 length;
+        qint32 number;
+    };
+    std::vector<Block> blocks;
+    Tally pastEnd, overlaps;
+    for (qint64 at = 0; at + cMUL::kIndexRecordSize <= records.size(); at += cMUL::kIndexRecordSize) {
+        const qint32 offset = le::GetI32(records.constData() + at);
+        const qint32 length = le::GetI32(records.constData() + at + 4);
+        const qint32 number = qint32(at / cMUL::kIndexRecordSize);
+        if (offset == -1 || length <= 0) continue;
+        if (offset < 0 || qint64(offset) + length > mulSize)
+            pastEnd.Add(Hex(number));
+        else
+            blocks.push_back({offset, length, number});
+    }
+    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
+        return a.offset < b.offset || (a.offset == b.offset && a.length < b.length);
+    });
+    qint64 reach = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const bool shared = i > 0 && blocks[i].offset == blocks[i - 1].offset && blocks[i].length == blocks[i - 1].length;
+        if (!shared && blocks[i].offset < reach) overlaps.Add(Hex(blocks[i].number));
+        reach = qMax(reach, blocks[i].offset + blocks[i].length);
+    }
+    pastEnd.AddLine(lines, NameOf(indexName), QStringLiteral("records past the end of %1").arg(NameOf(mulName)));
+    overlaps.AddLine(lines, NameOf(indexName), QStringLiteral("records whose blocks overlap others'"));
+}
+
+// The compression flags the clients read for the kind.
+bool Readable(int fileId, quint16 compression)
+{
+    switch (fileId) {
+    case FileId::Gumps:
+        return compression == cMYP::Plain || compression == cMYP::ZlibTransformed;
+    case FileId::Multis:
+        return compression == cMYP::Zlib;
+    default:
+        return compression == cMYP::Plain;
+    }
+}
+
+// The ids a container of the kind may name.
+qint64 IdCount(int fileId, qint64 entries)
+{
+    if (fileId == FileId::Map) return FileTypes[size_t(fileId)].MaxBlock / mGameFolder::kMapBlocksPerEntry + 1;
+    return qMax<qint64>(FileTypes[size_t(fileId)].MaxBlock + 1, entries + 0x4000);
+}
+
+void CheckContainer(int fileId, int number, const QString& fileName, QStringList& lines)
+{
+    const QString name = NameOf(fileName);
+    cMYP container;
+    if (container.cOpen(fileName) != FileResult::Success) {
+        lines << QStringLiteral("%1: cannot be read as the clients read it (%2)").arg(name, container.ErrorString());
+        return;
+    }
+    const std::vector<cMYP::Entry>& entries = container.Entries();
+    if (container.FileHeader().declaredEntries != entries.size())
+        lines << QStringLiteral("%1: its header counts %2 entries, its tables hold %3")
+                     .arg(name)
+                     .arg(container.FileHeader().declaredEntries)
+                     .arg(entries.size());
+    std::unordered_map<quint64, qint64> ids;
+    const qint64 idCount = IdCount(fileId, qint64(entries.size()));
+    ids.reserve(size_t(idCount));
+    for (qint64 id = 0; id < idCount; ++id)
+        ids.emplace(cMYP::NameHash(mGameFolder::EntryName(fileId, qint32(id), number)), id);
+    if (fileId == FileId::Multis) ids.emplace(cMYP::NameHash(mGameFolder::HousingEntryName()), -1);
+    Tally foreign, twice, unreadable;
+    std::unordered_set<quint64> seen;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const cMYP::Entry& entry = entries[i];
+        const auto id = ids.find(entry.nameHash);
+        const QString place = id != ids.end() && id->second >= 0 ? Hex(id->second) : QStringLiteral("entry %1").arg(i);
+        if (id == ids.end()) foreign.Add(QStringLiteral("%1").arg(entry.nameHash, 16, 16, QLatin1Char('0')));
+        if (!seen.insert(entry.nameHash).second) twice.Add(place);
+        if (!Readable(fileId, entry.compression))
+            unreadable.Add(QStringLiteral("%1 flag %2").arg(place).arg(entry.compression));
+    }
+    const QString kind = FileTypes[size_t(fileId)].Name;
+    foreign.AddLine(lines, name, QStringLiteral("entries whose names are no %1 block's").arg(kind));
+    twice.AddLine(lines, name, QStringLiteral("entries of a name an earlier entry has"));
+    unreadable.AddLine(lines, name, QStringLiteral("entries compressed in a way the clients do not read for %1").arg(kind));
+    container.cClose();
+}
+
+void CheckFixed(int fileId, const QString& fileName, QStringList& lines)
+{
+    const qint64 size = QFileInfo(fileName).size();
+    if (fileId == FileId::Tiledata) {
+        if (!mMuls::FitsOlderTiledataLayout(size) && !mMuls::FitsNewerTiledataLayout(size))
+            lines << QStringLiteral("%1: its size (%2 bytes) fits neither tiledata layout").arg(NameOf(fileName)).arg(size);
+        return;
+    }
+    const qint64 blockSize = fileId == FileId::Hues       ? mHues::kGroupSize
+                             : fileId == FileId::Animdata ? kAnimdataGroupSize
+                                                          : FileTypes[size_t(fileId)].BlockSize;
+    if (blockSize > 0 && size % blockSize != 0)
+        lines << QStringLiteral("%1: ends inside a block (%2 bytes past the last whole block of %3)")
+                     .arg(NameOf(fileName))
+                     .arg(size % blockSize)
+                     .arg(blockSize);
+}
+
+int NumbersOf(int fileId)
+{
+    return fileId == FileId::Map || fileId == FileId::Statics || fileId == FileId::Anim ? kNumbers : 1;
+}
+
+mGameFolder::KindFile FileToCheck(int fileId, const QString& folder, int number)
+{
+    mGameFolder::KindFile file = mGameFolder::FileOfKind(fileId, folder, number);
+    if (file.form == mGameFolder::Form::Missing && fileId == FileId::Animdata) {
+        const QString animdata = QDir(folder).filePath(QStringLiteral("animdata.mul"));
+        if (QFileInfo(animdata).isFile()) file = {mGameFolder::Form::FixedMul, animdata, QString()};
+    }
+    return file;
+}
+
+bool Wanted(const mGameFolder::KindFile& file, const QStringList& only)
+{
+    if (only.isEmpty()) return true;
+    return only.contains(NameOf(file.data), Qt::CaseInsensitive) ||
+           (!file.index.isEmpty() && only.contains(NameOf(file.index), Qt::CaseInsensitive));
+}
+
+} // namespace
+
+Findings VerifyFolder(const QString& folder, const QStringList& only)
+{
+    Findings findings;
+    if (!QFileInfo(folder).isDir()) {
+        findings.reason = QStringLiteral("no such folder");
+        return findings;
+    }
+    findings.readable = true;
+    for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
+        if (FileTypes[size_t(fileId)].Name.isEmpty()) continue;
+        for (int number = 0; number < NumbersOf(fileId); ++number) {
+            const mGameFolder::KindFile file = FileToCheck(fileId, folder, number);
+            if (file.form == mGameFolder::Form::Missing || !Wanted(file, only)) continue;
+            findings.checked << NameOf(file.data);
+            switch (file.form) {
+            case mGameFolder::Form::Container:
+                CheckContainer(fileId, number, file.data, findings.lines);
+                break;
+            case mGameFolder::Form::IndexedMul:
+                findings.checked << NameOf(file.index);
+                CheckIndexed(file.data, file.index, findings.lines);
+                break;
+            case mGameFolder::Form::FixedMul:
+                CheckFixed(fileId, file.data, findings.lines);
+                break;
+            case mGameFolder::Form::Missing:
+                break;
+            }
+        }
+    }
+    return findings;
+}
+
+} // namespace mGameVerify

@@ -1,0 +1,37 @@
+#pragma once
+// Checks a client folder's own files as the clients read them, and names
+// every damaged file with what is wrong and where:
+//
+// - an index against its MUL: records whose block lies past the MUL's end,
+//   records whose blocks overlap without being one shared block, an index
+//   that ends inside a record;
+// - a container: a table chain our reader refuses (a loop, a table or an
+//   entry past the end), a header total other than the entries the tables
+//   hold, entries whose names are none of the kind's blocks, two entries of
+//   one name, compression the clients cannot read for that kind (art, map
+//   and sound entries uncompressed, gumps uncompressed or in the newer
+//   official form, multis compressed);
+// - a MUL of fixed-size blocks that ends inside a block, a tiledata.mul of
+//   neither layout.
+//
+// Each kind is checked in the file the clients read for it (mGameFolder),
+// maps, statics and animations of every number the folder has.
+
+#include <QString>
+#include <QStringList>
+
+namespace mGameVerify
+{
+
+struct Findings {
+    bool readable = false;
+    QString reason;        // why the folder cannot be checked
+    QStringList checked;   // the files checked, by name
+    QStringList lines;     // one line per finding: the file, what, how many, the first few places
+};
+
+// only: names of files to check (those an apply wrote); empty: every file
+// the clients read.
+Findings VerifyFolder(const QString& folder, const QStringList& only = QStringList());
+
+} // namespace mGameVerify
