@@ -145,7 +145,8 @@ class CliDocsTest : public QObject
     // The argument that prints the table for the build stays out of sight.
     void helpHidesTheTableArgument()
     {
-        QVERIFY(!Cli({QStringLiteral("--help")}).out.contains(QLatin1String("command-table")));
+        for (const QString& help : {QStringLiteral("--help"), QStringLiteral("--help-all")})
+            QVERIFY(!Cli({help}).out.contains(QLatin1String("command-table")));
         QVERIFY(Cli({QStringLiteral("--command-table")}).out.contains(QLatin1String("\"commands\"")));
     }
 
