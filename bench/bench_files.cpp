@@ -11,8 +11,8 @@
 //   savemuo         SaveMUO of the full map and art (loaded first, not timed) to patch.muo
 //   loadmuo         LoadMUO of patch.muo (run savemuo first)
 //   loadverdata     LoadVerdata of verdata.mul (100,000 entries)
-//   exportverdata   ExportVerdata of the map and art over a copy of verdata.mul in DIR/export
-//   exportverdata-compact  the same with one entry per block
+//   exportverdata   ExportVerdata of the map and art over a copy of verdata.mul in DIR/export, one entry per block
+//   exportverdata-append  the same appended to the old entries
 //   verify          Verify of verdata.mul (100,000 entries)
 //
 // It prints one line of fields: the wall time of the operation alone, the
@@ -166,10 +166,9 @@ const Operation kOperations[] = {
      [](const Folders& f) { return SizeOf(f.File(QStringLiteral("verdata.mul"))); }},
     {"exportverdata", "written", PrepareExport,
      [](const Folders& f) { return bool(mVerdata::ExportVerdata(*f.patch, f.Export())); }, ExportedSize},
-    {"exportverdata-compact", "written", PrepareExport,
+    {"exportverdata-append", "written", PrepareExport,
      [](const Folders& f) {
-         return bool(
-             mVerdata::ExportVerdata(*f.patch, f.Export(), mVerdata::InstallLayout::OneEntryPerBlock));
+         return bool(mVerdata::ExportVerdata(*f.patch, f.Export(), {mVerdata::InstallLayout::Appended}));
      },
      ExportedSize},
     {"verify", "read", nullptr,

@@ -151,5 +151,5 @@ row savemuo 1.1 durable patch.muo
 row loadmuo 1.1 read patch.muo
 row loadverdata 1.1 read verdata.mul
 row exportverdata 1.1 durable export/verdata.mul
-row_against exportverdata-compact 1.2 exportverdata
+row_against exportverdata-append 1.2 exportverdata
 row verify 1.2 read verdata.mul

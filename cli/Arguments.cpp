@@ -109,7 +109,13 @@ const QCommandLineOption kDir(QStringLiteral("dir"),
                               QStringLiteral("DIR"));
 const QCommandLineOption
     kCompact(QStringLiteral("compact"),
-             QStringLiteral("One entry per block: the patch's, or the old file's last."));
+             QStringLiteral("One entry per block: the patch's, or the old file's last (what install does "
+                            "unless --append is given)."));
+const QCommandLineOption kAppend(QStringLiteral("append"),
+                                 QStringLiteral("Keep the old entries as they were and put the patch's "
+                                                "blocks behind them."));
+const QCommandLineOption kCreate(QStringLiteral("create"),
+                                 QStringLiteral("Make a verdata.mul where the folder has none."));
 const QCommandLineOption kGame(QStringLiteral("game"),
                                QStringLiteral("The game's folder (default: the one the registry or the Wine "
                                               "prefix names)."),

@@ -59,6 +59,8 @@ extern const QCommandLineOption kBlocks;
 extern const QCommandLineOption kFileIds;
 extern const QCommandLineOption kDir;
 extern const QCommandLineOption kCompact;
+extern const QCommandLineOption kAppend;
+extern const QCommandLineOption kCreate;
 extern const QCommandLineOption kGame;
 
 Range BlocksOption(const QCommandLineParser& parser);

@@ -319,20 +319,44 @@ int ImportDat(const QCommandLineParser& parser, const QStringList& args)
     return 0;
 }
 
+// A file in the working folder by its name from there, any other by its
+// whole path.
+QString ShownName(const QString& path)
+{
+    const QString relative = QDir::current().relativeFilePath(path);
+    return QDir::toNativeSeparators(relative.startsWith(QLatin1String("..")) ? path : relative);
+}
+
+// Where the install kept the files before it.
+QString KeptText(const mVerdata::InstallReport& report)
+{
+    const QString firstState = ShownName(report.firstState);
+    if (report.created) return QStringLiteral(" (there was none before; %1 stands for that)").arg(firstState);
+    return QStringLiteral("; the previous one is kept as %1, the first one as %2")
+        .arg(ShownName(report.backup), firstState);
+}
+
 int Install(const QCommandLineParser& parser, const QStringList& args)
 {
-    QString folder = DirOption(parser, FileIO().exepath);
+    const QString folder = DirOption(parser, FileIO().exepath);
+    if (parser.isSet(kAppend) && parser.isSet(kCompact)) Refuse(QStringLiteral("--append and --compact exclude each other"));
     const auto patch = NewPatch();
     OpenPatch(*patch, args[0], true);
-    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    const mVerdata::InstallLayout layout = parser.isSet(kCompact) ? mVerdata::InstallLayout::OneEntryPerBlock
-                                                                  : mVerdata::InstallLayout::Appended;
-    if (!mVerdata::ExportVerdata(*patch, folder, layout))
-        Refuse(QStringLiteral("%1verdata.mul: the patch was not installed").arg(folder));
-    Out() << "installed " << BlockCount(patch->PresentBlocks(0, mVerdata::kLastInstalledFileID)) << " of "
-          << QDir::toNativeSeparators(args[0]) << " into " << QDir::toNativeSeparators(folder)
-          << "verdata.mul\n";
+    mVerdata::InstallOptions options;
+    options.layout =
+        parser.isSet(kAppend) ? mVerdata::InstallLayout::Appended : mVerdata::InstallLayout::OneEntryPerBlock;
+    options.create = parser.isSet(kCreate);
+    mVerdata::InstallReport report;
+    const QFileInfo target(QDir(folder).absoluteFilePath(QStringLiteral("verdata.mul")));
+    const bool missing = !target.exists() && !target.isSymLink();
+    if (!mVerdata::ExportVerdata(*patch, folder, options, &report))
+        Refuse(QStringLiteral("%1: the patch was not installed%2")
+                   .arg(ShownName(target.filePath()),
+                        missing && !options.create ? QStringLiteral(" (--create makes one)") : QString()));
+    for (const QString& note : mVerdata::LeftOutNotes(report))
+        ShowMessage(note);
+    Out() << "installed " << BlockCount(report.blocks) << " of " << QDir::toNativeSeparators(args[0]) << " into "
+          << ShownName(report.file) << KeptText(report) << '\n';
     return 0;
 }
 
@@ -466,11 +490,12 @@ const std::map<QString, Command>& Commands()
         {QStringLiteral("import-wav"), ImportWavCommand()},
         {QStringLiteral("set-extra"), SetExtraCommand()},
         {QStringLiteral("install"),
-         {QStringLiteral("install PATCH.muo [--dir DIR] [--compact]"),
-          QStringLiteral("Installs the patch into DIR's verdata.mul (default: the working folder), keeping "
-                         "verdata.bak. --compact: one entry per block."),
+         {QStringLiteral("install PATCH.muo [--dir DIR] [--append] [--create]"),
+          QStringLiteral("Installs the patch into DIR's verdata.mul (default: the working folder), one entry "
+                         "per block, keeping the previous file as verdata.bak and the first as "
+                         "verdata.mul.orig."),
           [](QCommandLineParser& p) {
-              p.addOptions({kDir, kCompact});
+              p.addOptions({kDir, kAppend, kCreate, kCompact});
           },
           1, 1, Install}},
         {QStringLiteral("compact"),

@@ -22,50 +22,56 @@ bool CopyEntryRun(cVerdata& previous, cVerdata& fresh, const EntryRun& run)
     const qint64 position = fresh.cSaveCopy(*previous.Device(), run.position, run.bytes);
     if (position < 0) return false;
     for (const cVerdata::RawEntry& entry : run.entries)
-        fresh.cSaveEntry(entry.fileId, entry.block, entry.extra,
-                         entry.length > 0 ? position + (entry.position - run.position) : 0, entry.length);
+        fresh.cSaveEntry(entry.fileId, entry.block, entry.extra, position + (entry.position - run.position),
+                         entry.length);
     return true;
 }
 
+bool HasData(const cVerdata::RawEntry& entry)
+{
+    return entry.length > 0;
+}
+
+// Every old entry with data, in the old order.
 void CopyEntries(cVerdata& previous, cVerdata& fresh, qint64 total)
 {
     QByteArray data;
     EntryRun run;
-    quint8 FileID = 0;
-    qint32 Block = 0;
-    qint32 Extra = 0;
-    qint32 ByteArraySize = 0;
+    qint64 written = 0;
     for (qint32 Index = 0; Index < previous.cCount();) {
-        FindRun(previous, Index, run, [](const cVerdata::RawEntry&) { return true; });
+        FindRun(previous, Index, run, HasData);
         if (CopyEntryRun(previous, fresh, run)) {
-            ForEachProgressDue(Index, qint64(run.entries.size()),
-                               [&](qint64 counted) { ReportProgress(counted, total); });
+            written += qint64(run.entries.size());
+            ForEachProgressDue(Index, qint64(run.entries.size()), [&](qint64) { ReportProgress(written, total); });
             Index += qint32(run.entries.size());
             continue;
         }
         for (const qint32 stop = Index + qMax<qint32>(qint32(run.entries.size()), 1); Index < stop; ++Index) {
-            const qint32 length = previous.cLoad(Index, FileID, Block, Extra, data, ByteArraySize);
-            fresh.cSave(FileID, Block, Extra, data, length);
-            if (ProgressDue(qint64(Index) + 1)) ReportProgress(qint64(Index) + 1, total);
+            const cVerdata::RawEntry entry = previous.cEntry(Index);
+            if (HasData(entry)) {
+                previous.cLoadData(entry, data);
+                fresh.cSave(entry.fileId, entry.block, entry.extra, data, entry.length);
+                ++written;
+            }
+            if (ProgressDue(qint64(Index) + 1)) ReportProgress(written, total);
         }
     }
 }
 
-// True when the block is in the patch and so was written.
+// True when the block is in the patch with data and so was written.
 bool InstallBlock(Patch& patch, cVerdata& fresh, int FileID, qint32 Block, QByteArray& data)
 {
     const BlockEntry entry = patch.Patches[FileID].Blocks[Block];
-    if (!entry.IsPresent()) return false;
-    const bool hasData = patch.ReadBlock(FileID, Block, data);
-    fresh.cSave(static_cast<quint8>(FileID), Block, entry.Extra, data, hasData ? entry.Size : -1);
+    if (!entry.HasData() || !patch.ReadBlock(FileID, Block, data)) return false;
+    fresh.cSave(static_cast<quint8>(FileID), Block, entry.Extra, data, entry.Size);
     return true;
 }
 
-// Slots block .. block + slots - 1 of one kind whose present blocks' bytes
+// Slots block .. block + slots - 1 of one kind whose blocks with data
 // follow each other in the data file, bytes in all from 1-based offset on.
 struct SlotRun {
     qint32 slotCount = 0;
-    qint64 present = 0;
+    qint64 withData = 0;
     qint32 offset = 0;
     qint64 bytes = 0;
 };
@@ -75,19 +81,16 @@ SlotRun SlotRunFrom(const BlockTable& blocks, qint32 block, qint32 end)
     SlotRun run;
     for (; block < end; ++block, ++run.slotCount) {
         const BlockEntry& entry = blocks[size_t(block)];
-        if (!entry.IsPresent()) continue;
-        if (entry.HasData()) {
-            if (run.bytes == 0) run.offset = entry.Offset;
-            if (entry.Offset != run.offset + run.bytes || run.bytes + entry.Size > KernelCopy::kMostAtOnce)
-                break;
-            run.bytes += entry.Size;
-        }
-        ++run.present;
+        if (!entry.HasData()) continue;
+        if (run.bytes == 0) run.offset = entry.Offset;
+        if (entry.Offset != run.offset + run.bytes || run.bytes + entry.Size > KernelCopy::kMostAtOnce) break;
+        run.bytes += entry.Size;
+        ++run.withData;
     }
     return run;
 }
 
-// The present blocks of the run into the new file; false, with nothing
+// The blocks with data of the run into the new file; false, with nothing
 // written, where they go block by block.
 bool InstallRun(Patch& patch, cVerdata& fresh, int FileID, qint32 Block, const SlotRun& run)
 {
@@ -99,10 +102,8 @@ bool InstallRun(Patch& patch, cVerdata& fresh, int FileID, qint32 Block, const S
     const BlockTable& blocks = patch.Patches[size_t(FileID)].Blocks;
     for (qint32 block = Block; block < Block + run.slotCount; ++block) {
         const BlockEntry& entry = blocks[size_t(block)];
-        if (!entry.IsPresent()) continue;
-        fresh.cSaveEntry(FileID, block, entry.Extra,
-                         entry.HasData() ? position + (entry.Offset - run.offset) : 0,
-                         entry.HasData() ? entry.Size : -1);
+        if (entry.HasData())
+            fresh.cSaveEntry(FileID, block, entry.Extra, position + (entry.Offset - run.offset), entry.Size);
     }
     return true;
 }
@@ -119,9 +120,9 @@ void AppendPatch(Patch& patch, cVerdata& fresh, qint64 written, qint64 total)
             const SlotRun run = SlotRunFrom(blocks, Block, count);
             if (InstallRun(patch, fresh, FileID, Block, run)) {
                 ForEachProgressDue(visited, run.slotCount,
-                                   [&](qint64) { ReportProgress(written + run.present, total); });
+                                   [&](qint64) { ReportProgress(written + run.withData, total); });
                 Block += run.slotCount;
-                written += run.present;
+                written += run.withData;
                 visited += run.slotCount;
                 continue;
             }
@@ -132,7 +133,6 @@ void AppendPatch(Patch& patch, cVerdata& fresh, qint64 written, qint64 total)
         }
     }
 }
-
 
 quint64 KeyOf(qint32 fileId, qint32 block)
 {
@@ -168,19 +168,28 @@ CompactPlan PlanCompact(const Patch& patch, cVerdata& previous, const QString& F
                      .arg(Index)
                      .arg(Filename)
                      .arg(entry.fileId));
-        if (!IsClaimed(entry))
-            plan.unclaimed.push_back(entry);
-        else if (!PatchHolds(patch, entry.fileId, entry.block))
+        if (!IsClaimed(entry)) {
+            if (HasData(entry))
+                plan.unclaimed.push_back(entry);
+            else
+                ++plan.withoutData;
+        } else if (!PatchHolds(patch, entry.fileId, entry.block)) {
             claimed.push_back(entry);
+        }
     }
     // The old table's order decides among the entries of one key: the
-    // last one wins, as the game's clients take it.
+    // last one wins, as the game's clients take it. A last entry without
+    // data leaves its key to the game's own file.
     std::sort(claimed.begin(), claimed.end(), [](const cVerdata::RawEntry& a, const cVerdata::RawEntry& b) {
         return KeyOf(a) < KeyOf(b) || (KeyOf(a) == KeyOf(b) && a.index < b.index);
     });
-    for (size_t i = 0; i < claimed.size(); ++i)
-        if (i + 1 == claimed.size() || KeyOf(claimed[i + 1]) != KeyOf(claimed[i]))
+    for (size_t i = 0; i < claimed.size(); ++i) {
+        if (i + 1 != claimed.size() && KeyOf(claimed[i + 1]) == KeyOf(claimed[i])) continue;
+        if (HasData(claimed[i]))
             plan.winners.push_back(claimed[i]);
+        else
+            ++plan.withoutData;
+    }
     return plan;
 }
 
@@ -202,7 +211,7 @@ class MergedWriter
             if (FileTypes[FileID].Name.isEmpty()) continue;
             const qint32 blocks = static_cast<qint32>(patch.Patches[FileID].Blocks.size());
             for (qint32 Block = 0; Block < blocks; ++Block) {
-                if (patch.Patches[FileID].Blocks[Block].IsPresent()) {
+                if (patch.Patches[FileID].Blocks[Block].HasData()) {
                     OldEntriesBefore(KeyOf(FileID, Block));
                     m_written += InstallBlock(patch, m_fresh, FileID, Block, m_data);
                 }
@@ -244,18 +253,38 @@ class MergedWriter
     std::vector<cVerdata::RawEntry>::const_iterator m_end;
 };
 
+qint64 EntriesWithData(cVerdata& verdata)
+{
+    qint64 entries = 0;
+    for (qint32 Index = 0; Index < verdata.cCount(); ++Index)
+        entries += HasData(verdata.cEntry(Index));
+    return entries;
+}
+
 } // namespace
 
-NewVerdata::NewVerdata(Patch& patch, cVerdata* previous, const QString& previousName, InstallLayout layout)
-    : m_patch(patch), m_previous(previous), m_layout(layout),
-      m_patchBlocks(patch.PresentBlocks(0, kLastInstalledFileID))
+qint64 BlocksWithData(const Patch& patch)
 {
+    qint64 blocks = 0;
+    for (int FileID = 0; FileID <= kLastInstalledFileID; ++FileID)
+        if (!FileTypes[size_t(FileID)].Name.isEmpty())
+            for (const BlockEntry& entry : patch.Patches[size_t(FileID)].Blocks)
+                blocks += entry.HasData();
+    return blocks;
+}
+
+NewVerdata::NewVerdata(Patch& patch, cVerdata* previous, const QString& previousName, InstallLayout layout)
+    : m_patch(patch), m_previous(previous), m_layout(layout), m_patchBlocks(BlocksWithData(patch))
+{
+    m_patchLeftOut = patch.PresentBlocks(0, kLastInstalledFileID) - m_patchBlocks;
     if (!previous) return;
     if (layout == InstallLayout::OneEntryPerBlock) {
         m_plan = PlanCompact(patch, *previous, previousName);
         m_oldEntries = m_plan.Count();
+        m_oldLeftOut = m_plan.withoutData;
     } else {
-        m_oldEntries = previous->cCount();
+        m_oldEntries = EntriesWithData(*previous);
+        m_oldLeftOut = previous->cCount() - m_oldEntries;
     }
 }
 

@@ -19,9 +19,13 @@ namespace mVerdata
 struct CompactPlan {
     std::vector<cVerdata::RawEntry> winners;   // per key the patch does not hold, the last; in key order
     std::vector<cVerdata::RawEntry> unclaimed; // entries of no kind, in their old order
+    qint64 withoutData = 0;                     // old entries left out for want of data
 
     qint64 Count() const { return qint64(winners.size() + unclaimed.size()); }
 };
+
+// The patch's blocks with data of the kinds an install writes.
+qint64 BlocksWithData(const Patch& patch);
 
 class NewVerdata
 {
@@ -33,6 +37,14 @@ class NewVerdata
 
     // The new file's count of entries.
     qint64 Entries() const { return m_oldEntries + m_patchBlocks; }
+    // The patch's blocks with data, each written once.
+    qint64 PatchBlocks() const { return m_patchBlocks; }
+    // No entry without data is written: the game's readers misread one
+    // (one reads it as a huge block, one from the file's header, one stops
+    // its whole load). These are the patch's blocks and the old file's
+    // entries left out for that.
+    qint64 PatchBlocksLeftOut() const { return m_patchLeftOut; }
+    qint64 OldEntriesLeftOut() const { return m_oldLeftOut; }
 
     // Writes every entry into fresh, made by cCreate with Entries() entries.
     void Write(cVerdata& fresh);
@@ -44,6 +56,8 @@ class NewVerdata
     CompactPlan m_plan;
     qint64 m_oldEntries = 0;
     qint64 m_patchBlocks = 0;
+    qint64 m_patchLeftOut = 0;
+    qint64 m_oldLeftOut = 0;
 };
 
 } // namespace mVerdata

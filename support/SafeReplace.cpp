@@ -271,7 +271,10 @@ void Replacement::KeepTheNewNames(const QString& proc) const
 void Replacement::Discard() const
 {
     QFile::remove(m_names.temporary);
-    if (!m_newInPlace) QFile::remove(m_names.backupNew);
+    if (m_newInPlace) return;
+    QFile::remove(m_names.backupNew);
+    // Made of the file as it still is: the next replacement makes it again.
+    if (m_firstStateMade) QFile::remove(m_names.firstState);
 }
 
 void TakePermissions(const QString& from, const QString& to)

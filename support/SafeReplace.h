@@ -149,8 +149,8 @@ class Replacement
     // replacement still counts as done.
     void KeepTheNewNames(const QString& proc) const;
 
-    // Removes the temporary file and the unfinished backup of a replacement
-    // that did not happen.
+    // Removes the temporary file, the unfinished backup and a first state
+    // made now of a replacement that did not happen.
     void Discard() const;
 
   private:

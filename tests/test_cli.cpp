@@ -380,16 +380,14 @@ class CliTest : public QObject
 
         QCOMPARE(Cli({"install", "p.muo", "--dir", ".", "--compact"}, patch.Folder()).code, 0);
         QCOMPARE(patch.ReadFile("verdata.bak"), old);
-        QCOMPARE(patch.ReadFile("verdata.mul"), Verdata({{4, 0, QByteArray(1, '\0')},
-                                                         {4, 1, QByteArray(2, '\1'), 16},
-                                                         {12, 2, "gump"},
-                                                         {12, 3, {}}}));
+        QCOMPARE(patch.ReadFile("verdata.mul"),
+                 Verdata({{4, 0, QByteArray(1, '\0')}, {4, 1, QByteArray(2, '\1'), 16}, {12, 2, "gump"}}));
 
         const ProcessRun compact = Cli({"compact", "copy.mul"}, patch.Folder());
         QCOMPARE(compact.code, 0);
-        QCOMPARE(compact.out, QStringLiteral("copy.mul: 4 entries, now 3\n"));
+        QCOMPARE(compact.out, QStringLiteral("copy.mul: 4 entries, now 2\n"));
         QCOMPARE(patch.ReadFile("copy.bak"), old);
-        QCOMPARE(patch.ReadFile("copy.mul"), Verdata({{4, 1, "older"}, {12, 2, "gump"}, {12, 3, {}}}));
+        QCOMPARE(patch.ReadFile("copy.mul"), Verdata({{4, 1, "older"}, {12, 2, "gump"}}));
     }
 
     void verifyExitCodes_data()
@@ -475,7 +473,7 @@ class CliTest : public QObject
             << QStringList{"export-dat", "p.muo", "--kind", "Map"} << "Map blocks have no .dat files";
         QTest::newRow("install without verdata.mul")
             << QStringList{"install", "p.muo", "--dir", "."}
-            << "Cannot find verdata.mul in the directory you run Mendkit.";
+            << "There is no verdata.mul in ";
         QTest::newRow("delete from a missing patch")
             << QStringList{"delete", "none.muo", "--kind", "4"} << "none.muo: no such file";
         QTest::newRow("compact of a missing file")
@@ -704,7 +702,36 @@ class CliTest : public QObject
         QCOMPARE(again.out, QStringLiteral("imported 1 block from p.muo into q.muo\n"));
         const ProcessRun installed = Cli({"install", "q.muo", "--dir", "vd"}, patch.Folder());
         QVERIFY2(installed.code == 0, qPrintable(installed.err));
-        QCOMPARE(installed.out, QStringLiteral("installed 2 blocks of q.muo into vd/verdata.mul\n"));
+        QCOMPARE(installed.out, QStringLiteral("installed 2 blocks of q.muo into vd/verdata.mul; the previous one is "
+                                               "kept as vd/verdata.bak, the first one as vd/verdata.mul.orig\n"));
+    }
+
+    // A folder without verdata.mul gets one only with --create; --append
+    // keeps the old entries in front of the patch's.
+    void installCreatesOnlyWhenAsked()
+    {
+        TestPatch patch;
+        patch.WriteFile("p.muo", MuoBytes({{4, 1, "a"}}));
+        QVERIFY(QDir().mkpath(patch.Path("vd")));
+        const ProcessRun refused = Cli({"install", "p.muo", "--dir", "vd"}, patch.Folder());
+        QCOMPARE(refused.code, 1);
+        QCOMPARE(refused.err, "There is no verdata.mul in " + QDir::toNativeSeparators(patch.Path("vd")) +
+                                  ".\nmendkit-cli: vd/verdata.mul: the patch was not installed (--create makes "
+                                  "one)\n");
+        QVERIFY(QDir(patch.Path("vd")).isEmpty());
+
+        const ProcessRun created = Cli({"install", "p.muo", "--dir", "vd", "--create"}, patch.Folder());
+        QVERIFY2(created.code == 0, qPrintable(created.err));
+        QCOMPARE(created.out, QStringLiteral("installed 1 block of p.muo into vd/verdata.mul (there was none "
+                                             "before; vd/verdata.mul.orig stands for that)\n"));
+        QCOMPARE(patch.ReadFile("vd/verdata.mul"), Verdata({{4, 1, "a"}}));
+        QCOMPARE(patch.ReadFile("vd/verdata.mul.orig"), EmptyVerdata());
+
+        patch.WriteFile("q.muo", MuoBytes({{4, 1, "b"}}));
+        const ProcessRun appended = Cli({"install", "q.muo", "--dir", "vd", "--append"}, patch.Folder());
+        QVERIFY2(appended.code == 0, qPrintable(appended.err));
+        QCOMPARE(patch.ReadFile("vd/verdata.mul"), Verdata({{4, 1, "a"}, {4, 1, "b"}}));
+        QCOMPARE(patch.ReadFile("vd/verdata.mul.orig"), EmptyVerdata());
     }
 
     void helpNamesTheWorkingFolder()

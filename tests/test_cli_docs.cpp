@@ -169,7 +169,7 @@ class CliDocsTest : public QObject
         QTest::newRow("a command's options")
             << QStringList{"list", "a.muo", "--"} << QStringList{"--help", "--kind"};
         QTest::newRow("an option by its prefix")
-            << QStringList{"install", "a.muo", "--c"} << QStringList{"--compact"};
+            << QStringList{"install", "a.muo", "--a"} << QStringList{"--append"};
         QTest::newRow("every kind after --kind") << QStringList{"list", "a.muo", "--kind", ""} << kinds;
         QTest::newRow("kinds in any case")
             << QStringList{"delete", "a.muo", "--kind", "an"} << QStringList{"Anim", "Animdata"};

@@ -336,9 +336,8 @@ class CliFaultsTest : public QObject
         QTest::addColumn<bool>("mapBlocks"); // false: many one-byte Art blocks
         QTest::addColumn<QString>("stop");
         QTest::addColumn<QString>("message"); // how the user is told
-        const QString unchanged = "Unable to install the new verdata.mul: ";
-        QTest::newRow("table cannot be reserved") << false << "64 KiB"
-                                                  << "Unable to create the new verdata.mul\n";
+        const QString unchanged = "Unable to install the new verdata.mul into ";
+        QTest::newRow("table cannot be reserved") << false << "64 KiB" << "Unable to create ";
         QTest::newRow("data stops half-way") << true << "half-way" << unchanged;
         QTest::newRow("last byte does not fit") << true << "last byte" << unchanged;
     }
@@ -388,10 +387,10 @@ class CliFaultsTest : public QObject
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
         QTest::newRow("game folder") << "vd" << QStringList{"install", "work/p.muo", "--dir", "vd"}
-                                     << "Unable to create the new verdata.mul\n";
+                                     << "Unable to create ";
         QTest::newRow("verdata.mul itself")
             << "vd/verdata.mul" << QStringList{"install", "work/p.muo", "--dir", "vd"}
-            << "Unable to install the new verdata.mul: ";
+            << "Unable to install the new verdata.mul into ";
         QTest::newRow("patch folder") << "work" << QStringList{"import", "work/p.muo", "muo", "more.muo"}
                                       << "mendkit-cli: work/p.muo: cannot be saved (";
     }
@@ -515,14 +514,16 @@ class CliFaultsTest : public QObject
         const ProcessRun next = Cli({"install", Input("big.muo"), "--dir", "vd"}, patch.Folder());
         QCOMPARE(next.code, 0);
         const auto installed = FolderSnapshot(patch.Path("vd"), {"data"});
-        QCOMPARE(installed.keys(), QStringList({"verdata.bak", "verdata.mul"}));
+        QCOMPARE(installed.keys(), QStringList({"verdata.bak", "verdata.mul", "verdata.mul.orig"}));
         QCOMPARE(installed["verdata.mul"], Fingerprint(Input("vd/verdata.mul")));
         QCOMPARE(installed["verdata.bak"], before["verdata.mul"]);
+        QCOMPARE(installed["verdata.mul.orig"], before["verdata.mul"]);
 #endif
     }
 
-    // What a run killed after closing verdata.tmp, or after making the
-    // backup's second name, leaves; the next install takes neither for its own.
+    // What a run killed after closing verdata.tmp, after making the
+    // backup's second name, or while copying the first state leaves; the
+    // next install takes none of them for its own.
     void leftoversOfAnInterruptedInstall()
     {
         TestPatch patch;
@@ -533,14 +534,16 @@ class CliFaultsTest : public QObject
         QVERIFY(QFile::copy(Input("vd/verdata.mul"), patch.Path("vd/verdata.tmp")));
         QVERIFY(QFile::link(patch.Path("vd/verdata.mul"), patch.Path("vd/verdata.bak.new")) ||
                 QFile::copy(patch.Path("vd/verdata.mul"), patch.Path("vd/verdata.bak.new")));
+        QVERIFY(WriteBytes(patch.Path("vd/verdata.mul.orig.new"), OldVerdata().left(10)));
         const QByteArray previous = Fingerprint(patch.Path("vd/verdata.mul"));
 
         const ProcessRun run = Cli({"install", "work/p.muo", "--dir", "vd"}, patch.Folder());
         QCOMPARE(run.code, 0);
         const auto installed = FolderSnapshot(patch.Path("vd"), {"data"});
-        QCOMPARE(installed.keys(), QStringList({"verdata.bak", "verdata.mul"}));
+        QCOMPARE(installed.keys(), QStringList({"verdata.bak", "verdata.mul", "verdata.mul.orig"}));
         QCOMPARE(installed["verdata.mul"], Fingerprint(patch.Path("ref/verdata.mul")));
         QCOMPARE(installed["verdata.bak"], previous);
+        QCOMPARE(installed["verdata.mul.orig"], previous);
     }
 
     // ---- input at the edges
@@ -629,7 +632,7 @@ class CliFaultsTest : public QObject
                     << kind << arguments << "mendkit-cli: odd.muo: " + refusal + "\n";
             QTest::addRow("%s: verdata.mul", qPrintable(kind))
                 << kind << QStringList{"install", "work/p.muo", "--dir", "odd"}
-                << "Cannot find verdata.mul in the directory you run Mendkit.\n";
+                << "Unable to install into ";
         }
     }
 

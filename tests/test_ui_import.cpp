@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "core/Patch.h"
 #include "core/PatchFiles.h"
+#include "gamefiles/cVerdata.h"
 #include "gamefiles/mGameFolder.h"
 #include "support/AppTitle.h"
 #include "support/Failure.h"
@@ -505,18 +506,15 @@ class ImportExportTest : public QObject
         // finds in it.
         const QString folder = QDir::toNativeSeparators(patch.Folder());
         QCOMPARE(patch.ui.messages.size(), 1);
-        QVERIFY(patch.ui.messages.first().startsWith("2 blocks installed into " + folder +
-                                                     "verdata.mul.\r\nThe previous verdata.mul is kept as " +
-                                                     folder +
-                                                     "verdata.bak.\r\n\r\nThe check of the new file "
-                                                     "found:\r\ngump extras with a width or height of 0"));
         QCOMPARE(patch.ui.messages.first(),
-                 frmExport::InstalledMessage(2, patch.Folder(), frmExport::InstalledFileFindings()));
+                 "2 blocks installed into " + folder + "verdata.mul.\r\nThe previous verdata.mul is kept as " +
+                     folder + "verdata.bak.\r\nThe verdata.mul as it was before the first install is kept as " +
+                     folder +
+                     "verdata.mul.orig.\r\n\r\nThe check of the new file found:\r\ngump extras with a width or "
+                     "height of 0 or less: 1 (Gumps 0x2)");
         QCOMPARE(patch.ReadFile(QStringLiteral("verdata.bak")), VerdataBytes({{FileId::Art, 9, "old"}}));
+        QCOMPARE(patch.ReadFile(QStringLiteral("verdata.mul.orig")), VerdataBytes({{FileId::Art, 9, "old"}}));
         QVERIFY(!dialog.isVisible());
-        QVERIFY(frmExport::InstalledMessage(1, patch.Folder(), {"one finding", "another"})
-                    .endsWith(QStringLiteral("verdata.bak.\r\n\r\nThe check of the new file found:\r\none "
-                                             "finding\r\nanother")));
     }
 
     // Closing saves the dialog's place, and the next dialog opens there,
@@ -559,24 +557,23 @@ class ImportExportTest : public QObject
         QVERIFY(!dialog.isVisible());
     }
 
-    // "One entry per block" is off at first, installs the compact layout
-    // when on, and the dialog remembers the last choice, also a cancelled one.
-    void exportOneEntryPerBlockIsRemembered()
+    // One entry per block unless "Append to the old entries" is on, and the
+    // dialog remembers the last choice, also a cancelled one.
+    void exportAppendIsRemembered()
     {
         TestPatch patch;
-        QSettings(AppTitle(), QString()).remove(QStringLiteral("frmExport/OneEntryPerBlock"));
+        QSettings(AppTitle(), QString()).remove(QStringLiteral("frmExport/AppendToOldEntries"));
         frmStart window(patch.store);
         QByteArray old;
-        for (qint32 field : {2, 4, 1, 0, -1, 0, 4, 1, 0, -1, 0})
+        for (qint32 field : {2, 4, 1, 44, 1, 0, 4, 1, 45, 1, 0})
             le::AppendI32(old, field);
+        old += "ab";
         patch.WriteFile(QStringLiteral("verdata.mul"), old);
         patch.store.StoreBlock(FileId::Art, 1, 7, "new", 3);
         {
             frmExport dialog(window);
             dialog.show();
-            QVERIFY(!dialog.chkCompact->isChecked());
-            QCOMPARE(dialog.chkCompact->text(), QStringLiteral("One entry per block"));
-            dialog.chkCompact->setChecked(true);
+            QVERIFY(!dialog.chkAppend->isChecked());
             dialog.cmdExport_Click();
             QVERIFY(!dialog.isVisible());
         }
@@ -587,16 +584,58 @@ class ImportExportTest : public QObject
         QCOMPARE(patch.ReadFile(QStringLiteral("verdata.bak")), old);
         {
             frmExport dialog(window);
-            QVERIFY(dialog.chkCompact->isChecked());
-            dialog.chkCompact->setChecked(false);
+            dialog.chkAppend->setChecked(true);
             dialog.show();
             dialog.cmdCancel->click();
         }
         frmExport dialog(window);
-        QVERIFY(!dialog.chkCompact->isChecked());
+        QVERIFY(dialog.chkAppend->isChecked());
+        dialog.chkAppend->setChecked(false);
+        dialog.cmdCancel->click();
         QCOMPARE(patch.ui.messages.size(), 1);
         QVERIFY2(patch.ui.messages.first().contains(QStringLiteral(" installed into ")),
                  qPrintable(patch.ui.messages.first()));
+    }
+
+    // The dialog names its folder, the program's (or the game's) at first;
+    // a folder without verdata.mul gets one only when the user says so, and
+    // the folder used is offered next time.
+    void exportNamesItsFolderAndOffersToCreate()
+    {
+        TestPatch patch;
+        QSettings(AppTitle(), QString()).remove(QStringLiteral("frmExport/Folder"));
+        QVERIFY(QDir(patch.Folder()).mkdir(QStringLiteral("game")));
+        const QString game = QDir::toNativeSeparators(patch.Path(QStringLiteral("game")));
+        frmStart window(patch.store);
+        patch.store.StoreBlock(FileId::Art, 1, 0, "x", 1);
+        {
+            frmExport dialog(window);
+            dialog.show();
+            QCOMPARE(dialog.txtFolder->text(), QDir::toNativeSeparators(frmExport::DefaultFolder()));
+            dialog.txtFolder->setText(game);
+            patch.ui.answers = {UserInterface::Answer::No};
+            dialog.cmdExport_Click();
+            QCOMPARE(patch.ui.questions,
+                     QStringList{"There is no verdata.mul in " + game +
+                                 ".\r\nMake one that holds the patch alone?"});
+            QVERIFY(dialog.isVisible());
+            QVERIFY(QDir(game).isEmpty());
+            patch.ui.answers = {UserInterface::Answer::Yes};
+            dialog.cmdExport_Click();
+            QVERIFY(!dialog.isVisible());
+        }
+        cVerdata installed;
+        QCOMPARE(installed.cOpen(patch.Path("game/verdata.mul")), qint32(FileResult::Success));
+        QCOMPARE(installed.cCount(), 1);
+        installed.cClose();
+        QCOMPARE(patch.ReadFile("game/verdata.mul.orig"), QByteArray(4, '\0'));
+        QCOMPARE(patch.ui.messages.size(), 1);
+        QVERIFY2(patch.ui.messages.first().startsWith("1 block installed into " + game +
+                                                      QDir::separator() +
+                                                      "verdata.mul.\r\nThere was no verdata.mul before; "),
+                 qPrintable(patch.ui.messages.first()));
+        frmExport dialog(window);
+        QCOMPARE(dialog.txtFolder->text(), game);
     }
 
     void cancelWritesNothing()

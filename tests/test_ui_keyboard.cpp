@@ -137,8 +137,8 @@ class KeyboardTest : public QObject
             << "Art (4)" << QStringList{"cboMULType",   "txtMUL",     "cmdMUL",    "txtIDX",    "cmdIDX",
                                         "txtBlockFrom", "txtBlockTo", "cmdImport", "cmdCancel", "cboMULType"};
         QTest::newRow("export") << QString()
-                                << QStringList{"cboMULType", "chkCompact", "cmdExport", "cmdCancel",
-                                               "cboMULType"};
+                                << QStringList{"cboMULType", "txtFolder", "cmdFolder", "chkAppend",
+                                               "cmdExport",  "cmdCancel", "cboMULType"};
     }
 
     void dialogsTabInTheirVisualOrder()

@@ -161,7 +161,7 @@ QList<FileEntry> EntriesInFile(const QByteArray& file)
     return entries;
 }
 
-const QString kUnchangedStart = QStringLiteral("Unable to install the new verdata.mul: ");
+const QString kUnchangedStart = QStringLiteral("Unable to install the new verdata.mul into ");
 
 enum class Injection {
     None,
@@ -215,6 +215,8 @@ class TestVerdata : public QObject
     void installThenImportGivesPatchData();
     void installKeepsOldEntriesAndBackup_data();
     void installKeepsOldEntriesAndBackup();
+    void installTwiceKeepsTheFirstState_data();
+    void installTwiceKeepsTheFirstState();
     void installRefused_data();
     void installRefused();
     void installFailureChangesNothing_data();
@@ -615,19 +617,21 @@ void TestVerdata::installThenImportGivesPatchData()
     for (const Block& b : blocks)
         patch.store.StoreBlock(b.fileId, b.block, 40 + b.block, b.data.constData(),
                                b.data.isEmpty() ? -1 : b.data.size());
-    QVERIFY(mVerdata::ExportVerdata(patch.store));
+    QVERIFY(mVerdata::ExportVerdata(patch.store, patch.Folder()));
 
+    // Neither the patch's block without data nor the old entry without
+    // data is written.
     Patch imported(patch.DataFolder());
     QVERIFY(bool(imported.InitPatch()));
     QVERIFY(mVerdata::LoadVerdata(imported, patch.Path("verdata.mul"), 0, 255, 0, 0x7FFFFFFF));
-    const QList<Block> expected = blocks + QList<Block>{{12, 2, "gump"}, {8, 1, {}}};
+    QList<Block> expected{{12, 2, "gump"}};
+    for (const Block& b : blocks)
+        if (!b.data.isEmpty()) expected << b;
     QCOMPARE(imported.PresentBlocks(), expected.size());
     for (const Block& b : expected) {
         QByteArray data;
-        const BlockEntry& entry = imported.Patches[b.fileId].Blocks[b.block];
-        QVERIFY(entry.Offset != -1);
-        QCOMPARE(imported.ReadBlock(b.fileId, b.block, data), !b.data.isEmpty());
-        if (!b.data.isEmpty()) QCOMPARE(data, b.data);
+        QVERIFY(imported.ReadBlock(b.fileId, b.block, data));
+        QCOMPARE(data, b.data);
     }
     QCOMPARE(imported.Patches[4].Blocks[5].Extra, 45);
     QVERIFY(patch.ui.messages.isEmpty());
@@ -654,22 +658,80 @@ void TestVerdata::installKeepsOldEntriesAndBackup()
     patch.store.StoreBlock(4, 3, 30, nullptr, -1);
     patch.store.StoreBlock(0, 2, 20, Bytes('m', 196).constData(), 196);
 
-    QVERIFY(mVerdata::ExportVerdata(patch.store, patch.Folder()));
+    mVerdata::InstallReport report;
+    QVERIFY(
+        mVerdata::ExportVerdata(patch.store, patch.Folder(), {mVerdata::InstallLayout::Appended}, &report));
     QVERIFY(patch.ui.messages.isEmpty());
     QCOMPARE(patch.ReadFile("verdata.bak"), oldFile);
+    QCOMPARE(patch.ReadFile("verdata.mul.orig"), oldFile);
     QVERIFY(!QFileInfo::exists(patch.Path("verdata.tmp")));
     QVERIFY(!QFileInfo::exists(patch.Path("verdata.bak.new")));
 
-    const QList<LoadedEntry> entries = LoadEntries(patch.Path("verdata.mul"));
-    const QList<LoadedEntry> patchEntries{
-        {0, 2, 20, 196, Bytes('m', 196)}, {4, 3, 30, -1, {}}, {12, 7, 70, 4, "gump"}};
-    QCOMPARE(entries, LoadEntries(patch.Path("verdata.bak")) + patchEntries);
+    // The old entry and the patch's block without data are left out, and
+    // the summary says so.
+    QList<LoadedEntry> oldWithData = LoadEntries(patch.Path("verdata.bak"));
+    oldWithData.removeIf([](const LoadedEntry& entry) { return entry.length <= 0; });
+    QCOMPARE(oldWithData.size(), 9);
+    const QList<LoadedEntry> patchEntries{{0, 2, 20, 196, Bytes('m', 196)}, {12, 7, 70, 4, "gump"}};
+    QCOMPARE(LoadEntries(patch.Path("verdata.mul")), oldWithData + patchEntries);
     const QByteArray file = patch.ReadFile("verdata.mul");
-    QCOMPARE(FieldAt(file, 0), 13);
-    QCOMPARE(file.size(), 4 + 13 * 20 + (oldFile.size() - 4 - 10 * 20) + 196 + 4);
-    const qint64 artEntry = 4 + 11 * 20;
-    QCOMPARE(FieldAt(file, artEntry + 8), 0);
-    QCOMPARE(FieldAt(file, artEntry + 12), -1);
+    QCOMPARE(FieldAt(file, 0), 11);
+    QCOMPARE(file.size(), 4 + 11 * 20 + (oldFile.size() - 4 - 10 * 20) + 196 + 4);
+    QCOMPARE(report.blocks, 2);
+    QCOMPARE(report.blocksLeftOut, 1);
+    QCOMPARE(report.oldEntriesLeftOut, 1);
+    const QStringList notes = mVerdata::LeftOutNotes(report);
+    QCOMPARE(notes.size(), 2);
+    QVERIFY2(notes[0].startsWith("1 block without data was left out: ") && notes[0].contains("(apply)"),
+             qPrintable(notes[0]));
+    QCOMPARE(notes[1], QStringLiteral("1 entry without data of the previous verdata.mul was left out."));
+}
+
+// The second install replaces verdata.bak but never the first state; the
+// same patch installed again gives the same file, in either layout. Where
+// there was no verdata.mul, the first state is an empty verdata file.
+void TestVerdata::installTwiceKeepsTheFirstState_data()
+{
+    QTest::addColumn<bool>("created");
+    QTest::addColumn<mVerdata::InstallLayout>("layout");
+    QTest::addColumn<bool>("sameFileAgain");
+    QTest::newRow("one entry per block") << false << mVerdata::InstallLayout::OneEntryPerBlock << true;
+    QTest::newRow("appended") << false << mVerdata::InstallLayout::Appended << false;
+    QTest::newRow("no verdata.mul before") << true << mVerdata::InstallLayout::OneEntryPerBlock << true;
+}
+
+void TestVerdata::installTwiceKeepsTheFirstState()
+{
+    QFETCH(bool, created);
+    QFETCH(mVerdata::InstallLayout, layout);
+    QFETCH(bool, sameFileAgain);
+    TestPatch patch;
+    const QByteArray original =
+        created ? QByteArray(4, '\0')
+                : Fixture().Add(4, 5, 1, "a5").Add(12, 2, 2, "g2").Add(4, 5, 3, "a5 again").Bytes();
+    if (!created) patch.WriteFile("verdata.mul", original);
+    patch.store.StoreBlock(4, 5, 9, "patched", 7);
+    patch.store.StoreBlock(0, 3, 0, Bytes('m', 196).constData(), 196);
+    const mVerdata::InstallOptions options{layout, created};
+
+    mVerdata::InstallReport first, second;
+    QVERIFY(mVerdata::ExportVerdata(patch.store, patch.Folder(), options, &first));
+    const QByteArray firstOutput = patch.ReadFile("verdata.mul");
+    QVERIFY(mVerdata::ExportVerdata(patch.store, patch.Folder(), options, &second));
+    QCOMPARE(patch.ReadFile("verdata.mul.orig"), original);
+    QCOMPARE(patch.ReadFile("verdata.bak"), firstOutput);
+    QCOMPARE(patch.ReadFile("verdata.mul") == firstOutput, sameFileAgain);
+    QVERIFY(patch.ui.messages.isEmpty());
+
+    QCOMPARE(first.firstStateMade, true);
+    QCOMPARE(second.firstStateMade, false);
+    QCOMPARE(first.created, created);
+    QCOMPARE(first.backup.isEmpty(), created);
+    const QString summary = mVerdata::InstallSummary(second);
+    QVERIFY2(summary.contains(QDir::toNativeSeparators(patch.Path("verdata.bak"))) &&
+                 summary.contains(QDir::toNativeSeparators(patch.Path("verdata.mul.orig"))),
+             qPrintable(summary));
+    QCOMPARE(second.blocks, 2);
 }
 
 void TestVerdata::installRefused_data()
@@ -681,14 +743,16 @@ void TestVerdata::installRefused_data()
     const QString empty = "There are no blocks in the patch to save.";
     QTest::newRow("empty patch") << false << Fixture().Add(4, 1, 0, "a").Bytes() << empty;
     QTest::newRow("empty patch, no verdata.mul") << false << QByteArray() << empty;
-    QTest::newRow("no verdata.mul") << true << QByteArray()
-                                    << "Cannot find verdata.mul in the directory you run Mendkit.";
+    QTest::newRow("no verdata.mul") << true << QByteArray() << "There is no verdata.mul in %1.";
+    QTest::newRow("only blocks without data")
+        << false << Fixture().Add(4, 1, 0, "a").Bytes()
+        << "Nothing installed. 1 block without data was left out: most of the game's readers misread an entry "
+           "without data in verdata.mul. To remove a block, install into the game's files instead (apply), or "
+           "use the client's own rule for deleting blocks.";
     QTest::newRow("verdata.mul without a count")
-        << true << QByteArray("ab")
-        << "Unable to read the verdata.mul: it is too short to hold its entry count.";
+        << true << QByteArray("ab") << "Unable to read %1verdata.mul: it is too short to hold its entry count.";
     QTest::newRow("empty verdata.mul")
-        << true << QByteArray("")
-        << "Unable to read the verdata.mul: it is too short to hold its entry count.";
+        << true << QByteArray("") << "Unable to read %1verdata.mul: it is too short to hold its entry count.";
 }
 
 void TestVerdata::installRefused()
@@ -697,11 +761,14 @@ void TestVerdata::installRefused()
     QFETCH(QByteArray, verdata);
     QFETCH(QString, message);
     TestPatch patch;
+    const QString folder = QDir::toNativeSeparators(patch.Folder());
+    if (message.contains("%1")) message = message.arg(message.contains(" in %1") ? folder.chopped(1) : folder);
     if (!verdata.isNull()) patch.WriteFile("verdata.mul", verdata);
     patch.WriteFile("verdata.bak", "backup");
     if (withBlock) patch.store.StoreBlock(4, 1, 0, "abc", 3);
+    if (message.startsWith("Nothing installed")) patch.store.StoreBlock(4, 2, 0, nullptr, -1);
     const auto before = FolderContents(patch);
-    const Status status = mVerdata::ExportVerdata(patch.store);
+    const Status status = mVerdata::ExportVerdata(patch.store, patch.Folder());
     QVERIFY(!status);
     QCOMPARE(status.operation, QStringLiteral("mVerdata.ExportVerdata"));
     QCOMPARE(status.reason, message);
@@ -721,7 +788,7 @@ void TestVerdata::installFailureChangesNothing_data()
     const auto plain = mVerdata::InstallLayout::Appended;
     const auto compact = mVerdata::InstallLayout::OneEntryPerBlock;
     QTest::newRow("verdata.tmp is a folder")
-        << Injection::TmpIsFolder << 16 << "Unable to create the new verdata.mul" << plain;
+        << Injection::TmpIsFolder << 16 << "Unable to create " << plain;
     QTest::newRow("backup cannot be made") << Injection::BackupIsFolder << 16 << unchanged << plain;
     QTest::newRow("verdata.bak cannot be replaced") << Injection::BakIsFolder << 16 << unchanged << plain;
     QTest::newRow("disk full at the end") << Injection::DiskFull << (200 << 10) << unchanged << plain;
@@ -729,7 +796,7 @@ void TestVerdata::installFailureChangesNothing_data()
     QTest::newRow("old entry cut short") << Injection::OldEntryCutShort << 16 << unchanged << plain;
     QTest::newRow("old count beyond the file") << Injection::OldHeaderTooLarge << 16 << unchanged << plain;
     QTest::newRow("compact: verdata.tmp is a folder")
-        << Injection::TmpIsFolder << 16 << "Unable to create the new verdata.mul" << compact;
+        << Injection::TmpIsFolder << 16 << "Unable to create " << compact;
     QTest::newRow("compact: verdata.bak cannot be replaced")
         << Injection::BakIsFolder << 16 << unchanged << compact;
     QTest::newRow("compact: disk full in the middle")
@@ -768,10 +835,10 @@ void TestVerdata::installFailureChangesNothing()
     if (injection == Injection::DiskFull) {
 #ifdef Q_OS_UNIX
         FileSizeLimit limit(64 << 10);
-        status = mVerdata::ExportVerdata(patch.store, patch.Folder(), layout);
+        status = mVerdata::ExportVerdata(patch.store, patch.Folder(), {layout});
 #endif
     } else {
-        status = mVerdata::ExportVerdata(patch.store, patch.Folder(), layout);
+        status = mVerdata::ExportVerdata(patch.store, patch.Folder(), {layout});
     }
     QVERIFY(!status);
     QCOMPARE(patch.ui.messages.size(), 1);
@@ -789,26 +856,23 @@ void TestVerdata::compactHoldsEachBlockOnce_data()
     QTest::addColumn<bool>("withPatch"); // false: the compact command on the file alone
     QTest::addColumn<QList<FileEntry>>("expected");
 
-    // After the sorted kinds, the old entries that no kind claims, as they were.
-    const QList<FileEntry> unclaimed{{300, 7, 4, 0, "z300"},
-                                     {4, 0x14000, 3, 7, "big"},
-                                     {1, 0, 3, 9, "one"},
-                                     {255, 0, -1, 0, {}},
-                                     {1000, 3, 0, 12, {}}};
+    // After the sorted kinds, the old entries that no kind claims, as they
+    // were. No entry without data is written: neither the patch's, nor an
+    // old one, nor an old key whose last entry has none.
+    const QList<FileEntry> unclaimed{{300, 7, 4, 0, "z300"}, {4, 0x14000, 3, 7, "big"}, {1, 0, 3, 9, "one"}};
     QTest::newRow("install over the old file") << true
                                                << QList<FileEntry>{{0, 9, 196, 13, Bytes('m', 196)},
                                                                    {4, 1, 4, 10, "p-a1"},
-                                                                   {4, 3, -1, 11, {}},
                                                                    {4, 5, 7, 3, "a5-last"},
                                                                    {8, 3, 2, 6, "s3"},
-                                                                   {12, 2, -1, 8, {}},
                                                                    {14, 0, 2, 12, "m0"},
                                                                    {128, 2, 2, 10, "l2"}} +
                                                       unclaimed;
     QTest::newRow("compact command") << false
-                                     << QList<FileEntry>{{0, 9, -1, 4, {}},       {4, 1, 2, 5, "a1"},
-                                                         {4, 5, 7, 3, "a5-last"}, {8, 3, 2, 6, "s3"},
-                                                         {12, 2, -1, 8, {}},      {128, 2, 2, 10, "l2"}} +
+                                     << QList<FileEntry>{{4, 1, 2, 5, "a1"},
+                                                         {4, 5, 7, 3, "a5-last"},
+                                                         {8, 3, 2, 6, "s3"},
+                                                         {128, 2, 2, 10, "l2"}} +
                                             unclaimed;
 }
 
@@ -841,7 +905,7 @@ void TestVerdata::compactHoldsEachBlockOnce()
         patch.store.StoreBlock(14, 0, 12, "m0", 2);
         patch.store.StoreBlock(0, 9, 13, Bytes('m', 196).constData(), 196);
         QVERIFY(
-            mVerdata::ExportVerdata(patch.store, patch.Folder(), mVerdata::InstallLayout::OneEntryPerBlock));
+            mVerdata::ExportVerdata(patch.store, patch.Folder(), {mVerdata::InstallLayout::OneEntryPerBlock}));
     } else {
         QVERIFY(mVerdata::CompactVerdata(patch.Path("verdata.mul")));
     }

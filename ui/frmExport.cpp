@@ -4,7 +4,6 @@
 #include "gamefiles/mVerdata.h"
 #include "gamefiles/mVerify.h"
 #include "support/AppTitle.h"
-#include "support/Counts.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
 #include "ui/cWindow.h"
@@ -16,9 +15,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -28,9 +30,14 @@ namespace
 {
 
 // Beside the window's placement, in its own section of the settings.
-QString CompactKey()
+QString AppendKey()
 {
-    return QStringLiteral("frmExport/OneEntryPerBlock");
+    return QStringLiteral("frmExport/AppendToOldEntries");
+}
+
+QString FolderKey()
+{
+    return QStringLiteral("frmExport/Folder");
 }
 
 } // namespace
@@ -42,8 +49,14 @@ frmExport::frmExport(frmStart& window) : QDialog(&window), m_window(window)
     CreateControls();
     cboMULType->addItem(QStringLiteral("Verdata (Verdata.mul)"), kVerdataTarget);
     cboMULType->setCurrentIndex(0);
-    chkCompact->setChecked(QSettings(AppTitle(), QString()).value(CompactKey(), false).toBool());
+    const QSettings settings(AppTitle(), QString());
+    chkAppend->setChecked(settings.value(AppendKey(), false).toBool());
+    // A folder that has gone since (a removed drive) is not offered.
+    QString folder = settings.value(FolderKey()).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = DefaultFolder();
+    txtFolder->setText(QDir::toNativeSeparators(folder));
     connect(cmdExport, &QPushButton::clicked, this, &frmExport::cmdExport_Click);
+    connect(cmdFolder, &QPushButton::clicked, this, &frmExport::cmdFolder_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmExport::cmdCancel_Click);
     Window().wLoad(this, false);
 }
@@ -62,8 +75,18 @@ void frmExport::CreateControls()
     Label5->setBuddy(cboMULType);
     cboMULType->view()->setAccessibleName(Label5->text()); // the list it opens
     cboMULType->setMinimumWidth(200);
-    chkCompact = new QCheckBox(QStringLiteral("One entry per block"), this);
-    chkCompact->setObjectName(QStringLiteral("chkCompact"));
+    lblFolder = new QLabel(QStringLiteral("F&older:"), this);
+    lblFolder->setObjectName(QStringLiteral("lblFolder"));
+    txtFolder = new QLineEdit(this);
+    txtFolder->setObjectName(QStringLiteral("txtFolder"));
+    lblFolder->setBuddy(txtFolder);
+    cmdFolder = new QPushButton(QStringLiteral("..."), this);
+    cmdFolder->setObjectName(QStringLiteral("cmdFolder"));
+    cmdFolder->setAccessibleName(QStringLiteral("Choose the folder"));
+    chkAppend = new QCheckBox(QStringLiteral("&Append to the old entries"), this);
+    chkAppend->setObjectName(QStringLiteral("chkAppend"));
+    chkAppend->setToolTip(QStringLiteral("Keeps the old entries as they were and puts the patch's blocks behind "
+                                         "them, instead of one entry per block"));
     cmdExport = new QPushButton(QStringLiteral("Export"), this);
     cmdExport->setObjectName(QStringLiteral("cmdExport"));
     cmdExport->setDefault(true);
@@ -76,8 +99,13 @@ void frmExport::CreateControls()
     target->addWidget(Label15, 0, 0, 1, 2);
     target->addWidget(Label5, 1, 0);
     target->addWidget(cboMULType, 1, 1);
-    target->addWidget(chkCompact, 2, 1);
-    target->setRowStretch(3, 1);
+    auto* folder = new QHBoxLayout;
+    folder->addWidget(txtFolder, 1);
+    folder->addWidget(cmdFolder);
+    target->addWidget(lblFolder, 2, 0);
+    target->addLayout(folder, 2, 1);
+    target->addWidget(chkAppend, 3, 1);
+    target->setRowStretch(4, 1);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(cmdExport);
@@ -102,32 +130,72 @@ void frmExport::CreateControls()
 void frmExport::cmdExport_Click()
 {
     if (m_exporting) return;
+    const QString folder = QDir::fromNativeSeparators(txtFolder->text().trimmed());
+    bool create = false;
+    if (!ConfirmTarget(folder, create)) return;
     m_exporting = true;
     cmdExport->setEnabled(false);
     cmdCancel->setEnabled(false);
-    const qint64 blocks = m_window.CurrentPatch().PresentBlocks(0, mVerdata::kLastInstalledFileID);
+    mVerdata::InstallOptions options;
+    options.layout =
+        chkAppend->isChecked() ? mVerdata::InstallLayout::Appended : mVerdata::InstallLayout::OneEntryPerBlock;
+    options.create = create;
+    mVerdata::InstallReport report;
     mWait::Wait_Start(QStringLiteral("Exporting to verdata. Please wait."));
-    const Status installed = mVerdata::ExportVerdata(
-        m_window.CurrentPatch(), chkCompact->isChecked() ? mVerdata::InstallLayout::OneEntryPerBlock
-                                                         : mVerdata::InstallLayout::Appended);
+    const Status installed = mVerdata::ExportVerdata(m_window.CurrentPatch(), folder, options, &report);
     mWait::Wait_Stop();
-    if (installed) ShowMessage(InstalledMessage(blocks, FileIO().exepath, InstalledFileFindings()));
+    if (installed) {
+        QSettings(AppTitle(), QString()).setValue(FolderKey(), QDir(folder).absolutePath());
+        ShowMessage(InstalledMessage(report, InstalledFileFindings(report.file)));
+    }
     m_exporting = false;
     accept();
 }
 
-QStringList frmExport::InstalledFileFindings()
+bool frmExport::ConfirmTarget(const QString& folder, bool& create)
 {
-    return mVerify::Verify(FileIO().exepath + QStringLiteral("verdata.mul"), UO().UO2DPath).lines;
+    if (folder.isEmpty()) {
+        StatusBar1->showMessage(QStringLiteral("Name the folder to install into."));
+        return false;
+    }
+    // Where there is nothing to install or no such folder, the install
+    // itself says so.
+    const QFileInfo verdata(QDir(folder).filePath(QStringLiteral("verdata.mul")));
+    if (m_window.CurrentPatch().PresentBlocks(0, mVerdata::kLastInstalledFileID) == 0 ||
+        !QFileInfo(folder).isDir() || verdata.exists() || verdata.isSymLink())
+        return true;
+    const QString question =
+        QStringLiteral("There is no verdata.mul in %1.\r\nMake one that holds the patch alone?")
+            .arg(QDir::toNativeSeparators(QDir(folder).absolutePath()));
+    using Answer = UserInterface::Answer;
+    if (UI().Ask(question, {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes) {
+        StatusBar1->showMessage(QStringLiteral("Nothing installed: %1 has no verdata.mul.")
+                                    .arg(QDir::toNativeSeparators(QDir(folder).absolutePath())));
+        return false;
+    }
+    create = true;
+    return true;
 }
 
-QString frmExport::InstalledMessage(qint64 blocks, const QString& folder, const QStringList& findings)
+void frmExport::cmdFolder_Click()
 {
-    const QDir place(folder);
-    QString text = QStringLiteral("%1 installed into %2.\r\nThe previous verdata.mul is kept as %3.")
-                       .arg(BlockCount(blocks),
-                            QDir::toNativeSeparators(place.filePath(QStringLiteral("verdata.mul"))),
-                            QDir::toNativeSeparators(place.filePath(QStringLiteral("verdata.bak"))));
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Install into"), txtFolder->text());
+    if (!chosen.isEmpty()) txtFolder->setText(QDir::toNativeSeparators(chosen));
+}
+
+QString frmExport::DefaultFolder()
+{
+    return UO().UO2DPath.isEmpty() ? FileIO().exepath : UO().UO2DPath;
+}
+
+QStringList frmExport::InstalledFileFindings(const QString& verdata)
+{
+    return mVerify::Verify(verdata, UO().UO2DPath).lines;
+}
+
+QString frmExport::InstalledMessage(const mVerdata::InstallReport& report, const QStringList& findings)
+{
+    QString text = mVerdata::InstallSummary(report).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (!findings.isEmpty())
         text += QStringLiteral("\r\n\r\nThe check of the new file found:\r\n") +
                 findings.join(QStringLiteral("\r\n"));
@@ -144,7 +212,7 @@ void frmExport::done(int result)
 {
     if (m_exporting) return;
     Window().wSave(this);
-    QSettings(AppTitle(), QString()).setValue(CompactKey(), chkCompact->isChecked());
+    QSettings(AppTitle(), QString()).setValue(AppendKey(), chkAppend->isChecked());
     QDialog::done(result);
 }
 
