@@ -147,13 +147,20 @@ qint32 cMUL::cLoad(qint32 IndexNumber, qint32& Extra, QByteArray& ByteArray)
 
 const char* cMUL::cLoadHeld(qint32 IndexNumber, qint32& Extra, qint32& Length, QByteArray& ByteArray)
 {
+    qint64 position = 0;
+    HeldRecord(IndexNumber, Extra, Length, position);
+    return Length > 0 ? ViewHeld(position, Length, ByteArray) : nullptr;
+}
+
+void cMUL::HeldRecord(qint32 IndexNumber, qint32& Extra, qint32& Length, qint64& Position) const
+{
     const Record record = ReadyRecord(IndexNumber);
     Extra = record.extra;
     Length = record.length;
-    if (Length <= 0) return nullptr;
+    Position = record.offset;
+    if (Length <= 0) return;
     const bool starts = record.offset >= 0 && record.offset < m_mul.Size();
     Length = starts ? static_cast<qint32>(qMin<qint64>(Length, m_mul.Size() - record.offset)) : 0;
-    return Length > 0 ? ViewHeld(record.offset, Length, ByteArray) : nullptr;
 }
 
 cMUL::Record cMUL::ReadyRecord(qint32 IndexNumber) const

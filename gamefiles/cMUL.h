@@ -64,6 +64,11 @@ class cMUL
     // points at the block's bytes, in the read-ahead window (valid until
     // the next read) or, where the window cannot serve, in ByteArray.
     const char* cLoadHeld(qint32 IndexNumber, qint32& Extra, qint32& Length, QByteArray& ByteArray);
+    // The Length and Extra cLoadHeld gives, without reading the block; the
+    // bytes would start at Position.
+    void HeldRecord(qint32 IndexNumber, qint32& Extra, qint32& Length, qint64& Position) const;
+    // The Length bytes HeldRecord placed at Position, as cLoadHeld gives them.
+    const char* ViewHeld(qint64 position, qint32 length, QByteArray& ByteArray);
 
     // Indexed: the index file's length / 12, rounded half to even.
     qint32 BlockCount() const { return m_blockCount; }
@@ -101,7 +106,6 @@ class cMUL
 
     bool IsIndexed() const { return m_constantIndex <= 0; }
     Record ReadyRecord(qint32 IndexNumber) const;
-    const char* ViewHeld(qint64 position, qint32 length, QByteArray& ByteArray);
     qint32 Start(qint32 ConstantIndex, qint32 NbrOfBlocks);
     qint32 OpenFailed(const QString& reason);
     qint32 Finish(QIODevice* index, QIODevice* mul, qint32 NbrOfBlocks, qint32 Offset);

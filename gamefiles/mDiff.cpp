@@ -1,14 +1,24 @@
 #include "gamefiles/mDiff.h"
+#include "core/Progress.h"
 #include "gamefiles/mFileNames.h"
 #include "gamefiles/mGameFolder.h"
 #include "gamefiles/mImport.h"
+#include "gamefiles/mMuls.h"
 #include "support/Failure.h"
+#include "support/ReadAhead.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace mDiff
 {
@@ -35,18 +45,238 @@ bool SameBytes(const QString& first, const QString& second, QByteArray& bufferA,
     }
 }
 
+QStringList FilesOf(const mGameFolder::KindFile& file)
+{
+    if (file.form == mGameFolder::Form::Missing) return {};
+    QStringList files{file.data};
+    if (!file.index.isEmpty()) files << file.index;
+    return files;
+}
+
+// Same names on both sides (or none) with the same bytes.
+bool SameFiles(const QStringList& a, const QStringList& b, QByteArray& bufferA, QByteArray& bufferB)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].isEmpty() != b[i].isEmpty()) return false;
+        if (!a[i].isEmpty() && !SameBytes(a[i], b[i], bufferA, bufferB)) return false;
+    }
+    return true;
+}
+
+// A block the walk of a MUL handed over, as an entry that has data.
+BlockEntry WithData(qint32 extra, qint32 size)
+{
+    return {size, extra, 1};
+}
+
+// A difference of two MULs and where the second side's bytes of the block
+// start in its MUL (-1 for a block it lacks).
+struct Found {
+    Difference difference;
+    qint64 positionB;
+};
+
+// One kind of two folders (or two files of one kind): its files on each
+// side, whether they are the same bytes, and what a comparison of the MULs
+// found.
+struct KindJob {
+    KindJob(int kind, const QStringList& filesA, const QStringList& filesB, bool readStraight)
+        : fileId(kind), a(filesA), b(filesB), straight(readStraight)
+    {
+    }
+
+    int fileId;
+    QStringList a;
+    QStringList b;
+    bool straight; // both sides MULs that can be compared as they are read
+    bool same = false;
+    Status status;
+    std::vector<Found> found;
+};
+
+// A kind read straight from two MULs: everything but hues, which an import
+// converts.
+bool ComparesAsMuls(int fileId, mGameFolder::Form a, mGameFolder::Form b)
+{
+    const auto isMul = [](mGameFolder::Form form) {
+        return form == mGameFolder::Form::IndexedMul || form == mGameFolder::Form::FixedMul;
+    };
+    return fileId != FileId::Hues && isMul(a) && isMul(b);
+}
+
+// A file of fixed-size blocks that an import takes as they are (the map,
+// the radar colours): block n is the n-th whole run of the kind's block
+// size, its extra -1.
+bool IsPlainFixedSize(int fileId)
+{
+    return FileTypes[size_t(fileId)].BlockSize > 0 && fileId != FileId::Tiledata && fileId != FileId::Hues;
+}
+
+Status Unreadable(const QFile& file)
+{
+    return Status::Failed(kOperation, QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
+}
+
+// Both files read side by side in pieces of whole blocks; only a piece that
+// differs is looked into.
+void CompareFixedSize(KindJob& job)
+{
+    QFile fileA(job.a[0]), fileB(job.b[0]);
+    for (QFile* file : {&fileA, &fileB})
+        if (!file->open(QIODevice::ReadOnly)) {
+            job.status = Unreadable(*file);
+            return;
+        }
+    const qint32 blockSize = FileTypes[size_t(job.fileId)].BlockSize;
+    const qint64 most = qint64(FileTypes[size_t(job.fileId)].MaxBlock) + 1;
+    const qint64 blocksA = qMin(fileA.size() / blockSize, most), blocksB = qMin(fileB.size() / blockSize, most);
+    const qint64 piece = kChunk / blockSize;
+    QByteArray bufferA(kChunk, Qt::Uninitialized), bufferB(kChunk, Qt::Uninitialized);
+    const BlockEntry entry = WithData(-1, blockSize);
+    for (qint64 first = 0; first < qMax(blocksA, blocksB); first += piece) {
+        const qint64 inA = qBound<qint64>(0, blocksA - first, piece);
+        const qint64 inB = qBound<qint64>(0, blocksB - first, piece);
+        if (fileA.read(bufferA.data(), inA * blockSize) != inA * blockSize) return void(job.status = Unreadable(fileA));
+        if (fileB.read(bufferB.data(), inB * blockSize) != inB * blockSize) return void(job.status = Unreadable(fileB));
+        if (inA == inB && std::memcmp(bufferA.constData(), bufferB.constData(), size_t(inA * blockSize)) == 0)
+            continue;
+        for (qint64 i = 0; i < qMax(inA, inB); ++i) {
+            const qint32 block = qint32(first + i);
+            const qint64 positionB = (first + i) * blockSize;
+            const char* bytesA = bufferA.constData() + i * blockSize;
+            const char* bytesB = bufferB.constData() + i * blockSize;
+            if (i < inA && i < inB && std::memcmp(bytesA, bytesB, size_t(blockSize)) != 0)
+                job.found.push_back({{job.fileId, block, Change::Changed, true, false, entry, entry}, positionB});
+            else if (i < inB && i >= inA)
+                job.found.push_back({{job.fileId, block, Change::Added, true, false, {}, entry}, positionB});
+            else if (i < inA && i >= inB)
+                job.found.push_back({{job.fileId, block, Change::Removed, true, false, entry, {}}, -1});
+        }
+    }
+}
+
+// What a walk of the first side's MUL keeps of each block: where its bytes
+// are, not the bytes.
+struct Held {
+    bool present = false;
+    qint32 extra = 0;
+    qint32 size = 0;
+    qint64 position = 0;
+};
+
+// Block by block as an import takes them: the walk of a notes where each
+// block's bytes are, the walk of b reads its blocks and a's beside them,
+// mostly in the same order.
+void CompareIndexed(KindJob& job)
+{
+    const int fileId = job.fileId;
+    std::vector<Held> before(size_t(FileTypes[size_t(fileId)].MaxBlock) + 1);
+    job.status = mMuls::VisitMUL(job.a[0], job.a.value(1), quint8(fileId), mMuls::Bytes::Skipped,
+                                 [&](const mMuls::VisitedBlock& held) {
+                                     before[size_t(held.block)] = {true, held.extra, held.size, held.position};
+                                 });
+    if (!job.status) return;
+    QFile fileA(job.a[0]);
+    if (!fileA.open(QIODevice::ReadOnly)) return void(job.status = Unreadable(fileA));
+    ReadAhead bytesA(kChunk);
+    bytesA.Open(&fileA);
+    QByteArray spill;
+    std::vector<bool> seen(before.size());
+    job.status = mMuls::VisitMUL(
+        job.b[0], job.b.value(1), quint8(fileId), mMuls::Bytes::Read, [&](const mMuls::VisitedBlock& now) {
+            seen[size_t(now.block)] = true;
+            const Held& was = before[size_t(now.block)];
+            const BlockEntry after = WithData(now.extra, now.size);
+            if (!was.present) {
+                job.found.push_back({{fileId, now.block, Change::Added, true, false, {}, after}, now.position});
+                return;
+            }
+            bool data = was.size != now.size;
+            if (!data) {
+                const char* old = bytesA.View(was.position, was.size, spill);
+                if (!old) Fail(QStringLiteral("%1: %2").arg(job.a[0], bytesA.ErrorString()));
+                data = std::memcmp(old, now.bytes, size_t(now.size)) != 0;
+            }
+            const bool extra = was.extra != now.extra;
+            if (data || extra)
+                job.found.push_back(
+                    {{fileId, now.block, Change::Changed, data, extra, WithData(was.extra, was.size), after},
+                     now.position});
+        });
+    if (!job.status) return job.found.clear();
+    for (qint32 block = 0; block < qint32(before.size()); ++block) {
+        const Held& was = before[size_t(block)];
+        if (was.present && !seen[size_t(block)])
+            job.found.push_back({{fileId, block, Change::Removed, true, false, WithData(was.extra, was.size), {}}, -1});
+    }
+    std::stable_sort(job.found.begin(), job.found.end(),
+                     [](const Found& x, const Found& y) { return x.difference.block < y.difference.block; });
+}
+
+// Whether the files are the same bytes, and where they are not and can be
+// compared as they are read, what differs.
+void RunJob(KindJob& job)
+{
+    QByteArray bufferA(kChunk, Qt::Uninitialized), bufferB(kChunk, Qt::Uninitialized);
+    job.same = SameFiles(job.a, job.b, bufferA, bufferB);
+    if (job.same || !job.straight) return;
+    if (IsPlainFixedSize(job.fileId))
+        CompareFixedSize(job);
+    else
+        CompareIndexed(job);
+}
+
+// The kinds' jobs on threads of their own, several kinds at once: each
+// reads its own files, and most of a comparison of two client folders is
+// reading. The calling thread lets the user interface breathe meanwhile.
+void RunJobs(std::vector<KindJob>& jobs)
+{
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    size_t running = qBound<size_t>(1, size_t(QThread::idealThreadCount()), qMin<size_t>(jobs.size(), 8));
+    const auto work = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++)
+            RunJob(jobs[i]);
+        const std::lock_guard<std::mutex> lock(mutex);
+        --running;
+        finished.notify_one();
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = running; i > 0; --i)
+        threads.emplace_back(work);
+    for (std::unique_lock<std::mutex> lock(mutex); running > 0;) {
+        if (finished.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::timeout) {
+            lock.unlock();
+            LetInterfaceBreathe();
+            lock.lock();
+        }
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// The blocks that differ are gathered in a patch of the comparison's own
+// and handed to the caller's only when the comparison has ended well.
 class Comparison
 {
   public:
-    Comparison(const Options& options, Outcome& outcome, Patch* difference)
-        : m_options(options), m_outcome(outcome), m_difference(difference),
-          m_bufferA(kChunk, Qt::Uninitialized), m_bufferB(kChunk, Qt::Uninitialized)
+    Comparison(const Options& options, Outcome& outcome, Patch& gathered)
+        : m_options(options), m_outcome(outcome), m_gathered(gathered), m_buffer(kChunk, Qt::Uninitialized)
     {
     }
 
     Status Run(const Side& a, const Side& b)
     {
         if (a.folder && b.folder) return Folders(a.path, b.path);
+        if (IsKindFile(a) && a.source == b.source && IsKindFile(b)) {
+            if (!Wanted(a.source)) return Status::Ok();
+            std::vector<KindJob> jobs{KindJob(a.source, FilesOfSide(a), FilesOfSide(b), a.source != FileId::Hues)};
+            RunJobs(jobs);
+            if (jobs[0].same) return Status::Ok();
+            if (jobs[0].straight) return Gather(jobs[0]);
+        }
         auto patchA = NewPatch(), patchB = NewPatch();
         if (!patchA || !patchB) return m_failure;
         Status loaded = LoadSide(a, *patchA);
@@ -61,6 +291,16 @@ class Comparison
     bool Wanted(int fileId) const
     {
         return FileTypes[size_t(fileId)].MaxBlock > 0 && (m_options.kind < 0 || m_options.kind == fileId);
+    }
+
+    static bool IsKindFile(const Side& side)
+    {
+        return !side.folder && !mImport::IsPatchFileSource(side.source);
+    }
+
+    static QStringList FilesOfSide(const Side& side)
+    {
+        return side.indexFile.isEmpty() ? QStringList{side.path} : QStringList{side.path, side.indexFile};
     }
 
     std::unique_ptr<Patch> NewPatch()
@@ -92,8 +332,7 @@ class Comparison
     {
         const QStringList files = FilesOfKindIn(folder, fileId);
         if (!files.isEmpty()) {
-            const Status loaded =
-                mImport::Import(patch, fileId, files[0], files.value(1), kEverything);
+            const Status loaded = mImport::Import(patch, fileId, files[0], files.value(1), kEverything);
             if (!loaded) return Imported(files[0], loaded);
         }
         const QString verdata = VerdataOf(folder);
@@ -115,89 +354,118 @@ class Comparison
         return Status::Failed(kOperation, QStringLiteral("%1: %2").arg(file, status.reason), status.logged);
     }
 
+    // Kind by kind: files that are the same bytes settle their kind; MULs
+    // on both sides (and no verdata laid over them) are compared as they
+    // are read; anything else goes through a patch per side.
     Status Folders(const QString& a, const QString& b)
     {
         for (const QString& folder : {a, b})
             if (!QFileInfo(folder).isDir())
                 return Status::Failed(kOperation, QStringLiteral("%1: no such folder").arg(folder));
-        const bool sameVerdata = SameFiles(QStringList{VerdataOf(a)}, QStringList{VerdataOf(b)});
+        const QString verdataA = VerdataOf(a), verdataB = VerdataOf(b);
+        QByteArray other(kChunk, Qt::Uninitialized);
+        const bool sameVerdata = SameFiles(QStringList{verdataA}, QStringList{verdataB}, m_buffer, other);
+        const bool noVerdata = verdataA.isEmpty() && verdataB.isEmpty();
+        std::vector<KindJob> jobs;
         for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
             if (!Wanted(fileId)) continue;
-            if (sameVerdata && SameFiles(FilesOfKindIn(a, fileId), FilesOfKindIn(b, fileId))) continue;
-            auto patchA = NewPatch(), patchB = NewPatch();
-            if (!patchA || !patchB) return m_failure;
-            Status loaded = LoadKindOfFolder(a, fileId, *patchA);
-            if (loaded) loaded = LoadKindOfFolder(b, fileId, *patchB);
-            if (loaded) CompareKind(*patchA, *patchB, fileId);
-            else m_outcome.unreadable.push_back({fileId, loaded.reason});
+            const mGameFolder::KindFile fileA = mGameFolder::FileOfKind(fileId, a);
+            const mGameFolder::KindFile fileB = mGameFolder::FileOfKind(fileId, b);
+            jobs.emplace_back(fileId, FilesOf(fileA), FilesOf(fileB),
+                              noVerdata && ComparesAsMuls(fileId, fileA.form, fileB.form));
+        }
+        RunJobs(jobs);
+        for (KindJob& job : jobs) {
+            if (job.same && sameVerdata) continue;
+            const Status compared = job.straight ? Gather(job) : CompareThroughPatches(job.fileId, a, b);
+            if (!compared) m_outcome.unreadable.push_back({job.fileId, compared.reason});
         }
         return Status::Ok();
     }
 
-    // Same names on both sides (or none) with the same bytes.
-    bool SameFiles(const QStringList& a, const QStringList& b)
+    // What a job found, each block with the second side's bytes.
+    Status Gather(const KindJob& job)
     {
-        if (a.size() != b.size()) return false;
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            if (a[i].isEmpty() != b[i].isEmpty()) return false;
-            if (!a[i].isEmpty() && !SameBytes(a[i], b[i], m_bufferA, m_bufferB)) return false;
+        if (!job.status) return job.status;
+        QFile fileB(job.b[0]);
+        if (!fileB.open(QIODevice::ReadOnly)) return Unreadable(fileB);
+        ReadAhead bytesB(kChunk);
+        bytesB.Open(&fileB);
+        for (const Found& found : job.found) {
+            const char* bytes = nullptr;
+            if (found.positionB >= 0) {
+                bytes = bytesB.View(found.positionB, found.difference.after.Size, m_buffer);
+                if (!bytes) return Unreadable(fileB);
+            }
+            Record(found.difference, bytes);
         }
-        return true;
+        return Status::Ok();
+    }
+
+    Status CompareThroughPatches(int fileId, const QString& a, const QString& b)
+    {
+        auto patchA = NewPatch(), patchB = NewPatch();
+        if (!patchA || !patchB) return m_failure;
+        Status loaded = LoadKindOfFolder(a, fileId, *patchA);
+        if (loaded) loaded = LoadKindOfFolder(b, fileId, *patchB);
+        if (loaded) CompareKind(*patchA, *patchB, fileId);
+        return loaded;
     }
 
     void CompareKind(Patch& a, Patch& b, int fileId)
     {
         const qint32 last = FileTypes[size_t(fileId)].MaxBlock;
         if (!a.PresentBlocks(fileId, fileId) && !b.PresentBlocks(fileId, fileId)) return;
+        QByteArray spillA, spillB;
         for (qint32 block = 0; block <= last; ++block) {
             const BlockEntry& before = a.Entry(fileId, block);
             const BlockEntry& after = b.Entry(fileId, block);
             if (!before.IsPresent() && !after.IsPresent()) continue;
+            const char* bytes = after.HasData() ? b.ViewBlock(fileId, block, spillB) : nullptr;
             if (!after.IsPresent()) {
-                Record({fileId, block, Change::Removed, before.HasData(), false, before, after}, b);
+                Record({fileId, block, Change::Removed, before.HasData(), false, before, after}, nullptr);
                 continue;
             }
             if (!before.IsPresent()) {
-                Record({fileId, block, Change::Added, after.HasData(), false, before, after}, b);
+                Record({fileId, block, Change::Added, after.HasData(), false, before, after}, bytes);
                 continue;
             }
             const bool extra = before.Extra != after.Extra;
-            const bool data = !SameData(a, b, fileId, block);
-            if (extra || data) Record({fileId, block, Change::Changed, data, extra, before, after}, b);
+            bool data = before.HasData() != after.HasData() || before.Size != after.Size;
+            if (!data && before.HasData())
+                data = std::memcmp(a.ViewBlock(fileId, block, spillA), bytes, size_t(before.Size)) != 0;
+            if (extra || data) Record({fileId, block, Change::Changed, data, extra, before, after}, bytes);
         }
     }
 
-    bool SameData(Patch& a, Patch& b, int fileId, qint32 block)
-    {
-        const BlockEntry& before = a.Entry(fileId, block);
-        const BlockEntry& after = b.Entry(fileId, block);
-        if (before.HasData() != after.HasData()) return false;
-        if (!before.HasData()) return true;
-        if (before.Size != after.Size) return false;
-        const char* bytesA = a.ViewBlock(fileId, block, m_bufferA);
-        const char* bytesB = b.ViewBlock(fileId, block, m_bufferB);
-        return std::memcmp(bytesA, bytesB, size_t(before.Size)) == 0;
-    }
-
-    void Record(const Difference& found, Patch& b)
+    // bytes: the second side's data of the block, null where it has none.
+    void Record(const Difference& found, const char* bytes)
     {
         m_outcome.differences.push_back(found);
-        if (!m_difference) return;
-        if (found.change == Change::Removed) {
-            m_difference->StoreBlock(found.fileId, found.block, -1, nullptr, 0);
-            return;
-        }
-        const char* bytes = found.after.HasData() ? b.ViewBlock(found.fileId, found.block, m_bufferB) : nullptr;
-        m_difference->StoreBlock(found.fileId, found.block, found.after.Extra, bytes,
-                                 found.after.HasData() ? found.after.Size : 0);
+        if (found.change == Change::Removed)
+            m_gathered.StoreBlock(found.fileId, found.block, -1, nullptr, 0);
+        else
+            m_gathered.StoreBlock(found.fileId, found.block, found.after.Extra, bytes,
+                                  found.after.HasData() ? found.after.Size : 0);
     }
 
     const Options& m_options;
     Outcome& m_outcome;
-    Patch* m_difference;
-    QByteArray m_bufferA, m_bufferB;
+    Patch& m_gathered;
+    QByteArray m_buffer;
     Status m_failure;
 };
+
+// The gathered blocks into the caller's patch, each as it was gathered.
+void HandOver(Patch& gathered, const Outcome& outcome, Patch& difference)
+{
+    QByteArray spill;
+    for (const Difference& found : outcome.differences) {
+        const BlockEntry& entry = gathered.Entry(found.fileId, found.block);
+        const char* bytes = entry.HasData() ? gathered.ViewBlock(found.fileId, found.block, spill) : nullptr;
+        difference.StoreBlock(found.fileId, found.block, entry.Extra, bytes, entry.HasData() ? entry.Size : 0);
+    }
+}
 
 } // namespace
 
@@ -229,19 +497,20 @@ Status SideOf(const QString& path, Side& side)
 
 QStringList FilesOfKindIn(const QString& folder, int fileId)
 {
-    const mGameFolder::KindFile file = mGameFolder::FileOfKind(fileId, folder);
-    if (file.form == mGameFolder::Form::Missing) return {};
-    QStringList files{file.data};
-    if (!file.index.isEmpty()) files << file.index;
-    return files;
+    return FilesOf(mGameFolder::FileOfKind(fileId, folder));
 }
 
 Status Compare(const Side& a, const Side& b, const Options& options, Outcome& outcome, Patch* difference)
 {
     outcome = Outcome{};
     try {
-        Comparison comparison(options, outcome, difference);
-        return comparison.Run(a, b);
+        Patch gathered;
+        const Status created = gathered.InitPatch();
+        if (!created) return created;
+        Comparison comparison(options, outcome, gathered);
+        const Status compared = comparison.Run(a, b);
+        if (compared && difference) HandOver(gathered, outcome, *difference);
+        return compared;
     } catch (const Failure& failure) {
         return Status::Failed(kOperation, failure.Description());
     }

@@ -71,11 +71,16 @@ bool HasNoData(const cMUL::BlockRecord& fields)
 // source, which is no reason to delete it, and every reader of verdata.mul
 // misreads an entry without data in its own way. Such records are only
 // counted.
+//
+// Without a patch the walk hands each block to a visitor instead, block by
+// block, as it would store it.
 class BlockImport
 {
   public:
-    BlockImport(Patch& patch, quint8 fileId, qint32 progressTotal)
-        : m_patch(patch), m_fileId(fileId), m_progressTotal(progressTotal)
+    BlockImport(Patch* patch, quint8 fileId, qint32 progressTotal, const BlockVisitor* visit = nullptr,
+                Bytes bytes = Bytes::Read)
+        : m_patch(patch), m_visit(visit), m_readBytes(bytes == Bytes::Read || fileId == FileId::Hues),
+          m_fileId(fileId), m_progressTotal(progressTotal)
     {
     }
 
@@ -152,7 +157,7 @@ class BlockImport
             ++m_withoutData;
         else
             ImportHeld(mul, block, record, fields.length);
-        if (ProgressDue(++m_counted)) ReportProgress(block, m_progressTotal);
+        if (ProgressDue(++m_counted) && m_patch) ReportProgress(block, m_progressTotal);
         return true;
     }
 
@@ -161,17 +166,19 @@ class BlockImport
     {
         qint32 extra = 0;
         qint32 held = 0;
-        const char* bytes = mul.cLoadHeld(record, extra, held, m_data);
+        qint64 position = 0;
+        mul.HeldRecord(record, extra, held, position);
         if (held == 0) {
             if (m_pastEnd++ == 0) m_firstPastEnd = block;
             return;
         }
+        const char* bytes = m_readBytes ? mul.ViewHeld(position, held, m_data) : nullptr;
         if (held < recordLength && m_cutShort++ == 0) {
             m_firstCutShort = block;
             m_firstCutShortLength = recordLength;
             m_firstCutShortHeld = held;
         }
-        Store(block, extra, bytes, held);
+        Store(block, extra, bytes, held, position);
     }
 
     // The run from block on, up to end: blocks without data and blocks whose
@@ -181,7 +188,7 @@ class BlockImport
     {
         Run run;
         run.first = block;
-        if (m_fileId == FileId::Hues || block < firstRecordBlock) return run;
+        if (!m_patch || m_fileId == FileId::Hues || block < firstRecordBlock) return run;
         if (const qint32 size = mul.FixedBlockSize(); size > 0) {
             run.position = mul.RecordOf(block - firstRecordBlock).offset;
             const qint64 held = mul.MulSize() > run.position ? (mul.MulSize() - run.position) / size : 0;
@@ -208,39 +215,49 @@ class BlockImport
     // False, with nothing stored, where the run goes block by block.
     bool CopyRun(cMUL& mul, const Run& run, qint32 firstRecordBlock)
     {
-        if (run.bytes < KernelCopy::kLeastWorthCopying || !m_patch.DataFileHasRoomFor(run.bytes))
+        if (run.bytes < KernelCopy::kLeastWorthCopying || !m_patch->DataFileHasRoomFor(run.bytes))
             return false;
-        const qint32 offset = m_patch.CopyIntoDataFile(*mul.MulDevice(), run.position, qint32(run.bytes));
+        const qint32 offset = m_patch->CopyIntoDataFile(*mul.MulDevice(), run.position, qint32(run.bytes));
         if (offset == 0) return false;
         if (const qint32 size = mul.FixedBlockSize(); size > 0) {
-            m_patch.StoreRun(m_fileId, run.first, size, run.blocks,
+            m_patch->StoreRun(m_fileId, run.first, size, run.blocks,
                              mul.RecordOf(run.first - firstRecordBlock).extra, offset);
             return true;
         }
-        m_patch.ExpectStores(m_fileId, run.first, run.first + run.blocks - 1, run.withData);
+        m_patch->ExpectStores(m_fileId, run.first, run.first + run.blocks - 1, run.withData);
         for (qint32 block = run.first; block < run.first + run.blocks; ++block) {
             const cMUL::BlockRecord fields = mul.RecordOf(block - firstRecordBlock);
             if (HasNoData(fields))
                 ++m_withoutData;
             else
-                m_patch.StoreAppended(m_fileId, block, fields.extra,
+                m_patch->StoreAppended(m_fileId, block, fields.extra,
                                       qint32(offset + (fields.offset - run.position)), fields.length);
         }
         return true;
     }
 
-    void Store(qint32 block, qint32 extra, const char* bytes, qint32 length)
+    void Store(qint32 block, qint32 extra, const char* bytes, qint32 length, qint64 position)
     {
         if (m_fileId == FileId::Hues) {
             if (!mHues::ToVerdataHues(QByteArray::fromRawData(bytes, length), m_hues))
                 Fail(QStringLiteral("hues block %1 cannot be converted").arg(block));
-            m_patch.StoreBlock(m_fileId, block, extra, m_hues.constData(), m_hues.size());
+            StoreAs({block, extra, qint32(m_hues.size()), -1, m_hues.constData()});
         } else {
-            m_patch.StoreBlock(m_fileId, block, extra, bytes, length);
+            StoreAs({block, extra, length, position, bytes});
         }
     }
 
-    Patch& m_patch;
+    void StoreAs(const VisitedBlock& visited)
+    {
+        if (m_patch)
+            m_patch->StoreBlock(m_fileId, visited.block, visited.extra, visited.bytes, visited.size);
+        else
+            (*m_visit)(visited);
+    }
+
+    Patch* m_patch;
+    const BlockVisitor* m_visit;
+    bool m_readBytes;
     quint8 m_fileId;
     qint32 m_progressTotal;
     qint64 m_counted = 0;
@@ -309,19 +326,37 @@ bool FitsNewerTiledataLayout(qint64 size)
 namespace
 {
 
-void RefuseNewerTiledata(const QString& shownName)
+// An import tells the user why it took nothing; a visit only fails.
+void RefuseNewerTiledata(const QString& shownName, bool importing)
 {
-    const QString message =
-        QStringLiteral("%1 has the newer tiledata layout (64-bit flags: %2-byte land and %3-byte static "
-                       "groups). The game's clients read tiledata from verdata.mul only in the older "
-                       "layout of %4-byte and %5-byte groups, so nothing was imported.")
+    const QString layout =
+        QStringLiteral("%1 has the newer tiledata layout (64-bit flags: %2-byte land and %3-byte static groups)")
             .arg(shownName)
             .arg(kNewerLandGroupSize)
-            .arg(kNewerStaticGroupSize)
-            .arg(kLandGroupSize)
-            .arg(kStaticGroupSize);
+            .arg(kNewerStaticGroupSize);
+    if (!importing) Fail(layout);
+    const QString message = layout + QStringLiteral(". The game's clients read tiledata from verdata.mul only in "
+                                                    "the older layout of %1-byte and %2-byte groups, so nothing "
+                                                    "was imported.")
+                                         .arg(kLandGroupSize)
+                                         .arg(kStaticGroupSize);
     ShowMessage(message);
     Fail(message);
+}
+
+// An import's failure is logged under proc; a visit's only returned, so that
+// a visit may run on any thread.
+template <class Body> Status Guarded(const Patch* patch, const QString& proc, Body&& body)
+{
+    if (patch) return FailurePath(proc, body);
+    try {
+        body();
+        return Status::Ok();
+    } catch (const Failure& failure) {
+        return Status::Failed(proc, failure.Description());
+    } catch (const std::bad_alloc&) {
+        return Status::Failed(proc, QStringLiteral("out of memory"));
+    }
 }
 
 QString MulProc()
@@ -336,13 +371,13 @@ QString TiledataProc()
 // The walk of one kind's import; open(mul, blockSize, blocks) opens the
 // reader on the source, shownName names it in messages.
 template <class Open>
-Status LoadKind(Patch& patch, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, LeftOut* leftOut,
-                const QString& shownName, Open open)
+Status LoadKind(Patch* patch, const BlockVisitor* visit, Bytes bytes, quint8 FileID, qint32 BlockFrom,
+                qint32 BlockTo, LeftOut* leftOut, const QString& shownName, Open open)
 {
     const FileType& type = FileTypes[FileID];
     cMUL mul;
-    BlockImport import(patch, FileID, type.MaxBlock);
-    const Status done = FailurePath(MulProc(), [&] {
+    BlockImport import(patch, FileID, type.MaxBlock, visit, bytes);
+    const Status done = Guarded(patch, MulProc(), [&] {
         Opened(mul, open(mul, type.BlockSize, type.MaxBlock));
         const qint64 records =
             type.BlockSize > 0 ? FixedBlocksIn(mul.MulSize(), 0, type.BlockSize) : mul.WholeRecords();
@@ -351,10 +386,11 @@ Status LoadKind(Patch& patch, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, L
             import.NotePartialGroup(mul, 0, type.BlockSize, qint32(qMin<qint64>(records, INT32_MAX)),
                                     BlockFrom, last);
         import.Walk(mul, BlockFrom, LastBlockIn(records, last, 0), 0);
-        patch.FlushStore();
+        if (patch) patch->FlushStore();
     });
     mul.cClose();
-    patch.Recount(FileID, FileID);
+    if (!patch) return done;
+    patch->Recount(FileID, FileID);
     import.ReportShortfalls(MulProc(), shownName);
     if (leftOut) leftOut->withoutData += import.WithoutData();
     return done;
@@ -363,16 +399,17 @@ Status LoadKind(Patch& patch, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, L
 // Both parts of tiledata.mul; open(mul, groupSize, groups, offset) opens the
 // reader on one part.
 template <class Open>
-Status LoadTiledataParts(Patch& patch, qint32 BlockFrom, qint32 BlockTo, const QString& shownName, Open open)
+Status LoadTiledataParts(Patch* patch, const BlockVisitor* visit, Bytes bytes, qint32 BlockFrom,
+                         qint32 BlockTo, const QString& shownName, Open open)
 {
     constexpr qint32 lastLand = kTiledataGroupsPerPart - 1;
     constexpr qint32 firstStatic = kTiledataGroupsPerPart;
     constexpr qint32 lastStatic = 2 * kTiledataGroupsPerPart - 1;
     cMUL mul;
-    BlockImport import(patch, FileId::Tiledata, FileTypes[FileId::Tiledata].MaxBlock);
-    const Status done = FailurePath(TiledataProc(), [&] {
+    BlockImport import(patch, FileId::Tiledata, FileTypes[FileId::Tiledata].MaxBlock, visit, bytes);
+    const Status done = Guarded(patch, TiledataProc(), [&] {
         Opened(mul, open(mul, kLandGroupSize, lastLand, 0));
-        if (IsNewerTiledata(mul.MulSize())) RefuseNewerTiledata(shownName);
+        if (IsNewerTiledata(mul.MulSize())) RefuseNewerTiledata(shownName, patch != nullptr);
         if (BlockFrom < firstStatic) {
             const qint64 groups = FixedBlocksIn(mul.MulSize(), 0, kLandGroupSize);
             const qint32 last = qMin(BlockTo, lastLand);
@@ -390,10 +427,11 @@ Status LoadTiledataParts(Patch& patch, qint32 BlockFrom, qint32 BlockTo, const Q
             import.Walk(mul, first, LastBlockIn(groups, last, firstStatic), firstStatic);
             mul.cClose();
         }
-        patch.FlushStore();
+        if (patch) patch->FlushStore();
     });
     mul.cClose();
-    patch.Recount(FileId::Tiledata, FileId::Tiledata);
+    if (!patch) return done;
+    patch->Recount(FileId::Tiledata, FileId::Tiledata);
     import.ReportShortfalls(TiledataProc(), shownName);
     return done;
 }
@@ -449,7 +487,7 @@ Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilen
                qint32 BlockFrom, qint32 BlockTo, LeftOut* leftOut)
 {
     if (IsMissing(MULFilename)) return MissingMul(MulProc());
-    return LoadKind(patch, FileID, BlockFrom, BlockTo, leftOut, QFileInfo(MULFilename).fileName(),
+    return LoadKind(&patch, nullptr, Bytes::Read, FileID, BlockFrom, BlockTo, leftOut, QFileInfo(MULFilename).fileName(),
                     [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
                         return mul.cOpen(IDXFilename, MULFilename, blockSize, blocks, 0);
                     });
@@ -458,7 +496,7 @@ Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilen
 Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint8 FileID, qint32 BlockFrom,
                qint32 BlockTo, LeftOut* leftOut)
 {
-    return LoadKind(patch, FileID, BlockFrom, BlockTo, leftOut, DeviceName(*mulDevice),
+    return LoadKind(&patch, nullptr, Bytes::Read, FileID, BlockFrom, BlockTo, leftOut, DeviceName(*mulDevice),
                     [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
                         return mul.cOpen(indexDevice, mulDevice, blockSize, blocks, 0);
                     });
@@ -467,7 +505,7 @@ Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint
 Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo)
 {
     if (IsMissing(MULFilename)) return MissingMul(TiledataProc());
-    return LoadTiledataParts(patch, BlockFrom, BlockTo, QFileInfo(MULFilename).fileName(),
+    return LoadTiledataParts(&patch, nullptr, Bytes::Read, BlockFrom, BlockTo, QFileInfo(MULFilename).fileName(),
                              [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
                                  return mul.cOpen(QString(), MULFilename, groupSize, groups, offset);
                              });
@@ -475,10 +513,28 @@ Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, 
 
 Status LoadTiledata(Patch& patch, QIODevice* mulDevice, qint32 BlockFrom, qint32 BlockTo)
 {
-    return LoadTiledataParts(patch, BlockFrom, BlockTo, DeviceName(*mulDevice),
+    return LoadTiledataParts(&patch, nullptr, Bytes::Read, BlockFrom, BlockTo, DeviceName(*mulDevice),
                              [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
                                  return mul.cOpen(nullptr, mulDevice, groupSize, groups, offset);
                              });
+}
+
+Status VisitMUL(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, Bytes bytes,
+                const BlockVisitor& visit)
+{
+    const QString shownName = QFileInfo(MULFilename).fileName();
+    if (FileID == FileId::Tiledata) {
+        if (IsMissing(MULFilename)) return MissingMul(TiledataProc());
+        return LoadTiledataParts(nullptr, &visit, bytes, 0, INT32_MAX, shownName,
+                                 [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
+                                     return mul.cOpen(QString(), MULFilename, groupSize, groups, offset);
+                                 });
+    }
+    if (IsMissing(MULFilename)) return MissingMul(MulProc());
+    return LoadKind(nullptr, &visit, bytes, FileID, 0, INT32_MAX, nullptr, shownName,
+                    [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
+                        return mul.cOpen(IDXFilename, MULFilename, blockSize, blocks, 0);
+                    });
 }
 
 } // namespace mMuls

@@ -13,6 +13,7 @@
 #include "support/Status.h"
 
 #include <QString>
+#include <functional>
 
 class Patch;
 class QIODevice;
@@ -67,6 +68,26 @@ struct Census {
     qint64 cutShort = 0;     // records whose data the MUL's end cuts short or lies past
     qint64 partialBytes = 0; // the bytes of a partial fixed-size block at the end
 };
+// A block as an import of the whole kind would store it: its bytes (valid
+// during the visit; null when the walk was asked not to read them) and
+// where in the MUL they start (-1 for hues, which are converted).
+struct VisitedBlock {
+    qint32 block;
+    qint32 extra;
+    qint32 size;
+    qint64 position;
+    const char* bytes;
+};
+using BlockVisitor = std::function<void(const VisitedBlock&)>;
+enum class Bytes { Read, Skipped };
+// Every block an import of the whole kind would store, handed to visit in
+// block order instead of being stored; tiledata.mul's groups as
+// LoadTiledata cuts them, hues in verdata's form (always read). A visit
+// reports no progress, shows no message and writes no log line (its
+// failure is only returned), so it may run on a thread of its own.
+Status VisitMUL(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, Bytes bytes,
+                const BlockVisitor& visit);
+
 Status TakeCensus(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, Census& census);
 Status LoadTiledata(Patch& patch, QIODevice* mulDevice, qint32 BlockFrom, qint32 BlockTo);
 

@@ -191,6 +191,27 @@ class ShipTest : public QObject
                  QStringList({"Art\t2\t4\t3", "Art\t4\t5\tC0", "Art\t5\t0\tFFFFFFFF"}));
     }
 
+    // The map's blocks are the file's whole 196-byte runs: one changed, one
+    // added, and a partial run at the end that is no block on either side.
+    void diffOfMapBlocks()
+    {
+        TestPatch test;
+        const QByteArray a = QByteArray(196, 'a') + QByteArray(196, 'b') + QByteArray(100, 'p');
+        const QByteArray b = QByteArray(196, 'a') + QByteArray(196, 'B') + QByteArray(196, 'c') + "p";
+        for (const auto& [side, bytes] : {std::pair{"a", a}, std::pair{"b", b}}) {
+            QDir(test.Folder()).mkpath(side);
+            test.WriteFile(QString(side) + "/map0.mul", bytes);
+        }
+        const ProcessRun run = Cli({"diff", "a", "b", "--save", "d.muo"}, test.Folder());
+        QCOMPARE(run.code, 1);
+        QCOMPARE(BlockLines(run), QStringList({"Map\t1\tchanged\tdata\tsize 196 -> 196",
+                                               "Map\t2\tadded\tsize 196\textra FFFFFFFF"}));
+        QCOMPARE(Cli({"diff", "a/map0.mul", "b/map0.mul"}, test.Folder()).out, run.out);
+        const ProcessRun saved = Cli({"diff", "a", "d.muo", "--kind", "Map"}, test.Folder());
+        QCOMPARE(BlockLines(saved).mid(0, 2), QStringList({"Map\t0\tremoved\tsize 196\textra FFFFFFFF",
+                                                            "Map\t1\tchanged\tdata\tsize 196 -> 196"}));
+    }
+
     void diffNamesAKindItCannotCompare()
     {
         TestPatch test;
