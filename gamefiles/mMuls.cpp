@@ -465,6 +465,16 @@ void CountFixedBlocks(qint64 size, quint8 FileID, Census& census)
 
 } // namespace
 
+qint64 TiledataBlocksIn(qint64 fileSize)
+{
+    const bool newer = IsNewerTiledata(fileSize);
+    const qint64 landSize = newer ? kNewerLandGroupSize : kLandGroupSize;
+    const qint64 staticSize = newer ? kNewerStaticGroupSize : kStaticGroupSize;
+    const qint64 landPart = kTiledataGroupsPerPart * landSize;
+    if (fileSize < landPart) return fileSize / landSize;
+    return kTiledataGroupsPerPart + (fileSize - landPart) / staticSize;
+}
+
 Status TakeCensus(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, Census& census)
 {
     const QString proc = QStringLiteral("mMuls.TakeCensus");

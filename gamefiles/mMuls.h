@@ -60,6 +60,12 @@ Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint
 // tiledata from verdata.mul only in the older one.
 Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo);
 
+// The tiledata blocks a file of that size holds for the clients: its land
+// groups (512 in a whole file), then 512 + its whole static groups, counted
+// in the layout whose group sizes the file fits (the newer one only where
+// the older does not fit).
+qint64 TiledataBlocksIn(qint64 fileSize);
+
 // What a kind's MUL (with its index, where the kind has one) holds, counted
 // by the import's rules.
 struct Census {

@@ -3,6 +3,7 @@
 #include "core/FileTypes.h"
 #include "gamefiles/cMUL.h"
 #include "gamefiles/cVerdata.h"
+#include "gamefiles/mGameBlocks.h"
 #include "gamefiles/mHues.h"
 #include "gamefiles/mMuls.h"
 #include "support/Failure.h"
@@ -97,27 +98,6 @@ class Tally
     QStringList m_keys;
 };
 
-// The game's own files that bound the block numbers a client can take.
-struct GameLimit {
-    qint32 fileId;
-    const char* file;
-    qint64 recordSize;
-    const char* records;
-};
-const GameLimit kGameLimits[] = {
-    {FileId::Art, "artidx.mul", cMUL::kIndexRecordSize, "records"},
-    {FileId::Gumps, "gumpidx.mul", cMUL::kIndexRecordSize, "records"},
-    {FileId::Multis, "multi.idx", cMUL::kIndexRecordSize, "records"},
-    {FileId::Hues, "hues.mul", mHues::kGroupSize, "groups"},
-};
-
-// A file of the game's folder, its name in any case as Windows folders have it.
-QString FindInFolder(const QString& folder, const QString& name)
-{
-    const QStringList found = QDir(folder).entryList({name}, QDir::Files);
-    return found.isEmpty() ? QString() : QDir(folder).filePath(found.first());
-}
-
 class Checker
 {
   public:
@@ -131,17 +111,10 @@ class Checker
     void ReadGameLimits(const QString& gameFolder)
     {
         if (gameFolder.isEmpty()) return;
-        for (const GameLimit& limit : kGameLimits) {
-            const QString name = QString::fromLatin1(limit.file);
-            const QString file = FindInFolder(gameFolder, name);
-            if (file.isEmpty()) {
-                m_findings.notChecked
-                    << QStringLiteral("no %1 in %2: %3 block numbers not checked")
-                           .arg(name, QDir::toNativeSeparators(gameFolder), KindName(limit.fileId));
-                continue;
-            }
-            m_limits.push_back({&limit, QFileInfo(file).size() / limit.recordSize, Tally()});
-        }
+        m_game = mGameBlocks::Read(gameFolder);
+        m_findings.notChecked << m_game.notChecked;
+        for (const mGameBlocks::KindBlocks& kind : m_game.kinds)
+            m_beyond[kind.fileId];
     }
 
     void Run()
@@ -158,12 +131,6 @@ class Checker
     }
 
   private:
-    struct Limit {
-        const GameLimit* limit;
-        qint64 count;
-        Tally beyond;
-    };
-
     void Check(const cVerdata::RawEntry& entry)
     {
         if (entry.length <= 0) {
@@ -176,9 +143,9 @@ class Checker
         }
         CheckKind(entry);
         if (!ClientsRead(entry.fileId)) m_unread[TalliedKind(entry.fileId)].Add(entry.fileId, entry.block);
-        for (Limit& limit : m_limits)
-            if (entry.fileId == limit.limit->fileId && quint32(entry.block) >= limit.count)
-                limit.beyond.Add(entry.fileId, entry.block);
+        // The clients read block numbers unsigned.
+        if (!m_game.Takes(entry.fileId, quint32(entry.block)))
+            m_beyond[entry.fileId].Add(entry.fileId, entry.block);
     }
 
     // A position is read unsigned, so a negative one lies past the end too.
@@ -197,10 +164,11 @@ class Checker
         }
         if (entry.fileId == FileId::Hues && hasData && entry.length != mHues::kBlockSize)
             m_huesSize.Add(entry.fileId, entry.block);
+        // The clients read a gump's width and height as unsigned 16-bit.
         if (entry.fileId == FileId::Gumps) {
-            const qint16 width = qint16(quint32(entry.extra) >> 16);
-            const qint16 height = qint16(quint32(entry.extra) & 0xFFFF);
-            if (width <= 0 || height <= 0) m_gumpExtras.Add(entry.fileId, entry.block);
+            const quint16 width = quint16(quint32(entry.extra) >> 16);
+            const quint16 height = quint16(quint32(entry.extra) & 0xFFFF);
+            if (width == 0 || height == 0) m_gumpExtras.Add(entry.fileId, entry.block);
         }
     }
 
@@ -257,25 +225,24 @@ class Checker
         m_tiledataSize.AddLine(lines, QStringLiteral("tiledata blocks not of 836 bytes (blocks 0x0-0x1FF) or "
                                                      "1188 bytes (0x200-0x3FF)"));
         m_huesSize.AddLine(lines, QStringLiteral("hues blocks not of 1220 bytes"));
-        m_gumpExtras.AddLine(lines, QStringLiteral("gump extras with a width or height of 0 or less"));
+        m_gumpExtras.AddLine(lines, QStringLiteral("gump extras with a width or height of 0"));
         for (const auto& [kind, tally] : m_unread)
             tally.AddLine(lines, kind == kNoKind
                                      ? QStringLiteral("entries of FileIDs outside 0 to 255, which name no kind")
                                      : QStringLiteral("%1 entries, a kind no known client reads from verdata")
                                            .arg(KindName(kind)));
-        for (const Limit& limit : m_limits)
-            limit.beyond.AddLine(lines, QStringLiteral("%1 blocks at or past the game's %2 %3 of %4")
-                                            .arg(KindName(limit.limit->fileId))
-                                            .arg(limit.count)
-                                            .arg(QString::fromLatin1(limit.limit->records),
-                                                 QString::fromLatin1(limit.limit->file)));
+        for (const auto& [fileId, tally] : m_beyond)
+            tally.AddLine(lines,
+                          QStringLiteral("%1 blocks no client of the game's folder takes, at or past its %2")
+                              .arg(KindName(fileId), m_game.Of(fileId)->what));
     }
 
     cVerdata& m_verdata;
     qint64 m_fileSize;
     qint64 m_tableEnd = 0;
     Findings& m_findings;
-    std::vector<Limit> m_limits;
+    mGameBlocks::GameBlocks m_game;
+    std::map<qint32, Tally> m_beyond; // per kind the game's folder counts
     Tally m_disagree, m_identical, m_pastEnd, m_inTable, m_tiledataSize, m_huesSize, m_gumpExtras;
     std::map<qint32, Tally> m_withoutData, m_unread;
     QByteArray m_first, m_second;

@@ -9,11 +9,13 @@
 // - data past the end of the file or inside the entry table;
 // - tiledata groups of other sizes than 836 bytes (blocks 0..511) and 1188
 //   bytes (512..1023), hues blocks of other sizes than 1220 bytes;
-// - gump extras (width << 16 | height) with a width or height of 0 or less;
+// - gump extras (width << 16 | height, each unsigned) with a width or
+//   height of 0;
 // - kinds that no known client reads from verdata.mul at all;
-// - with the game's folder: Art, Gumps and Multis blocks at or past the
-//   game's own index records, hues past its groups (a client crashes on a
-//   gump number its gumpidx.mul does not have).
+// - with the game's folder: blocks of every kind the clients read at or past
+//   what the game's own files hold (mGameBlocks; a client aborts on a Map
+//   block past its map, another crashes on a gump number its gumpidx.mul
+//   does not have).
 
 #include <QString>
 #include <QStringList>

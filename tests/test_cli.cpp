@@ -55,7 +55,7 @@ QByteArray Verdata(const QList<Entry>& entries)
 }
 
 // A Wine prefix whose registry names the game's folder UO on drive C:,
-// which holds an artidx.mul of one record; the folder as the registry
+// which holds an art.mul and an artidx.mul of one record; the folder as the registry
 // leads to it.
 QString WineGameFolder(const TestPatch& patch)
 {
@@ -63,6 +63,7 @@ QString WineGameFolder(const TestPatch& patch)
     prefix.mkpath("drive_c/UO");
     prefix.mkpath("dosdevices");
     QFile::link("../drive_c", prefix.filePath("dosdevices/c:"));
+    patch.WriteFile("wine/drive_c/UO/art.mul", {});
     patch.WriteFile("wine/drive_c/UO/artidx.mul", QByteArray(12, '\0'));
     patch.WriteFile("wine/system.reg", "WINE REGISTRY Version 2\n\n"
                                        "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n"
@@ -375,8 +376,7 @@ class CliTest : public QObject
                  QStringLiteral("duplicate keys on which first-wins and last-wins readers disagree: 1 "
                                 "(Art 0x1)\n"
                                 "Gumps entries without data: 1 (Gumps 0x3)\n"
-                                "gump extras with a width or height of 0 or less: 2 (Gumps 0x2, Gumps "
-                                "0x3)\n"));
+                                "gump extras with a width or height of 0: 2 (Gumps 0x2, Gumps 0x3)\n"));
 
         QCOMPARE(Cli({"install", "p.muo", "--dir", ".", "--compact"}, patch.Folder()).code, 0);
         QCOMPARE(patch.ReadFile("verdata.bak"), old);
@@ -421,17 +421,16 @@ class CliTest : public QObject
             << "mendkit-cli: verdata.mul: cannot be read (the file has no entry count)\n";
         QTest::newRow("no file") << QByteArray() << false << QStringList() << 2 << ""
                                  << "mendkit-cli: verdata.mul: no such file\n";
+        const QString lacking =
+            " has no file of Map, Statics, %1Anim, Sound, Texmaps, Gumps, Multis, Skills, Tiledata, Hues, "
+            "Light: their block numbers are not checked\n";
         QTest::newRow("the game of the Wine prefix")
             << inGame << true << QStringList() << 1
-            << "Art blocks at or past the game's 1 records of artidx.mul: 1 (Art 0x1)\n"
-            << "no gumpidx.mul in WINE: Gumps block numbers not checked\n"
-               "no multi.idx in WINE: Multis block numbers not checked\n"
-               "no hues.mul in WINE: Hues block numbers not checked\n";
+            << "Art blocks no client of the game's folder takes, at or past its 1 record of artidx.mul: 1 "
+               "(Art 0x1)\n"
+            << "WINE" + lacking.arg("");
         QTest::newRow("a game folder given") << inGame << true << QStringList{"--game", "."} << 0 << ""
-                                             << "no artidx.mul in .: Art block numbers not checked\n"
-                                                "no gumpidx.mul in .: Gumps block numbers not checked\n"
-                                                "no multi.idx in .: Multis block numbers not checked\n"
-                                                "no hues.mul in .: Hues block numbers not checked\n";
+                                             << "." + lacking.arg("Art, ");
         QTest::newRow("no such game folder") << inGame << false << QStringList{"--game", "none"} << 2 << ""
                                              << "mendkit-cli: none: no such folder\n";
     }

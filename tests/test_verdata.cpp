@@ -174,6 +174,34 @@ enum class Injection {
     OldNegativeFileID
 };
 
+// A game folder of the MUL forms with a few blocks of every kind the clients
+// read from verdata.mul: 3 map blocks (and 10 bytes), 3 statics, 2 art, 2
+// anim, 2 sound, 2 texmaps, 3 gump (and 5 bytes), 1 multi, 2 skills and 2
+// light records, 512 + 2 tiledata groups, 1 hues group (and 100 bytes).
+void WriteGameFolder(const TestPatch& patch, const QString& folder)
+{
+    QDir(patch.Folder()).mkdir(folder);
+    const auto write = [&](const char* name, qint64 size) {
+        patch.WriteFile(folder + '/' + name, QByteArray(size, '\0'));
+    };
+    write("map0.mul", 3 * 196 + 10);
+    write("tiledata.mul", 512 * 836 + 2 * 1188);
+    write("hues.mul", 708 + 100);
+    const struct {
+        const char* data;
+        const char* index; // Windows folders keep any case
+        qint64 records;
+    } indexed[] = {{"statics0.mul", "staidx0.mul", 3}, {"art.mul", "artidx.mul", 2},
+                   {"anim.mul", "anim.idx", 2},        {"sound.mul", "soundidx.mul", 2},
+                   {"texmaps.mul", "texidx.mul", 2},   {"gumpart.mul", "GumpIdx.MUL", 3},
+                   {"multi.mul", "multi.idx", 1},      {"skills.mul", "skills.idx", 2},
+                   {"light.mul", "lightidx.mul", 2}};
+    for (const auto& kind : indexed) {
+        write(kind.data, 0);
+        write(kind.index, kind.records * 12 + (QByteArray(kind.index) == "GumpIdx.MUL" ? 5 : 0));
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Injection)
@@ -944,8 +972,7 @@ void TestVerdata::compactRefusesItsHelpersNames()
 void TestVerdata::verifyFindings_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<bool>(
-        "withGame"); // the game folder of the test: 2 art, 3 gump, 1 multi records, 1 hues group
+    QTest::addColumn<bool>("withGame"); // the game folder of WriteGameFolder
     QTest::addColumn<QStringList>("lines");
 
     const Fixture clean = Fixture()
@@ -955,13 +982,43 @@ void TestVerdata::verifyFindings_data()
                               .Add(30, 1023, 0, Bytes('s', 1188))
                               .Add(32, 0, 0, Bytes('h', 1220));
     QTest::newRow("clean") << clean.Bytes() << false << QStringList();
-    QTest::newRow("clean within the game's counts") << Fixture()
-                                                           .Add(4, 1, 0, "art")
-                                                           .Add(12, 2, 0x00010001, "g")
-                                                           .Add(14, 0, 0, "m")
-                                                           .Add(32, 0, 0, Bytes('h', 1220))
-                                                           .Bytes()
-                                                    << true << QStringList();
+    Fixture within, past;
+    const struct {
+        qint32 fileId;
+        qint32 held; // the game's blocks
+    } kinds[] = {{0, 3},  {2, 3},  {4, 2},  {6, 2},    {8, 2},  {10, 2},
+                 {12, 3}, {14, 1}, {16, 2}, {30, 514}, {32, 1}, {128, 2}};
+    QStringList beyond;
+    for (const auto& kind : kinds) {
+        const QByteArray data = kind.fileId == 30   ? Bytes('s', 1188)
+                                : kind.fileId == 32 ? Bytes('h', 1220)
+                                                    : "x";
+        const qint32 extra = kind.fileId == 12 ? 0x00010001 : 0;
+        within.Add(kind.fileId, kind.held - 1, extra, data);
+        past.Add(kind.fileId, kind.held, extra, data);
+    }
+    past.Add(4, -1, 0, "negative");
+    QTest::newRow("clean within the game's counts")
+        << within.Bytes() << true
+        << QStringList{"Sound entries, a kind no known client reads from verdata: 1 (Sound 0x1)",
+                       "Light entries, a kind no known client reads from verdata: 1 (Light 0x1)"};
+    const QString noClient = QStringLiteral(" blocks no client of the game's folder takes, at or past its ");
+    QTest::newRow("past the game's counts")
+        << past.Bytes() << true
+        << QStringList{"Sound entries, a kind no known client reads from verdata: 1 (Sound 0x2)",
+                       "Light entries, a kind no known client reads from verdata: 1 (Light 0x2)",
+                       "Map" + noClient + "3 blocks of map0.mul: 1 (Map 0x3)",
+                       "Statics" + noClient + "3 records of staidx0.mul: 1 (Statics 0x3)",
+                       "Art" + noClient + "2 records of artidx.mul: 2 (Art 0x2, Art 0xFFFFFFFF)",
+                       "Anim" + noClient + "2 records of anim.idx: 1 (Anim 0x2)",
+                       "Sound" + noClient + "2 records of soundidx.mul: 1 (Sound 0x2)",
+                       "Texmaps" + noClient + "2 records of texidx.mul: 1 (Texmaps 0x2)",
+                       "Gumps" + noClient + "3 records of GumpIdx.MUL: 1 (Gumps 0x3)",
+                       "Multis" + noClient + "1 record of multi.idx: 1 (Multis 0x1)",
+                       "Skills" + noClient + "2 records of skills.idx: 1 (Skills 0x2)",
+                       "Tiledata" + noClient + "514 groups of tiledata.mul: 1 (Tiledata 0x202)",
+                       "Hues" + noClient + "1 group of hues.mul: 1 (Hues 0x1)",
+                       "Light" + noClient + "2 records of lightidx.mul: 1 (Light 0x2)"};
     QTest::newRow("duplicates, readers disagree")
         << Fixture().Add(4, 1, 0, "old").Add(8, 1, 0, "s").Add(4, 1, 0, "new").Bytes() << false
         << QStringList{"duplicate keys on which first-wins and last-wins readers disagree: 1 (Art 0x1)",
@@ -1000,16 +1057,17 @@ void TestVerdata::verifyFindings_data()
                        "(Tiledata 0x0, Tiledata 0x200, Tiledata 0x3)"};
     QTest::newRow("hues of the wrong size") << Fixture().Add(32, 1, 0, Bytes('h', 708)).Bytes() << false
                                             << QStringList{"hues blocks not of 1220 bytes: 1 (Hues 0x1)"};
-    QTest::newRow("gump extras")
-        << Fixture()
-               .Add(12, 1, 0x00100000, "no height")
-               .Add(12, 2, -1, "both -1")
-               .Add(12, 3, qint32(0x80000010), "negative width")
-               .Add(12, 4, 0x00010001, "1 x 1")
-               .Bytes()
-        << false
-        << QStringList{
-               "gump extras with a width or height of 0 or less: 3 (Gumps 0x1, Gumps 0x2, Gumps 0x3)"};
+    QTest::newRow("gump extras") << Fixture()
+                                        .Add(12, 1, 0x00100000, "no height")
+                                        .Add(12, 2, 0x00000010, "no width")
+                                        .Add(12, 3, -1, "65535 x 65535")
+                                        .Add(12, 4, qint32(0x80000010), "32768 wide")
+                                        .Add(12, 5, 0x00108000, "32768 high")
+                                        .Add(12, 6, 0x00010001, "1 x 1")
+                                        .Bytes()
+                                 << false
+                                 << QStringList{
+                                        "gump extras with a width or height of 0: 2 (Gumps 0x1, Gumps 0x2)"};
     QTest::newRow("kinds no client reads")
         << Fixture()
                .Add(31, 1, 0, "a")
@@ -1023,21 +1081,6 @@ void TestVerdata::verifyFindings_data()
                        "Light entries, a kind no known client reads from verdata: 1 (Light 0x2)",
                        "Radarcol entries, a kind no known client reads from verdata: 1 (Radarcol 0x3)",
                        "entries of FileIDs outside 0 to 255, which name no kind: 1 (FileID 300 0x4)"};
-    QTest::newRow("past the game's counts")
-        << Fixture()
-               .Add(4, 1, 0, "in")
-               .Add(4, 2, 0, "past")
-               .Add(12, 3, 0x00010001, "past")
-               .Add(12, -1, 0x00010001, "negative")
-               .Add(14, 1, 0, "past")
-               .Add(32, 1, 0, Bytes('h', 1220))
-               .Bytes()
-        << true
-        << QStringList{
-               "Art blocks at or past the game's 2 records of artidx.mul: 1 (Art 0x2)",
-               "Gumps blocks at or past the game's 3 records of gumpidx.mul: 2 (Gumps 0x3, Gumps 0xFFFFFFFF)",
-               "Multis blocks at or past the game's 1 records of multi.idx: 1 (Multis 0x1)",
-               "Hues blocks at or past the game's 1 groups of hues.mul: 1 (Hues 0x1)"};
 }
 
 void TestVerdata::verifyFindings()
@@ -1049,12 +1092,8 @@ void TestVerdata::verifyFindings()
     patch.WriteFile("verdata.mul", file);
     QString game;
     if (withGame) {
-        QDir(patch.Folder()).mkdir("game");
+        WriteGameFolder(patch, "game");
         game = patch.Path("game");
-        patch.WriteFile("game/artidx.mul", QByteArray(2 * 12, '\0'));
-        patch.WriteFile("game/GumpIdx.MUL", QByteArray(3 * 12 + 5, '\0')); // Windows folders keep any case
-        patch.WriteFile("game/multi.idx", QByteArray(12, '\0'));
-        patch.WriteFile("game/hues.mul", QByteArray(708 + 100, '\0'));
     }
     const mVerify::Findings findings = mVerify::Verify(patch.Path("verdata.mul"), game);
     QVERIFY(findings.readable);
@@ -1081,9 +1120,10 @@ void TestVerdata::verifyCounts()
     QCOMPARE(findings.entries, 6);
     QCOMPARE(findings.duplicates, 3);
     QCOMPARE(findings.withoutData, 2);
-    QCOMPARE(findings.notChecked.size(), 4);
-    QVERIFY2(findings.notChecked[1].startsWith("no gumpidx.mul in "), qPrintable(findings.notChecked[1]));
-    QVERIFY(findings.notChecked[1].endsWith(": Gumps block numbers not checked"));
+    QCOMPARE(findings.notChecked,
+             QStringList{QDir::toNativeSeparators(patch.Path("empty")) +
+                         " has no file of Map, Statics, Art, Anim, Sound, Texmaps, Gumps, Multis, Skills, "
+                         "Tiledata, Hues, Light: their block numbers are not checked"});
 }
 
 void TestVerdata::verifyUnreadable_data()
@@ -1150,10 +1190,9 @@ void TestVerdata::installKeepsAnEarlierGeneration()
     }
     QCOMPARE(dated.size(), 1);
     QCOMPARE(patch.ReadFile(dated[0]), earlier);
-    QCOMPARE(
-        patch.ui.messages,
-        QStringList{"An earlier run kept the verdata.mul it replaced as verdata.bak.new. It is now " +
-                    dated[0] + "."});
+    QCOMPARE(patch.ui.messages,
+             QStringList{"An earlier run kept the verdata.mul it replaced as verdata.bak.new. It is now " +
+                         dated[0] + "."});
 }
 
 void TestVerdata::installKeepsThePermissions_data()
