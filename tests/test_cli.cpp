@@ -55,8 +55,8 @@ QByteArray Verdata(const QList<Entry>& entries)
 }
 
 // A Wine prefix whose registry names the game's folder UO on drive C:,
-// which holds an art.mul and an artidx.mul of one record; the folder as the registry
-// leads to it.
+// which holds an art.mul and an artidx.mul of one record; the folder as the
+// registry leads to it.
 QString WineGameFolder(const TestPatch& patch)
 {
     QDir prefix(patch.Path("wine"));
