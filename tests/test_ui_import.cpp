@@ -506,12 +506,13 @@ class ImportExportTest : public QObject
         // finds in it.
         const QString folder = QDir::toNativeSeparators(patch.Folder());
         QCOMPARE(patch.ui.messages.size(), 1);
-        QCOMPARE(patch.ui.messages.first(),
-                 "2 blocks installed into " + folder + "verdata.mul.\r\nThe previous verdata.mul is kept as " +
-                     folder + "verdata.bak.\r\nThe verdata.mul as it was before the first install is kept as " +
-                     folder +
-                     "verdata.mul.orig.\r\n\r\nThe check of the new file found:\r\ngump extras with a width or "
-                     "height of 0 or less: 1 (Gumps 0x2)");
+        QCOMPARE(
+            patch.ui.messages.first(),
+            "2 blocks installed into " + folder + "verdata.mul.\r\nThe previous verdata.mul is kept as " +
+                folder + "verdata.bak.\r\nThe verdata.mul as it was before the first install is kept as " +
+                folder +
+                "verdata.mul.orig.\r\n\r\nThe check of the new file found:\r\ngump extras with a width or "
+                "height of 0: 1 (Gumps 0x2)");
         QCOMPARE(patch.ReadFile(QStringLiteral("verdata.bak")), VerdataBytes({{FileId::Art, 9, "old"}}));
         QCOMPARE(patch.ReadFile(QStringLiteral("verdata.mul.orig")), VerdataBytes({{FileId::Art, 9, "old"}}));
         QVERIFY(!dialog.isVisible());
@@ -615,9 +616,8 @@ class ImportExportTest : public QObject
             dialog.txtFolder->setText(game);
             patch.ui.answers = {UserInterface::Answer::No};
             dialog.cmdExport_Click();
-            QCOMPARE(patch.ui.questions,
-                     QStringList{"There is no verdata.mul in " + game +
-                                 ".\r\nMake one that holds the patch alone?"});
+            QCOMPARE(patch.ui.questions, QStringList{"There is no verdata.mul in " + game +
+                                                     ".\r\nMake one that holds the patch alone?"});
             QVERIFY(dialog.isVisible());
             QVERIFY(QDir(game).isEmpty());
             patch.ui.answers = {UserInterface::Answer::Yes};
@@ -630,8 +630,7 @@ class ImportExportTest : public QObject
         installed.cClose();
         QCOMPARE(patch.ReadFile("game/verdata.mul.orig"), QByteArray(4, '\0'));
         QCOMPARE(patch.ui.messages.size(), 1);
-        QVERIFY2(patch.ui.messages.first().startsWith("1 block installed into " + game +
-                                                      QDir::separator() +
+        QVERIFY2(patch.ui.messages.first().startsWith("1 block installed into " + game + QDir::separator() +
                                                       "verdata.mul.\r\nThere was no verdata.mul before; "),
                  qPrintable(patch.ui.messages.first()));
         frmExport dialog(window);
