@@ -156,6 +156,7 @@ void WriteElsewhere(const Writers& writers, const QString& outFolder)
         Fail(QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(outFolder)));
     for (const auto& writer : writers)
         writer->Write();
+    mApplyFiles::SyncFolderOrFail(outFolder);
 }
 
 bool SameFolder(const QString& a, const QString& b)
@@ -187,12 +188,15 @@ Outcome Apply(Patch& patch, const QString& gameFolder, const QString& outFolder)
         outcome.status = Status::Failed(ApplyProc(), lock.Refusal());
         return outcome;
     }
+    QList<int> kinds;
     outcome.status = FailurePath(ApplyProc(), [&] {
         PutRight(gameFolder);
         const mApplyFiles::Place place{gameFolder, outFolder};
         Writers writers;
-        for (const PlannedFile& target : PlanOrFail(patch, gameFolder))
+        for (const PlannedFile& target : PlanOrFail(patch, gameFolder)) {
             writers.push_back(WriterFor(patch, target, place));
+            kinds << target.fileId;
+        }
         for (const auto& writer : writers)
             writer->Check();
         if (place.InPlace())
@@ -205,7 +209,7 @@ Outcome Apply(Patch& patch, const QString& gameFolder, const QString& outFolder)
         }
     });
     if (outcome.status)
-        outcome.findings = mGameVerify::VerifyFolder(outFolder.isEmpty() ? gameFolder : outFolder, outcome.files).lines;
+        outcome.findings = mGameVerify::VerifyKinds(outFolder.isEmpty() ? gameFolder : outFolder, kinds).lines;
     return outcome;
 }
 

@@ -130,7 +130,6 @@ class ContainerWriter : public mApplyFiles::FileWriter
         mApplyFiles::Reached(QStringLiteral("written ") + m_name);
         m_old.close();
         mApplyFiles::PutInPlace(fresh.fileName(), target);
-        mApplyFiles::SyncFolderOf(target);
     }
 
     QStringList Files() const override { return {m_name}; }

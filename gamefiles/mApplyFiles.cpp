@@ -100,10 +100,9 @@ void PutInPlace(const QString& temporary, const QString& target)
     if (!failure.isEmpty()) Fail(failure);
 }
 
-void SyncFolderOf(const QString& file)
+void SyncFolderOrFail(const QString& folder)
 {
     QString reason;
-    const QString folder = QFileInfo(file).absolutePath();
     if (!SyncFolder(folder, &reason))
         Fail(QStringLiteral("cannot put the folder %1 on disk: %2").arg(Shown(folder), reason));
 }

@@ -11,8 +11,10 @@
 //             written; changes nothing
 //   Prepare   in place only: keeps in the restore point how each of its
 //             files is put back
-//   Write     writes; in another folder, each file under a temporary name
-//             that is renamed into place once it is complete and on disk
+//   Write     writes; each file it replaces (all of them, in another folder)
+//             under a temporary name that is renamed into place once it is
+//             complete and on disk. The caller puts the folder's new names
+//             on disk once all writers are done.
 
 #include <QFile>
 #include <QString>
@@ -69,8 +71,8 @@ void FinishFile(BufferedWriter& writer, QFile& file);
 void SyncAndClose(QFile& file);
 // Renames the complete temporary file over target.
 void PutInPlace(const QString& temporary, const QString& target);
-// After the renames: the folder's names on disk.
-void SyncFolderOf(const QString& file);
+// After renames: the folder's names on disk.
+void SyncFolderOrFail(const QString& folder);
 
 [[noreturn]] void WriteFailed(const QFile& file, const QString& reason);
 

@@ -111,10 +111,7 @@ class FixedWriter : public mApplyFiles::FileWriter
         }
         WriteChanges(*target);
         mApplyFiles::SyncAndClose(*target);
-        if (!m_place.InPlace()) {
-            mApplyFiles::PutInPlace(out.fileName(), m_place.Target(m_mulName));
-            mApplyFiles::SyncFolderOf(m_place.Target(m_mulName));
-        }
+        if (!m_place.InPlace()) mApplyFiles::PutInPlace(out.fileName(), m_place.Target(m_mulName));
     }
 
     QStringList Files() const override { return {m_mulName}; }

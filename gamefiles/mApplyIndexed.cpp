@@ -80,7 +80,6 @@ class IndexedWriter : public mApplyFiles::FileWriter
         m_index.close();
         WriteIndex();
         if (!m_place.InPlace()) mApplyFiles::PutInPlace(out.fileName(), m_place.Target(m_mulName));
-        mApplyFiles::SyncFolderOf(m_place.Target(m_indexName));
     }
 
     QStringList Files() const override { return {m_mulName, m_indexName}; }

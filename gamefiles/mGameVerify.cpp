@@ -91,7 +91,8 @@ void CheckIndexed(const QString& mulName, const QString& indexName, QStringList&
         else
             blocks.push_back({offset, length, number});
     }
-    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
+    // Game files keep their blocks mostly in block order: a merge sort runs through them.
+    std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
         return a.offset < b.offset || (a.offset == b.offset && a.length < b.length);
     });
     qint64 reach = 0;
@@ -195,16 +196,7 @@ mGameFolder::KindFile FileToCheck(int fileId, const QString& folder, int number)
     return file;
 }
 
-bool Wanted(const mGameFolder::KindFile& file, const QStringList& only)
-{
-    if (only.isEmpty()) return true;
-    return only.contains(NameOf(file.data), Qt::CaseInsensitive) ||
-           (!file.index.isEmpty() && only.contains(NameOf(file.index), Qt::CaseInsensitive));
-}
-
-} // namespace
-
-Findings VerifyFolder(const QString& folder, const QStringList& only)
+Findings Verify(const QString& folder, const QList<int>& fileIds, bool everyNumber)
 {
     Findings findings;
     if (!QFileInfo(folder).isDir()) {
@@ -212,11 +204,10 @@ Findings VerifyFolder(const QString& folder, const QStringList& only)
         return findings;
     }
     findings.readable = true;
-    for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
-        if (FileTypes[size_t(fileId)].Name.isEmpty()) continue;
-        for (int number = 0; number < NumbersOf(fileId); ++number) {
+    for (const int fileId : fileIds) {
+        for (int number = 0; number < (everyNumber ? NumbersOf(fileId) : 1); ++number) {
             const mGameFolder::KindFile file = FileToCheck(fileId, folder, number);
-            if (file.form == mGameFolder::Form::Missing || !Wanted(file, only)) continue;
+            if (file.form == mGameFolder::Form::Missing) continue;
             findings.checked << NameOf(file.data);
             switch (file.form) {
             case mGameFolder::Form::Container:
@@ -235,6 +226,21 @@ Findings VerifyFolder(const QString& folder, const QStringList& only)
         }
     }
     return findings;
+}
+
+} // namespace
+
+Findings VerifyFolder(const QString& folder)
+{
+    QList<int> kinds;
+    for (int fileId = 0; fileId < kFileIdCount; ++fileId)
+        if (!FileTypes[size_t(fileId)].Name.isEmpty()) kinds << fileId;
+    return Verify(folder, kinds, true);
+}
+
+Findings VerifyKinds(const QString& folder, const QList<int>& fileIds)
+{
+    return Verify(folder, fileIds, false);
 }
 
 } // namespace mGameVerify

@@ -30,8 +30,10 @@ struct Findings {
     QStringList lines;     // one line per finding: the file, what, how many, the first few places
 };
 
-// only: names of files to check (those an apply wrote); empty: every file
-// the clients read.
-Findings VerifyFolder(const QString& folder, const QStringList& only = QStringList());
+// Every file the clients read in folder.
+Findings VerifyFolder(const QString& folder);
+// Only the files of these kinds (the first map's, statics' and animation
+// file's): those an apply wrote.
+Findings VerifyKinds(const QString& folder, const QList<int>& fileIds);
 
 } // namespace mGameVerify

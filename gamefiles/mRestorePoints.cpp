@@ -37,12 +37,6 @@ std::filesystem::path FileSystemPath(const QString& name)
 #endif
 }
 
-void SyncFolderOrFail(const QString& folder)
-{
-    QString reason;
-    if (!SyncFolder(folder, &reason))
-        Fail(QStringLiteral("cannot put the folder %1 on disk: %2").arg(QDir::toNativeSeparators(folder), reason));
-}
 
 void SyncOrFail(QFile& file)
 {
@@ -105,7 +99,7 @@ void WriteState(const QString& folder, const QString& state, const QDateTime& ma
     SyncOrFail(file);
     file.close();
     RenameOrFail(fresh, name);
-    SyncFolderOrFail(folder);
+    mApplyFiles::SyncFolderOrFail(folder);
 }
 
 RestorePoint::Kept::How HowOf(const QString& text)
@@ -240,7 +234,7 @@ void PutBackFiles(const QString& gameFolder, const Point& point)
         if (!file->temporary.isEmpty()) QFile::remove(game.filePath(file->temporary));
         mApplyFiles::Reached(QStringLiteral("put back ") + file->name);
     }
-    SyncFolderOrFail(gameFolder);
+    mApplyFiles::SyncFolderOrFail(gameFolder);
 }
 
 // The points' folder goes with its last point.
@@ -250,9 +244,9 @@ void RemovePoint(const QString& gameFolder, const Point& point)
         Fail(QStringLiteral("cannot remove %1").arg(QDir::toNativeSeparators(point.folder)));
     const QString points = PointsFolder(gameFolder);
     if (QDir(gameFolder).rmdir(QLatin1String(kFolderName)))
-        SyncFolderOrFail(gameFolder);
+        mApplyFiles::SyncFolderOrFail(gameFolder);
     else
-        SyncFolderOrFail(points);
+        mApplyFiles::SyncFolderOrFail(points);
 }
 
 QString FileList(const std::vector<RestorePoint::Kept>& kept)
@@ -283,6 +277,7 @@ RestorePoint::RestorePoint(const QString& gameFolder, const QString& folder)
 RestorePoint RestorePoint::Begin(const QString& gameFolder)
 {
     const QString points = PointsFolder(gameFolder);
+    const bool first = !QFileInfo(points).isDir();
     if (!QDir().mkpath(points))
         Fail(QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(points)));
     const std::vector<Point> existing = ReadPoints(gameFolder);
@@ -290,8 +285,8 @@ RestorePoint RestorePoint::Begin(const QString& gameFolder)
     const QString folder = QDir(points).filePath(QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')));
     if (!QDir().mkdir(folder))
         Fail(QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(folder)));
-    SyncFolderOrFail(points);
-    SyncFolderOrFail(gameFolder);
+    mApplyFiles::SyncFolderOrFail(points);
+    if (first) mApplyFiles::SyncFolderOrFail(gameFolder);
     return RestorePoint(gameFolder, folder);
 }
 
@@ -355,16 +350,18 @@ void RestorePoint::CloseJournal()
     m_journal.reset();
 }
 
+// The names of the kept files and journals reach the disk with the sync
+// of point.json's folder; until then the point has no point.json and
+// nothing has changed.
 void RestorePoint::Seal()
 {
     CloseJournal();
-    SyncFolderOrFail(m_folder);
     WriteState(m_folder, QStringLiteral("applying"), QDateTime::currentDateTimeUtc(), m_kept);
 }
 
 void RestorePoint::Finish()
 {
-    SyncFolderOrFail(m_gameFolder);
+    mApplyFiles::SyncFolderOrFail(m_gameFolder);
     for (Kept& kept : m_kept) {
         const QFileInfo info(QDir(m_gameFolder).filePath(kept.name));
         kept.afterSize = info.size();

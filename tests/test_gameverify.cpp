@@ -116,13 +116,13 @@ class GameVerifyTest : public QObject
         QVERIFY2(findings.lines[0].startsWith(line), qPrintable(findings.lines[0]));
     }
 
-    // After an apply only the files it wrote are checked.
-    void onlyTheNamedFilesAreChecked()
+    // After an apply only the files of its kinds are checked.
+    void onlyTheKindsNamedAreChecked()
     {
         TestPatch test;
         MakeFolder(test);
         test.WriteFile("game/map0.mul", QByteArray(5, 'm'));
-        const mGameVerify::Findings findings = mGameVerify::VerifyFolder(test.Path("game"), {"art.mul", "artidx.mul"});
+        const mGameVerify::Findings findings = mGameVerify::VerifyKinds(test.Path("game"), {FileId::Art});
         QCOMPARE(findings.checked, (QStringList{"art.mul", "artidx.mul"}));
         QCOMPARE(findings.lines, QStringList());
     }
