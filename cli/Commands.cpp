@@ -1,12 +1,12 @@
 #include "cli/Commands.h"
 #include "cli/ApplyCommands.h"
 #include "cli/Arguments.h"
-#include "cli/DiffCommand.h"
 #include "cli/ContainerFiles.h"
+#include "cli/DiffCommand.h"
 #include "cli/ExportImages.h"
 #include "cli/GameFileInfo.h"
-#include "cli/ManifestCommand.h"
 #include "cli/ImportImages.h"
+#include "cli/ManifestCommand.h"
 #include "cli/SetExtra.h"
 #include "cli/Sniffing.h"
 #include "core/BlockCommands.h"
@@ -16,6 +16,7 @@
 #include "core/cMUO.h"
 #include "core/cUOP.h"
 #include "gamefiles/cVerdata.h"
+#include "gamefiles/mGameBlocks.h"
 #include "gamefiles/mImport.h"
 #include "gamefiles/mVerdata.h"
 #include "gamefiles/mVerify.h"
@@ -336,10 +337,28 @@ QString KeptText(const mVerdata::InstallReport& report)
         .arg(ShownName(report.backup), firstState);
 }
 
+// The entries of the installed file that no client of the game takes: the
+// folder installed into is the client's, unless it holds none of the game's
+// files; then the game's folder the settings name.
+QString NoClientTakesText(const QString& installed, const QString& folder)
+{
+    mGameBlocks::GameBlocks game = mGameBlocks::Read(folder);
+    QString gameFolder = folder;
+    if (game.kinds.empty() && !UO().UO2DPath.isEmpty()) {
+        gameFolder = UO().UO2DPath;
+        game = mGameBlocks::Read(gameFolder);
+    }
+    const qint64 count = game.EntriesNoClientTakes(installed);
+    if (count == 0) return QString();
+    return QStringLiteral("; %1 no client of %2 takes (verify --game names them)")
+        .arg(Counted(count, QStringLiteral("entry"), QStringLiteral("entries")), ShownName(gameFolder));
+}
+
 int Install(const QCommandLineParser& parser, const QStringList& args)
 {
     const QString folder = DirOption(parser, FileIO().exepath);
-    if (parser.isSet(kAppend) && parser.isSet(kCompact)) Refuse(QStringLiteral("--append and --compact exclude each other"));
+    if (parser.isSet(kAppend) && parser.isSet(kCompact))
+        Refuse(QStringLiteral("--append and --compact exclude each other"));
     const auto patch = NewPatch();
     OpenPatch(*patch, args[0], true);
     mVerdata::InstallOptions options;
@@ -355,8 +374,9 @@ int Install(const QCommandLineParser& parser, const QStringList& args)
                         missing && !options.create ? QStringLiteral(" (--create makes one)") : QString()));
     for (const QString& note : mVerdata::LeftOutNotes(report))
         ShowMessage(note);
-    Out() << "installed " << BlockCount(report.blocks) << " of " << QDir::toNativeSeparators(args[0]) << " into "
-          << ShownName(report.file) << KeptText(report) << '\n';
+    Out() << "installed " << BlockCount(report.blocks) << " of " << QDir::toNativeSeparators(args[0])
+          << " into " << ShownName(report.file) << KeptText(report) << NoClientTakesText(report.file, folder)
+          << '\n';
     return 0;
 }
 

@@ -2,10 +2,12 @@
 #include "core/FileTypes.h"
 #include "gamefiles/cMUL.h"
 #include "gamefiles/cMYP.h"
+#include "gamefiles/cVerdata.h"
 #include "gamefiles/mGameFolder.h"
 #include "gamefiles/mHues.h"
 #include "gamefiles/mMuls.h"
 #include "support/Counts.h"
+#include "support/Failure.h"
 #include "support/FileResult.h"
 
 #include <QDir>
@@ -109,6 +111,22 @@ bool GameBlocks::Takes(int fileId, qint64 block) const
 {
     const KindBlocks* kind = Of(fileId);
     return !kind || (block >= 0 && block < kind->blocks);
+}
+
+qint64 GameBlocks::EntriesNoClientTakes(const QString& verdataFile) const
+{
+    if (kinds.empty()) return 0;
+    cVerdata verdata;
+    if (verdata.cOpen(verdataFile) != FileResult::Success) return 0;
+    qint64 count = 0;
+    const Status read = FailurePath(QStringLiteral("mGameBlocks.EntriesNoClientTakes"), [&] {
+        for (qint32 Index = 0; Index < verdata.cCount(); ++Index) {
+            const cVerdata::RawEntry entry = verdata.cEntry(Index);
+            count += !Takes(entry.fileId, quint32(entry.block));
+        }
+    });
+    verdata.cClose();
+    return read ? count : 0;
 }
 
 GameBlocks Read(const QString& folder)

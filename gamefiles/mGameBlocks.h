@@ -39,6 +39,10 @@ struct GameBlocks {
     // Whether a client of this folder has a place for the block: false only
     // at or past a known count.
     bool Takes(int fileId, qint64 block) const;
+    // The entries of a verdata file no client of this folder takes (block
+    // numbers read unsigned, as the clients read them); 0 for a file that
+    // cannot be read.
+    qint64 EntriesNoClientTakes(const QString& verdataFile) const;
 };
 
 GameBlocks Read(const QString& folder);

@@ -144,8 +144,7 @@ class CliTest : public QObject
         QCOMPARE(Cli({"import-dat", "p.muo", "--kind", "Art", "--dir", "in"}, patch.Folder()).code, 0);
         QCOMPARE(Cli({"delete", "p.muo", "--kind", "art", "--blocks", "6:9"}, patch.Folder()).code, 0);
         const ProcessRun list = Cli({"list", "p.muo"}, patch.Folder());
-        QCOMPARE(list.out,
-                 QStringLiteral("Art\t0\t1\t0\nArt\t1\t8\t10\nArt\t3\t4\t30\nArt\t4\t5\t40\n"));
+        QCOMPARE(list.out, QStringLiteral("Art\t0\t1\t0\nArt\t1\t8\t10\nArt\t3\t4\t30\nArt\t4\t5\t40\n"));
     }
 
     // Pictures and sounds through the same decoders as the window: a block
@@ -190,8 +189,10 @@ class CliTest : public QObject
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("exported");
-        QTest::newRow("PNG") << "export-image" << "out/4_1F.png";
-        QTest::newRow("WAV") << "export-wav" << "out/8_3.wav";
+        QTest::newRow("PNG") << "export-image"
+                             << "out/4_1F.png";
+        QTest::newRow("WAV") << "export-wav"
+                             << "out/8_3.wav";
     }
 
     void exportsReplaceALinkInTheirFolder()
@@ -246,14 +247,19 @@ class CliTest : public QObject
         patch.WriteFile("pics/notes.png", "");
         patch.WriteFile("pics/readme.txt", "not a picture's name");
 
-        const ProcessRun folder = Cli({"import-image", "p.muo", "--kind", "gumps", "--dir", "pics"}, patch.Folder());
+        const ProcessRun folder =
+            Cli({"import-image", "p.muo", "--kind", "gumps", "--dir", "pics"}, patch.Folder());
         QCOMPARE(folder.code, 1);
         QCOMPARE(folder.out, QStringLiteral("imported 2 Gumps blocks from pics\n"));
-        QCOMPARE(folder.err, QStringLiteral("mendkit-cli: C_8.png: the file is no picture Qt reads\n"
-                                            "mendkit-cli: notes.png: its name is no block number of Gumps (such as "
-                                            "1F4, 0x1F4 or C_1F4)\n"
-                                            "mendkit-cli: 2 files not imported\n"));
-        QCOMPARE(Cli({"export-image", "p.muo", "--kind", "Gumps", "--blocks", "5:6", "--dir", "out"}, patch.Folder()).code, 0);
+        QCOMPARE(folder.err,
+                 QStringLiteral("mendkit-cli: C_8.png: the file is no picture Qt reads\n"
+                                "mendkit-cli: notes.png: its name is no block number of Gumps (such as "
+                                "1F4, 0x1F4 or C_1F4)\n"
+                                "mendkit-cli: 2 files not imported\n"));
+        QCOMPARE(Cli({"export-image", "p.muo", "--kind", "Gumps", "--blocks", "5:6", "--dir", "out"},
+                     patch.Folder())
+                     .code,
+                 0);
         QImage quantised = gump;
         for (int x = 2; x < 10; ++x)
             quantised.setPixel(x, 1, qRgb(248, (x * 20 + 3) & 0xF8, 0));
@@ -268,8 +274,9 @@ class CliTest : public QObject
         patch.WriteFile("in/C_9.dat", QByteArray(16, '\0'));
         const ProcessRun dat = Cli({"import-dat", "p.muo", "--kind", "Gumps", "--dir", "in"}, patch.Folder());
         QCOMPARE(dat.code, 0);
-        QCOMPARE(dat.err, QStringLiteral("mendkit-cli: warning: Gumps block 9: the extra FFFFFFFF gives no picture "
-                                         "size; set its extra to width << 16 | height\n"));
+        QCOMPARE(dat.err,
+                 QStringLiteral("mendkit-cli: warning: Gumps block 9: the extra FFFFFFFF gives no picture "
+                                "size; set its extra to width << 16 | height\n"));
         QCOMPARE(Cli({"list", "p.muo"}, patch.Folder()).out,
                  QStringLiteral("Gumps\t5\t64\t50008\nGumps\t6\t64\tA0004\nGumps\t9\t16\tFFFFFFFF\n"));
 
@@ -471,8 +478,7 @@ class CliTest : public QObject
         QTest::newRow("dat of the map")
             << QStringList{"export-dat", "p.muo", "--kind", "Map"} << "Map blocks have no .dat files";
         QTest::newRow("install without verdata.mul")
-            << QStringList{"install", "p.muo", "--dir", "."}
-            << "There is no verdata.mul in ";
+            << QStringList{"install", "p.muo", "--dir", "."} << "There is no verdata.mul in ";
         QTest::newRow("delete from a missing patch")
             << QStringList{"delete", "none.muo", "--kind", "4"} << "none.muo: no such file";
         QTest::newRow("compact of a missing file")
@@ -701,8 +707,29 @@ class CliTest : public QObject
         QCOMPARE(again.out, QStringLiteral("imported 1 block from p.muo into q.muo\n"));
         const ProcessRun installed = Cli({"install", "q.muo", "--dir", "vd"}, patch.Folder());
         QVERIFY2(installed.code == 0, qPrintable(installed.err));
-        QCOMPARE(installed.out, QStringLiteral("installed 2 blocks of q.muo into vd/verdata.mul; the previous one is "
-                                               "kept as vd/verdata.bak, the first one as vd/verdata.mul.orig\n"));
+        QCOMPARE(installed.out,
+                 QStringLiteral("installed 2 blocks of q.muo into vd/verdata.mul; the previous one is "
+                                "kept as vd/verdata.bak, the first one as vd/verdata.mul.orig\n"));
+    }
+
+    // The folder installed into is the client's: the summary counts the
+    // entries, old and new, past what its files hold.
+    void installCountsEntriesNoClientTakes()
+    {
+        TestPatch patch;
+        patch.WriteFile("p.muo", MuoBytes({{4, 1, "in"}, {4, 5, "past"}}));
+        QVERIFY(QDir().mkpath(patch.Path("vd")));
+        patch.WriteFile("vd/verdata.mul",
+                        Verdata({{0, 400000, QByteArray(196, 'm')}, {0, 2, QByteArray(196, 'm')}}));
+        patch.WriteFile("vd/map0.mul", QByteArray(3 * 196, '\0'));
+        patch.WriteFile("vd/art.mul", {});
+        patch.WriteFile("vd/artidx.mul", QByteArray(2 * 12, '\0'));
+        const ProcessRun installed = Cli({"install", "p.muo", "--dir", "vd"}, patch.Folder());
+        QVERIFY2(installed.code == 0, qPrintable(installed.err));
+        QCOMPARE(installed.out,
+                 QStringLiteral("installed 2 blocks of p.muo into vd/verdata.mul; the previous one is "
+                                "kept as vd/verdata.bak, the first one as vd/verdata.mul.orig; 2 "
+                                "entries no client of vd takes (verify --game names them)\n"));
     }
 
     // A folder without verdata.mul gets one only with --create; --append
@@ -714,9 +741,10 @@ class CliTest : public QObject
         QVERIFY(QDir().mkpath(patch.Path("vd")));
         const ProcessRun refused = Cli({"install", "p.muo", "--dir", "vd"}, patch.Folder());
         QCOMPARE(refused.code, 1);
-        QCOMPARE(refused.err, "There is no verdata.mul in " + QDir::toNativeSeparators(patch.Path("vd")) +
-                                  ".\nmendkit-cli: vd/verdata.mul: the patch was not installed (--create makes "
-                                  "one)\n");
+        QCOMPARE(refused.err,
+                 "There is no verdata.mul in " + QDir::toNativeSeparators(patch.Path("vd")) +
+                     ".\nmendkit-cli: vd/verdata.mul: the patch was not installed (--create makes "
+                     "one)\n");
         QVERIFY(QDir(patch.Path("vd")).isEmpty());
 
         const ProcessRun created = Cli({"install", "p.muo", "--dir", "vd", "--create"}, patch.Folder());
