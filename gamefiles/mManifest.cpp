@@ -1,4 +1,6 @@
 #include "gamefiles/mManifest.h"
+#include "gamefiles/mRestorePoints.h"
+#include "support/SafeReplace.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -74,13 +76,16 @@ Status Scan(const QString& folder, std::vector<FileRecord>& files, const QString
     const QDir root(folder);
     if (!root.exists()) return Status::Failed(kOperation, QStringLiteral("%1: no such folder").arg(folder));
     const QString skipped = skip.isEmpty() ? QString() : QFileInfo(skip).absoluteFilePath();
+    const QString points = QFileInfo(mRestorePoints::PointsFolder(folder)).absoluteFilePath() + QLatin1Char('/');
     QByteArray buffer(kChunk, Qt::Uninitialized);
     QDirIterator it(root.absolutePath(), QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        if (!info.isFile() || info.absoluteFilePath() == skipped) continue;
+        if (!info.isFile() || info.absoluteFilePath() == skipped || SafeReplace::IsHelperName(info.fileName()) ||
+            info.absoluteFilePath().startsWith(points))
+            continue;
         FileRecord record;
         record.name = root.relativeFilePath(info.absoluteFilePath());
         const Status hashed = HashFile(info.absoluteFilePath(), buffer, record);

@@ -36,9 +36,12 @@ struct Manifest {
 };
 
 // Every regular file under folder (links to files are read as the files
-// they lead to; linked folders are not entered), hashed in one pass each.
-// skip names a file to leave out by its absolute path (the manifest being
-// written into the folder).
+// they lead to; linked folders are not entered), hashed in one pass each,
+// but for this program's own: the restore points of applies
+// (mRestorePoints) and the helpers of a replacement (temporary names,
+// backups, the first state, locks: SafeReplace::IsHelperName). skip names a
+// file to leave out by its absolute path (the manifest being written into
+// the folder).
 Status Scan(const QString& folder, std::vector<FileRecord>& files, const QString& skip = QString());
 
 QByteArray ToJson(const Manifest& manifest);

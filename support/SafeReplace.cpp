@@ -137,6 +137,13 @@ QString FittingName(const QString& folder, const QString& name, const QString& s
     return QDir(folder).filePath(fitting);
 }
 
+bool IsHelperName(const QString& fileName)
+{
+    for (const char* suffix : {".tmp", ".bak", ".bak.new", ".orig", ".orig.new", ".lock"})
+        if (fileName.endsWith(QLatin1String(suffix))) return true;
+    return false;
+}
+
 Names NamesBeside(const QString& fileName)
 {
     const QString file = FinalTarget(fileName);

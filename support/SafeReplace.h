@@ -73,6 +73,9 @@ struct Names {
 
 // The helpers of the file fileName leads to, beside that file.
 Names NamesBeside(const QString& fileName);
+// Whether a name is one of a helper's kinds (S.tmp, S.bak, S.bak.new,
+// F.orig, F.orig.new, F.lock), whatever file it was made beside.
+bool IsHelperName(const QString& fileName);
 
 // folder/name + suffix, or, where that name would be longer than
 // kLongestName bytes, the shortened name described above.

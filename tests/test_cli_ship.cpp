@@ -1,6 +1,8 @@
 // What an administrator ships: the manifest of a client folder, for
 // launchers that compare file hashes.
 #include "CliProgram.h"
+#include "ContainerEncoder.h"
+#include "gamefiles/mGameFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +88,10 @@ class ShipTest : public QObject
         test.WriteFile("game/art.mul", QByteArray(300000, 'a'));
         test.WriteFile("game/sub/map0LegacyMUL.uop", "MYP");
         test.WriteFile("game/empty.mul", QByteArray());
+        QDir(test.Folder()).mkpath("game/mendkit-restore/0001");
+        for (const char* ours : {"mendkit-restore/0001/point.json", "verdata.mul.orig", "verdata.bak", "art.mul.lock",
+                                 "verdata.tmp"})
+            test.WriteFile(QString("game/") + ours, "ours");
 
         const ProcessRun run = Cli({"manifest", "game"}, test.Folder());
         QCOMPARE(run.code, 0);
@@ -177,6 +183,43 @@ class ShipTest : public QObject
         if (form == "muo") expected[1] = "Art\t4\tadded\tsize 5\textra 0";
         QCOMPARE(BlockLines(run), expected);
         QVERIFY(run.out.startsWith(QString("# Art: 1 added, %1 changed, 1 removed\n").arg(expected.size() - 2)));
+    }
+
+    // The clients read a kind's container before its MUL: so does diff.
+    void diffOfContainers()
+    {
+        TestPatch test;
+        const auto container = [](const QList<QPair<qint32, QByteArray>>& blocks) {
+            std::vector<ContainerEncoder::Entry> entries;
+            for (const auto& [block, data] : blocks)
+                entries.push_back({mGameFolder::EntryName(FileId::Art, block), data});
+            return ContainerEncoder::Container(entries);
+        };
+        WriteIndexedArt(test, "a", {{1, "ignored", 0}});
+        QDir(test.Folder()).mkpath("b");
+        test.WriteFile("a/artLegacyMUL.uop", container({{1, "same"}, {2, "old"}, {5, "gone"}}));
+        test.WriteFile("b/artLegacyMUL.uop", container({{1, "same"}, {2, "new!"}, {4, "added"}}));
+        const ProcessRun run = Cli({"diff", "a", "b"}, test.Folder());
+        QCOMPARE(run.code, 1);
+        QCOMPARE(BlockLines(run), QStringList({"Art\t2\tchanged\tdata\tsize 3 -> 4", "Art\t4\tadded\tsize 5\textra 0",
+                                               "Art\t5\tremoved\tsize 4\textra 0"}));
+    }
+
+    // The saved difference, applied to the first folder, makes it read as
+    // the second.
+    void savedDifferenceAppliedGivesTheSecondSide()
+    {
+        TestPatch test;
+        WriteIndexedArt(test, "a", {{1, "same", 7}, {2, "old", 0}, {5, "gone", 0}});
+        WriteIndexedArt(test, "b", {{1, "same", 7}, {2, "new!", 3}, {4, "added", 0xC0}});
+        test.WriteFile("a/map0.mul", QByteArray(196, 'a') + QByteArray(196, 'b'));
+        test.WriteFile("b/map0.mul", QByteArray(196, 'a') + QByteArray(196, 'B'));
+        QCOMPARE(Cli({"diff", "a", "b", "--save", "d.muo"}, test.Folder()).code, 1);
+        const ProcessRun applied = Cli({"apply", "d.muo", "--game", "a"}, test.Folder());
+        QVERIFY2(applied.code == 0, qPrintable(applied.err));
+        const ProcessRun after = Cli({"diff", "a", "b"}, test.Folder());
+        QCOMPARE(after.out, QString("# 0 blocks differ in 0 kinds\n"));
+        QCOMPARE(after.code, 0);
     }
 
     void diffSavesThePatchOfTheDifference()
