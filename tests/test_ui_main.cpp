@@ -258,11 +258,15 @@ class MainWindowTest : public QObject
         QTest::addColumn<bool>("verdataChecked");
         QTest::addColumn<bool>("datEnabled");
         QTest::addColumn<QString>("fileExport"); // the caption of item 11; empty: hidden
-        QTest::newRow("Map") << 0 << "Map" << true << false << false << "";
-        QTest::newRow("Art") << 4 << "Art" << true << true << true << "Export as P&NG files";
-        QTest::newRow("Sound") << 8 << "Sound" << true << true << true << "Export as &WAV files";
-        QTest::newRow("Skills") << 16 << "Skills" << true << true << true << "";
-        QTest::newRow("Light") << 128 << "Light" << false << false << true << "Export as P&NG files";
+        QTest::addColumn<QString>("replace");    // the caption of item 13; empty: hidden
+        QTest::newRow("Map") << 0 << "Map" << true << false << false << "" << "";
+        QTest::newRow("Art") << 4 << "Art" << true << true << true << "Export as P&NG files"
+                             << "Replace from pictu&re…";
+        QTest::newRow("Sound") << 8 << "Sound" << true << true << true << "Export as &WAV files"
+                               << "Replace from &sound…";
+        QTest::newRow("Skills") << 16 << "Skills" << true << true << true << "" << "";
+        QTest::newRow("Light") << 128 << "Light" << false << false << true << "Export as P&NG files"
+                               << "Replace from pictu&re…";
     }
 
     void popupFollowsTheKind()
@@ -273,11 +277,12 @@ class MainWindowTest : public QObject
         QFETCH(bool, verdataChecked);
         QFETCH(bool, datEnabled);
         QFETCH(QString, fileExport);
+        QFETCH(QString, replace);
         TestPatch patch;
         frmStart window(patch.store);
         mMenu::PopupMenu_Create(window, quint8(fileId));
         const std::vector<QAction*>& items = window.mnuPop;
-        QCOMPARE(int(items.size()), 12);
+        QCOMPARE(int(items.size()), 16);
         QVERIFY(window.mnuPopup->isVisible());
         const QString id = QString::number(fileId);
         const QStringList captions{name,
@@ -309,6 +314,15 @@ class MainWindowTest : public QObject
             QCOMPARE(items[11]->data().toString(), fileExport.contains("WAV") ? "WAV " + id : "PNG " + id);
             QVERIFY(items[11]->isEnabled());
         }
+        // The authoring items: for the kinds with a list, the extra; for
+        // those made from pictures or sounds, the replacing and the folder.
+        const bool listed = fileId != FileId::Map;
+        QCOMPARE(items[12]->isVisible() && items[12]->isSeparator(), listed);
+        QCOMPARE(items[13]->isVisible(), !replace.isEmpty());
+        QCOMPARE(items[14]->isVisible(), listed);
+        QCOMPARE(items[15]->isVisible(), !replace.isEmpty());
+        if (!replace.isEmpty()) QCOMPARE(items[13]->text(), replace);
+        QCOMPARE(items[14]->data().toString(), "EXTRA " + id);
         window.mnuPopup->hide();
     }
 

@@ -1,6 +1,7 @@
 #include "ui/frmImport.h"
 #include "core/FileTypes.h"
 #include "core/Patch.h"
+#include "core/PatchSnapshot.h"
 #include "core/Progress.h"
 #include "gamefiles/mContainers.h"
 #include "gamefiles/mFileNames.h"
@@ -339,7 +340,11 @@ void frmImport::cmdImport_Click()
     hide();
     mWait::Wait_Start(WaitText(code));
     mMuls::LeftOut leftOut;
-    const Status imported = mImport::Import(patch, code, txtMUL->text(), txtIDX->text(), limits, &leftOut);
+    Status imported;
+    m_window.RecordChange(QStringLiteral("Import from ") + QFileInfo(txtMUL->text()).fileName(),
+                          PatchSnapshot::kAllKinds, [&] {
+        imported = mImport::Import(patch, code, txtMUL->text(), txtIDX->text(), limits, &leftOut);
+    });
     mWait::Wait_Stop();
     if (patch.InVerdata != flagsBefore) m_window.NotePatchChanged();
     mMenu::Pages_Update(m_window);

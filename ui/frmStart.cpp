@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUndoStack>
 
 namespace
 {
@@ -129,7 +130,11 @@ frmStart::frmStart(Patch& patch, QWidget* parent)
     setAcceptDrops(true);
 }
 
-frmStart::~frmStart() = default;
+// The undo stack empties itself as it goes, after the menu items it names.
+frmStart::~frmStart()
+{
+    undoStack->disconnect(this);
+}
 
 void frmStart::CreateMenus()
 {
@@ -165,6 +170,7 @@ void frmStart::CreateMenus()
     connect(mnuImportDifference, &QAction::triggered, this, &frmStart::mnuImportDifference_Click);
     connect(mnuExport, &QAction::triggered, this, &frmStart::mnuExport_Click);
     connect(mnuQuit, &QAction::triggered, this, &frmStart::mnuQuit_Click);
+    CreateEditMenu();
 
     mnuPopup = new QMenu(QStringLiteral("mnuPopup"), this);
     mnuPopup->setObjectName(QStringLiteral("mnuPopup"));

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <vector>
 
 class Patch;
@@ -19,6 +20,7 @@ class QStatusBar;
 class QTableView;
 class QTimer;
 class QTreeWidget;
+class QUndoStack;
 class uBlockPreview;
 class uLicense;
 class uScrollPicture;
@@ -46,6 +48,12 @@ class frmStart : public QMainWindow
     // Open and closing ask first. Changes of blocks are noticed through the
     // patch's announcements; a change of the verdata flags is told here.
     void NotePatchChanged() { setWindowModified(true); }
+    // Runs change and keeps what it changed of the patch (the entries of
+    // fileId, or of every kind for PatchSnapshot::kAllKinds, and the
+    // verdata flags) on the undo stack as "action"; a change of more than
+    // 1,000 blocks says how many. Nothing is kept of a change that changed
+    // nothing.
+    void RecordChange(const QString& action, int fileId, const std::function<void()>& change);
 
     // Frame a long operation: the status bar shows text, the progress bar
     // follows the wait progress once a second, every other control is
@@ -97,6 +105,10 @@ class frmStart : public QMainWindow
     QAction* mnuExport;
     QAction* mnuQuit;
     QAction* mnuPreview;
+    // Edit: undo and redo of the patch's changes, the platform's keys.
+    QAction* mnuUndo;
+    QAction* mnuRedo;
+    QUndoStack* undoStack;
     // The block commands' popup; mMenu creates items 1 to 11 on first use.
     QMenu* mnuPopup;
     std::vector<QAction*> mnuPop;
@@ -124,10 +136,13 @@ class frmStart : public QMainWindow
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateMenus();
+    void CreateEditMenu();
+    void ShowUndoState();
     void CreateTree();
     void CreateTitle();
     void CreatePages();
@@ -166,6 +181,11 @@ class frmStart : public QMainWindow
     // beside it) filled in.
     void ImportFile(int source, const QString& fileName);
     int KindOfList(const QObject* list) const;
+    struct DropRow {
+        int fileId;
+        qint32 block;
+    };
+    DropRow RowTaking(const QString& fileName, const QPoint& place) const;
 
     Patch& m_patch;
     QWidget* m_client;

@@ -46,6 +46,7 @@ void frmStart::Wait_Stop()
     UI().WaitProgress = 0;
     if (m_waiting) QApplication::restoreOverrideCursor();
     m_waiting = false;
+    ShowUndoState(); // enabling took the undo items too
     // A wait that came before any control had the keyboard (at start-up)
     // gives it to the tree, where the work starts.
     if (m_focusBeforeWait && m_focusBeforeWait->isVisible())

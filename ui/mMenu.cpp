@@ -31,8 +31,9 @@ namespace
 {
 
 constexpr int kPatchIcon = 1;
-// Items 8 and 9 stay hidden; 10 and 11 export pictures and sounds.
-constexpr int kPopupItems = 12;
+// Items 8 and 9 stay hidden; 10 and 11 export pictures and sounds, 12 to
+// 15 author blocks.
+constexpr int kPopupItems = 16;
 constexpr int kShownPopupItems = 8;
 constexpr int kColumnWidthTwips = 1500;
 // Only the game's own files (FileIDs below 100) can go into verdata.mul;
@@ -159,6 +160,7 @@ void FillPopupItems(std::vector<QAction*>& items, const Patch& patch, quint8 fil
     SetPopupItem(items[6], separator, QString(), false);
     SetPopupItem(items[7], QStringLiteral("&Delete"), QStringLiteral("DELETE ") + id, true);
     FillFileExportItems(items[10], items[11], fileId);
+    FillAuthorItems(items[12], items[13], items[14], items[15], fileId);
 }
 
 QTreeWidgetItem* NodeWithKey(QTreeWidgetItem* root, const QString& key)
@@ -195,6 +197,35 @@ class RefreshSteps
     const Patch& m_patch;
     bool m_waiting = false;
 };
+
+// The command's word and FileID: what the popup's item or a key asked for.
+void RunCommand(frmStart& window, const QString& command)
+{
+        const QString word = command.toUpper();
+        if (word.startsWith(QLatin1String("DELETE "))) DeleteCommand(window, CommandFileId(command, 7));
+        if (word.startsWith(QLatin1String("VERDATA "))) {
+            quint8& flag = window.CurrentPatch().InVerdata[CommandFileId(command, 8)];
+            flag = flag == 0 ? 1 : 0;
+            window.NotePatchChanged();
+        }
+        if (word.startsWith(QLatin1String("EXPORT "))) {
+            const quint8 fileId = CommandFileId(command, 7);
+            ListView_Export(window, window.ListOf(fileId), fileId);
+        }
+        if (word.startsWith(QLatin1String("IMPORT "))) {
+            const quint8 fileId = CommandFileId(command, 7);
+            ListView_Import(window, window.ListOf(fileId), fileId);
+        }
+        if (word.startsWith(QLatin1String("PNG "))) {
+            const quint8 fileId = CommandFileId(command, 4);
+            ListView_ExportPng(window, window.ListOf(fileId), fileId);
+        }
+        if (word.startsWith(QLatin1String("WAV "))) {
+            const quint8 fileId = CommandFileId(command, 4);
+            ListView_ExportWav(window, window.ListOf(fileId), fileId);
+        }
+    RunAuthorCommand(window, command);
+}
 
 } // namespace
 
@@ -284,29 +315,13 @@ void PopupMenu_Create(frmStart& window, quint8 FileID, const QPoint& place)
 void PopupMenu_Run(frmStart& window, const QString& command)
 {
     FailurePath(QStringLiteral("mMenu.PopupMenu_Run(") + command + QLatin1Char(')'), [&] {
-        const QString word = command.toUpper();
-        if (word.startsWith(QLatin1String("DELETE "))) DeleteCommand(window, CommandFileId(command, 7));
-        if (word.startsWith(QLatin1String("VERDATA "))) {
-            quint8& flag = window.CurrentPatch().InVerdata[CommandFileId(command, 8)];
-            flag = flag == 0 ? 1 : 0;
-            window.NotePatchChanged();
-        }
-        if (word.startsWith(QLatin1String("EXPORT "))) {
-            const quint8 fileId = CommandFileId(command, 7);
-            ListView_Export(window, window.ListOf(fileId), fileId);
-        }
-        if (word.startsWith(QLatin1String("IMPORT "))) {
-            const quint8 fileId = CommandFileId(command, 7);
-            ListView_Import(window, window.ListOf(fileId), fileId);
-        }
-        if (word.startsWith(QLatin1String("PNG "))) {
-            const quint8 fileId = CommandFileId(command, 4);
-            ListView_ExportPng(window, window.ListOf(fileId), fileId);
-        }
-        if (word.startsWith(QLatin1String("WAV "))) {
-            const quint8 fileId = CommandFileId(command, 4);
-            ListView_ExportWav(window, window.ListOf(fileId), fileId);
-        }
+        const QString word = command.section(QLatin1Char(' '), 0, 0).toUpper();
+        const QString action = UndoAction(word, CommandFileId(command, int(word.size())));
+        if (action.isEmpty())
+            RunCommand(window, command);
+        else
+            window.RecordChange(action, CommandFileId(command, int(word.size())),
+                                [&] { RunCommand(window, command); });
     });
 }
 

@@ -59,6 +59,22 @@ void FillFileExportItems(QAction* separator, QAction* item, quint8 FileID);
 void ListView_ExportPng(frmStart& window, QTableView* list, quint8 FileID);
 void ListView_ExportWav(frmStart& window, QTableView* list, quint8 FileID);
 
+// Popup items 12 to 15: a separator, "Replace from picture…" (or sound),
+// "Edit extra…" and "Import pictures from folder…", shown for the kinds
+// they serve.
+void FillAuthorItems(QAction* separator, QAction* replace, QAction* extra, QAction* folder, quint8 FileID);
+// What the undo stack calls the change a command word makes; empty for a
+// word that changes nothing of the patch.
+QString UndoAction(const QString& word, int fileId);
+// The commands of items 12 to 15 ("PICTURE", "SOUND", "EXTRA", "FOLDER"
+// + FileID) on the list's current row; other words are left alone.
+void RunAuthorCommand(frmStart& window, const QString& command);
+// Whether a file dropped on a row of the kind can replace its block: a
+// picture for the kinds drawn from pictures, a .wav file for sounds.
+bool TakesDroppedFile(quint8 FileID, const QString& fileName);
+// The block made from the file, or the reason it cannot be in a message.
+void ReplaceBlockFromFile(frmStart& window, quint8 FileID, qint32 block, const QString& fileName);
+
 // The selected rows of a list as (first row, last row) runs, ascending.
 std::vector<std::pair<int, int>> SelectedRowRuns(const QTableView* list);
 
