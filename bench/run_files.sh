@@ -16,8 +16,8 @@
 #
 # Reads are compared with cp of their input files, durable writes (SaveMUO
 # and ExportVerdata sync their file before it replaces the old one) with cp
-# followed by sync of the copy. The compact install is compared with the
-# plain one, verify with reading the file once by cp. The files are
+# followed by sync of the copy, both layouts of the install alike, verify
+# with reading the file once by cp. The files are
 # generated once and the cache is warmed, so both sides read from memory;
 # every run starts after a sync.
 set -euo pipefail
@@ -137,19 +137,11 @@ row() {
     pairs "$operation" copy_once "$mode" "${inputs[@]}" | report "$operation" "$goal" ''
 }
 
-# One operation against another: the same figures, the other's time as the
-# measure.
-row_against() {
-    local operation=$1 goal=$2 other=$3
-    wanted "$operation" || return 0
-    pairs "$operation" operation_once "$other" | report "$operation" "$goal" "  (against $other)"
-}
-
 row loadmul-map 1.1 read map0.mul
 row loadmul-anim 1.1 read anim.mul anim.idx
 row savemuo 1.1 durable patch.muo
 row loadmuo 1.1 read patch.muo
 row loadverdata 1.1 read verdata.mul
 row exportverdata 1.1 durable export/verdata.mul
-row_against exportverdata-append 1.2 exportverdata
+row exportverdata-append 1.1 durable export/verdata.mul
 row verify 1.2 read verdata.mul

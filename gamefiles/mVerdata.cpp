@@ -42,10 +42,21 @@ bool StoreEntryRun(Patch& patch, cVerdata& verdata, const EntryRun& run)
     if (run.bytes < KernelCopy::kLeastWorthCopying || !patch.DataFileHasRoomFor(run.bytes)) return false;
     const qint32 offset = patch.CopyIntoDataFile(*verdata.Device(), run.position, qint32(run.bytes));
     if (offset == 0) return false;
-    for (const cVerdata::RawEntry& entry : run.entries)
+    // A verdata.mul's keys come in any order, so nearly every entry lands
+    // on a line of the tables not in the cache: the lines of the entries a
+    // little ahead are fetched while this one is stored.
+    constexpr size_t kFetchedAhead = 16;
+    const size_t count = run.entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kFetchedAhead < count) {
+            const cVerdata::RawEntry& ahead = run.entries[i + kFetchedAhead];
+            __builtin_prefetch(&patch.Entry(ahead.fileId, ahead.block), 1);
+        }
+        const cVerdata::RawEntry& entry = run.entries[i];
         patch.StoreAppended(entry.fileId, entry.block, entry.extra,
                             entry.length > 0 ? qint32(offset + (entry.position - run.position)) : 0,
                             entry.length);
+    }
     return true;
 }
 
