@@ -167,15 +167,15 @@ class ContainerWriter : public mApplyFiles::FileWriter
     }
 
     // Which block each old entry holds, by the names the clients hash.
-    std::unordered_map<quint64, qint64> IdsByHash() const
+    std::vector<qint32> OldIds() const
     {
         const qint64 ids = std::max<qint64>({qint64(m_oldEntries.size()) + 0x4000, 0x14000,
                                               qint64(FileTypes[size_t(m_fileId)].MaxBlock) + 1});
-        std::unordered_map<quint64, qint64> byHash;
-        byHash.reserve(size_t(ids));
-        for (qint64 id = 0; id < ids; ++id)
-            byHash.emplace(cMYP::NameHash(EntryName(m_fileId, id)), id);
-        return byHash;
+        std::vector<quint64> hashes;
+        hashes.reserve(m_oldEntries.size());
+        for (const Entry& entry : m_oldEntries)
+            hashes.push_back(entry.hash);
+        return mGameFolder::IdsOfEntries(m_fileId, hashes, qint32(ids));
     }
 
     // The entry ids the patch changes: a block's own, or a map block's entry.
@@ -190,15 +190,14 @@ class ContainerWriter : public mApplyFiles::FileWriter
 
     void PlanSlots()
     {
-        const std::unordered_map<quint64, qint64> byHash = IdsByHash();
+        const std::vector<qint32> ids = OldIds();
         std::unordered_map<qint64, size_t> slotOfId;
         for (size_t i = 0; i < m_oldEntries.size(); ++i) {
             Slot slot;
             slot.entry = m_oldEntries[i];
             slot.order = qint64(i);
-            const auto found = byHash.find(slot.entry.hash);
-            if (found != byHash.end() && !slotOfId.count(found->second)) {
-                slot.id = found->second;
+            if (ids[i] >= 0) {
+                slot.id = ids[i];
                 slotOfId[slot.id] = m_slots.size();
             }
             m_slots.push_back(slot);

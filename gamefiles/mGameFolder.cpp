@@ -84,6 +84,39 @@ QByteArray EntryName(int fileId, qint32 id, int number)
            QByteArray::number(id).rightJustified(names->digits, '0') + Suffix(fileId);
 }
 
+std::vector<qint32> IdsOfEntries(int fileId, const std::vector<quint64>& nameHashes, qint32 count, int number)
+{
+    std::vector<qint32> ids(nameHashes.size(), -1);
+    const ContainerNames* names = ContainerOf(fileId);
+    if (!names || nameHashes.empty()) return ids;
+    // The entries in a table of their own hashes (random already), each
+    // name's hash then looked up in it.
+    size_t tableSize = 2;
+    while (tableSize < 2 * nameHashes.size())
+        tableSize *= 2;
+    std::vector<qint64> table(tableSize, -1);
+    for (size_t entry = 0; entry < nameHashes.size(); ++entry) {
+        size_t slot = size_t(nameHashes[entry]) & (tableSize - 1);
+        while (table[slot] >= 0 && nameHashes[size_t(table[slot])] != nameHashes[entry])
+            slot = (slot + 1) & (tableSize - 1);
+        if (table[slot] < 0) table[slot] = qint64(entry);
+    }
+    // One name, its digits written over for each id.
+    QByteArray name = EntryName(fileId, 0, number);
+    char* digits = name.data() + name.size() - Suffix(fileId).size() - names->digits;
+    for (qint32 id = 0; id < count; ++id) {
+        for (qint32 rest = id, place = names->digits - 1; place >= 0; --place, rest /= 10)
+            digits[place] = char('0' + rest % 10);
+        const quint64 hash = cMYP::NameHash(name);
+        for (size_t slot = size_t(hash) & (tableSize - 1); table[slot] >= 0; slot = (slot + 1) & (tableSize - 1))
+            if (nameHashes[size_t(table[slot])] == hash) {
+                ids[size_t(table[slot])] = id;
+                break;
+            }
+    }
+    return ids;
+}
+
 QByteArray HousingEntryName()
 {
     return QByteArrayLiteral("build/multicollection/housing.bin");

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 class cMYP;
 
@@ -46,6 +47,14 @@ QString ContainerName(int fileId, int number = 0);
 QByteArray EntryName(int fileId, qint32 id, int number = 0);
 // MultiCollection.uop's entry that is no multi.
 QByteArray HousingEntryName();
+
+// For each name hash of a container's entries, the id 0 .. count - 1 of
+// the kind's whose name it is, or -1 for none (of two entries with one
+// name only the first gets the id): what a writer or a check of a container
+// finds its entries' blocks with. A hundred thousand names take a few
+// milliseconds.
+std::vector<qint32> IdsOfEntries(int fileId, const std::vector<quint64>& nameHashes, qint32 count,
+                                 int number = 0);
 
 // The kind whose entry names the container's entries carry (the map's
 // number in number), or -1 when they are none of the kinds': decided by

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace mGameVerify
@@ -139,20 +138,25 @@ void CheckContainer(int fileId, int number, const QString& fileName, QStringList
                      .arg(name)
                      .arg(container.FileHeader().declaredEntries)
                      .arg(entries.size());
-    std::unordered_map<quint64, qint64> ids;
-    const qint64 idCount = IdCount(fileId, qint64(entries.size()));
-    ids.reserve(size_t(idCount));
-    for (qint64 id = 0; id < idCount; ++id)
-        ids.emplace(cMYP::NameHash(mGameFolder::EntryName(fileId, qint32(id), number)), id);
-    if (fileId == FileId::Multis) ids.emplace(cMYP::NameHash(mGameFolder::HousingEntryName()), -1);
+    std::vector<quint64> hashes;
+    hashes.reserve(entries.size());
+    for (const cMYP::Entry& entry : entries)
+        hashes.push_back(entry.nameHash);
+    const std::vector<qint32> ids =
+        mGameFolder::IdsOfEntries(fileId, hashes, qint32(IdCount(fileId, qint64(entries.size()))), number);
+    const quint64 housing = cMYP::NameHash(mGameFolder::HousingEntryName());
     Tally foreign, twice, unreadable;
-    std::unordered_set<quint64> seen;
+    std::unordered_map<quint64, QString> seen; // the place of each name's first entry
     for (size_t i = 0; i < entries.size(); ++i) {
         const cMYP::Entry& entry = entries[i];
-        const auto id = ids.find(entry.nameHash);
-        const QString place = id != ids.end() && id->second >= 0 ? Hex(id->second) : QStringLiteral("entry %1").arg(i);
-        if (id == ids.end()) foreign.Add(QStringLiteral("%1").arg(entry.nameHash, 16, 16, QLatin1Char('0')));
-        if (!seen.insert(entry.nameHash).second) twice.Add(place);
+        const qint32 id = ids[i];
+        const QString place = id >= 0 ? Hex(id) : QStringLiteral("entry %1").arg(i);
+        const auto earlier = seen.emplace(entry.nameHash, place);
+        const bool named = id >= 0 || (fileId == FileId::Multis && entry.nameHash == housing);
+        if (!earlier.second)
+            twice.Add(earlier.first->second);
+        else if (!named)
+            foreign.Add(QStringLiteral("%1").arg(entry.nameHash, 16, 16, QLatin1Char('0')));
         if (!Readable(fileId, entry.compression))
             unreadable.Add(QStringLiteral("%1 flag %2").arg(place).arg(entry.compression));
     }
