@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QUndoStack>
 #include <QtTest>
 
 class ImportDifferenceTest : public QObject
@@ -43,6 +44,12 @@ class ImportDifferenceTest : public QObject
                  QString("Imported the difference: 1 added, 1 changed, 1 removed (as blocks without data)"));
         QVERIFY(window.isWindowModified());
         QVERIFY(test.ui.messages.isEmpty());
+
+        QCOMPARE(window.undoStack->undoText(), QString("Import Difference"));
+        window.undoStack->undo();
+        QCOMPARE(test.store.PresentBlocks(), 0);
+        window.undoStack->redo();
+        QCOMPARE(PresentBlocks(test.store, FileId::Art), (QList<qint32>{2, 4, 5}));
     }
 
     void aSideThatCannotBeComparedKeepsTheDialogOpen()

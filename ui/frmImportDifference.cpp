@@ -1,5 +1,6 @@
 #include "ui/frmImportDifference.h"
 #include "core/Patch.h"
+#include "core/PatchSnapshot.h"
 #include "core/Progress.h"
 #include "gamefiles/mDiff.h"
 #include "support/Counts.h"
@@ -140,8 +141,11 @@ void frmImportDifference::cmdImport_Click()
     const qint64 storedBefore = patch.StoredBlocks();
     mDiff::Outcome outcome;
     mWait::Wait_Start(QStringLiteral("Comparing. Please wait."));
-    const Status compared = mDiff::Compare(first, second, options, outcome, &patch);
-    patch.Recount();
+    Status compared;
+    m_window.RecordChange(QStringLiteral("Import Difference"), PatchSnapshot::kAllKinds, [&] {
+        compared = mDiff::Compare(first, second, options, outcome, &patch);
+        patch.Recount();
+    });
     mWait::Wait_Stop();
     mMenu::Pages_Update(m_window);
     if (!compared) {
