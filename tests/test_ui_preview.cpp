@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace BlockEncoders;
@@ -188,6 +191,52 @@ class PreviewWindowTest : public QObject
         QVERIFY(!preview.tmrPlay->isActive());
         preview.ShowBytes(FileId::Art, 0, 0, Tile(3));
         QVERIFY(preview.cmdPlay->isHidden());
+    }
+
+    // The picture's size and the zoom it is drawn at; the box and the keys
+    // on the picture choose the zoom, and a zoomed picture larger than the
+    // pane scrolls.
+    void zoomFitsOrMagnifies_data()
+    {
+        QTest::addColumn<bool>("wide"); // a 300 x 120 gump, else a land tile
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("zoomIndex");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("fit: whole steps up to four") << false << QList<int>{} << 0 << "44 × 44 pixels at 4×" << false;
+        QTest::newRow("fit: what fits") << true << QList<int>{} << 0 << "300 × 120 pixels at 1×" << false;
+        QTest::newRow("1 key") << false << QList<int>{Qt::Key_1} << 1 << "44 × 44 pixels at 1×" << false;
+        QTest::newRow("4 key, past the pane") << true << QList<int>{Qt::Key_4} << 3 << "300 × 120 pixels at 4×"
+                                              << true;
+        QTest::newRow("minus steps down") << true << QList<int>{Qt::Key_4, Qt::Key_Minus} << 2
+                                          << "300 × 120 pixels at 2×" << true;
+        QTest::newRow("F fits again") << true << QList<int>{Qt::Key_2, Qt::Key_F} << 0 << "300 × 120 pixels at 1×"
+                                      << false;
+    }
+
+    void zoomFitsOrMagnifies()
+    {
+        QFETCH(bool, wide);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, zoomIndex);
+        QFETCH(QString, size);
+        QFETCH(bool, scrolls);
+        uBlockPreview preview;
+        preview.resize(420, 400);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        if (wide)
+            preview.ShowBytes(FileId::Gumps, 0, GumpExtra(300, 120), Gump(Pattern(300, 120, 7)));
+        else
+            preview.ShowBytes(FileId::Art, 0, 0, Tile(3));
+        QVERIFY(preview.cboZoom->isVisible());
+        for (int key : keys)
+            QTest::keyClick(preview.picPreview, Qt::Key(key));
+        QCOMPARE(preview.cboZoom->currentIndex(), zoomIndex);
+        QTRY_COMPARE(preview.lblSize->text(), size);
+        QTRY_COMPARE(preview.scrPreview->horizontalScrollBar()->maximum() > 0, scrolls);
+        preview.ShowBytes(FileId::Skills, 0, 0, QByteArray("\x01Hiding\0", 8));
+        QVERIFY(preview.cboZoom->isHidden());
     }
 
     void saveOffersTheExportName()

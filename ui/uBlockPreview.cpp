@@ -5,17 +5,22 @@
 #include "support/UserInterface.h"
 
 #include <QAbstractTableModel>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
+#include <iterator>
 
 using mBlockExport::Format;
 using mBlockPreview::Preview;
@@ -53,23 +58,31 @@ QBrush CheckerBrush()
     return QBrush(checker);
 }
 
-// Where a picture is drawn in area: centred, as many whole times its size
-// as fit (up to the largest zoom), or shrunk to fit.
-QRect FitPicture(QSize picture, const QRect& area)
+// Where a picture is drawn in area: centred, zoom times its size; with
+// zoom 0 (fit), as many whole times as fit (up to the largest zoom), or
+// shrunk to fit.
+QRect PlacePicture(QSize picture, const QRect& area, int zoom)
 {
-    const int zoom =
+    const int fit =
         qMin(kLargestZoom, qMin(area.width() / picture.width(), area.height() / picture.height()));
-    const QSize size = zoom >= 1 ? picture * zoom : picture.scaled(area.size(), Qt::KeepAspectRatio);
+    const int times = zoom > 0 ? zoom : fit;
+    const QSize size = times >= 1 ? picture * times : picture.scaled(area.size(), Qt::KeepAspectRatio);
     return QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size);
 }
 
+// The zooms offered: fit, then whole steps.
+constexpr int kZooms[] = {0, 1, 2, 4};
+
 } // namespace
 
-// The picture on a checkerboard, so that its transparent pixels show.
+// The picture on a checkerboard, so that its transparent pixels show, at
+// the zoom chosen: fitted to the pane, or 1, 2 or 4 times its size in a
+// pane that scrolls.
 class uBlockPreview::Surface : public QWidget
 {
   public:
-    explicit Surface(QWidget* parent) : QWidget(parent), m_checker(CheckerBrush())
+    Surface(QScrollArea* pane, std::function<void()> scaleChanged)
+        : QWidget(pane), m_pane(pane), m_checker(CheckerBrush()), m_scaleChanged(std::move(scaleChanged))
     {
         setMinimumHeight(kSmallestPictureHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -77,24 +90,57 @@ class uBlockPreview::Surface : public QWidget
     void SetPicture(const QImage& picture)
     {
         m_picture = picture;
+        Resize();
         update();
     }
     const QImage& Picture() const { return m_picture; }
+    void SetZoom(int zoom)
+    {
+        m_zoom = zoom;
+        Resize();
+        update();
+    }
+    int Zoom() const { return m_zoom; }
+    // How many times its size the picture is drawn: below 1 where it is
+    // shrunk to fit.
+    double Scale() const
+    {
+        if (m_picture.isNull() || m_picture.width() == 0) return 0;
+        return double(PlacePicture(m_picture.size(), rect(), m_zoom).width()) / m_picture.width();
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override
     {
         if (m_picture.isNull() || m_picture.width() == 0 || m_picture.height() == 0) return;
         QPainter painter(this);
-        const QRect target = FitPicture(m_picture.size(), rect());
+        const QRect target = PlacePicture(m_picture.size(), rect(), m_zoom);
         if (target.width() < m_picture.width()) painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.fillRect(target, m_checker);
         painter.drawImage(target, m_picture);
     }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_scaleChanged();
+    }
 
   private:
+    // Fitted, the surface fills the pane; zoomed, it is as large as the
+    // picture drawn, and the pane scrolls where that is larger.
+    void Resize()
+    {
+        m_pane->setWidgetResizable(m_zoom == 0 || m_picture.isNull());
+        if (m_zoom > 0 && !m_picture.isNull())
+            resize((m_picture.size() * m_zoom).expandedTo(m_pane->viewport()->size()));
+        m_scaleChanged();
+    }
+
+    QScrollArea* m_pane;
     QBrush m_checker;
     QImage m_picture;
+    int m_zoom = 0;
+    std::function<void()> m_scaleChanged;
 };
 
 // The preview's table, its cells made when they are shown.
@@ -133,17 +179,36 @@ class uBlockPreview::TableModel : public QAbstractTableModel
 };
 
 uBlockPreview::uBlockPreview(QWidget* parent)
-    : QWidget(parent), lblReason(new QLabel(this)), picPreview(new Surface(this)),
+    : QWidget(parent), lblReason(new QLabel(this)), scrPreview(new QScrollArea(this)),
+      picPreview(new Surface(scrPreview, [this] { ShowSize(); })),
       cmdPlay(new QPushButton(QStringLiteral("Play"), this)), sldFrame(new QSlider(Qt::Horizontal, this)),
       lblFrame(new QLabel(this)), lvTable(new QTableView(this)), lblSound(new QLabel(this)),
-      cmdSave(new QPushButton(this)), tmrPlay(new QTimer(this)), m_decodeLater(new QTimer(this)),
-      m_cache(kCacheBytes), m_table(new TableModel(this))
+      cmdSave(new QPushButton(this)), tmrPlay(new QTimer(this)), cboZoom(new QComboBox(this)),
+      lblSize(new QLabel(this)), m_decodeLater(new QTimer(this)), m_cache(kCacheBytes),
+      m_table(new TableModel(this))
 {
     setObjectName(QStringLiteral("uBlockPreview"));
     lblReason->setObjectName(QStringLiteral("lblReason"));
     lblReason->setWordWrap(true);
     lblReason->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     picPreview->setObjectName(QStringLiteral("picPreview"));
+    picPreview->setAccessibleName(QStringLiteral("Picture of the block"));
+    scrPreview->setObjectName(QStringLiteral("scrPreview"));
+    scrPreview->setWidget(picPreview);
+    scrPreview->setWidgetResizable(true);
+    scrPreview->setFrameShape(QFrame::NoFrame);
+    scrPreview->setAlignment(Qt::AlignCenter);
+    // The picture takes the keyboard for its zoom keys when clicked; Tab
+    // reaches the zoom box.
+    picPreview->setFocusPolicy(Qt::ClickFocus);
+    picPreview->installEventFilter(this);
+    cboZoom->setObjectName(QStringLiteral("cboZoom"));
+    cboZoom->setAccessibleName(QStringLiteral("Zoom"));
+    cboZoom->addItems(
+        {QStringLiteral("Fit"), QStringLiteral("1×"), QStringLiteral("2×"), QStringLiteral("4×")});
+    cboZoom->setToolTip(QStringLiteral("Zoom: F fits the picture to the pane, 1, 2 and 4 draw it that many "
+                                       "times its size, + and - step"));
+    lblSize->setObjectName(QStringLiteral("lblSize"));
     cmdPlay->setObjectName(QStringLiteral("cmdPlay"));
     sldFrame->setObjectName(QStringLiteral("sldFrame"));
     sldFrame->setAccessibleName(QStringLiteral("Frame of the animation"));
@@ -173,10 +238,12 @@ uBlockPreview::uBlockPreview(QWidget* parent)
     auto* save = new QHBoxLayout;
     save->addWidget(cmdSave);
     save->addStretch(1);
+    save->addWidget(lblSize);
+    save->addWidget(cboZoom);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lblReason);
-    layout->addWidget(picPreview, 1);
+    layout->addWidget(scrPreview, 1);
     layout->addLayout(frames);
     layout->addWidget(lvTable, 1);
     layout->addWidget(lblSound);
@@ -188,6 +255,7 @@ uBlockPreview::uBlockPreview(QWidget* parent)
     connect(tmrPlay, &QTimer::timeout, this, &uBlockPreview::tmrPlay_Timer);
     connect(sldFrame, &QSlider::valueChanged, this, &uBlockPreview::sldFrame_Change);
     connect(m_decodeLater, &QTimer::timeout, this, &uBlockPreview::DecodePending);
+    connect(cboZoom, &QComboBox::currentIndexChanged, this, &uBlockPreview::cboZoom_Change);
     Present(Preview(), -1, 0);
 }
 
@@ -251,7 +319,11 @@ void uBlockPreview::Present(const Preview& preview, int fileId, qint32 block)
                            ? QString()
                            : QStringLiteral("This block cannot be shown: ") + preview.reason);
     lblReason->setVisible(!shown);
-    picPreview->setVisible(shown && !preview.pictures.empty());
+    const bool picture = shown && !preview.pictures.empty();
+    picPreview->setVisible(picture);
+    scrPreview->setVisible(picture);
+    cboZoom->setVisible(picture);
+    lblSize->setVisible(picture);
     for (QWidget* control :
          {static_cast<QWidget*>(cmdPlay), static_cast<QWidget*>(sldFrame), static_cast<QWidget*>(lblFrame)})
         control->setVisible(animated);
@@ -283,6 +355,60 @@ void uBlockPreview::sldFrame_Change(int frame)
     static_cast<Surface*>(picPreview)
         ->SetPicture(frame < count ? m_preview.pictures[size_t(frame)] : QImage());
     lblFrame->setText(QStringLiteral("%1 of %2").arg(frame + 1).arg(count));
+}
+
+void uBlockPreview::cboZoom_Change(int index)
+{
+    static_cast<Surface*>(picPreview)->SetZoom(kZooms[qBound(0, index, int(std::size(kZooms)) - 1)]);
+}
+
+// "44 × 44 pixels at 2×", "600 × 400 pixels at 55%".
+void uBlockPreview::ShowSize()
+{
+    const auto* surface = static_cast<const Surface*>(picPreview);
+    const QImage& picture = surface->Picture();
+    if (picture.isNull()) {
+        lblSize->clear();
+        return;
+    }
+    const double scale = surface->Scale();
+    const QString at = scale >= 1 && scale == int(scale) ? QStringLiteral("%1×").arg(int(scale))
+                                                         : QStringLiteral("%1%").arg(qRound(scale * 100));
+    lblSize->setText(
+        QStringLiteral("%1 × %2 pixels at %3").arg(picture.width()).arg(picture.height()).arg(at));
+}
+
+// On the picture: F or 0 fits it, 1, 2 and 4 zoom, + and - step.
+bool uBlockPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != picPreview || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const int last = cboZoom->count() - 1;
+    switch (key->key()) {
+    case Qt::Key_F:
+    case Qt::Key_0:
+        cboZoom->setCurrentIndex(0);
+        return true;
+    case Qt::Key_1:
+        cboZoom->setCurrentIndex(1);
+        return true;
+    case Qt::Key_2:
+        cboZoom->setCurrentIndex(2);
+        return true;
+    case Qt::Key_4:
+        cboZoom->setCurrentIndex(3);
+        return true;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        cboZoom->setCurrentIndex(qMin(cboZoom->currentIndex() + 1, last));
+        return true;
+    case Qt::Key_Minus:
+        cboZoom->setCurrentIndex(qMax(cboZoom->currentIndex() - 1, 0));
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }
 
 void uBlockPreview::cmdPlay_Click()

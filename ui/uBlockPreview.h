@@ -7,7 +7,9 @@
 
 class Patch;
 class QLabel;
+class QComboBox;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QTableView;
 class QTimer;
@@ -39,6 +41,8 @@ class uBlockPreview : public QWidget
     QImage ShownPicture() const;
 
     QLabel* lblReason;
+    // The picture in a pane that scrolls when it is zoomed past the pane.
+    QScrollArea* scrPreview;
     QWidget* picPreview;
     QPushButton* cmdPlay;
     QSlider* sldFrame;
@@ -47,15 +51,21 @@ class uBlockPreview : public QWidget
     QLabel* lblSound;
     QPushButton* cmdSave;
     QTimer* tmrPlay;
+    // Fit, 1×, 2×, 4×; beside it the picture's size and the zoom it is
+    // drawn at.
+    QComboBox* cboZoom;
+    QLabel* lblSize;
 
   public slots:
     void cmdSave_Click();
     void cmdPlay_Click();
     void tmrPlay_Timer();
     void sldFrame_Change(int frame);
+    void cboZoom_Change(int index);
 
   protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class Surface;
@@ -70,6 +80,7 @@ class uBlockPreview : public QWidget
     void Present(const mBlockPreview::Preview& preview, int fileId, qint32 block);
     void ShowFrames();
     void StopPlaying();
+    void ShowSize();
 
     mBlockPreview::Preview m_preview;
     int m_fileId = -1;
