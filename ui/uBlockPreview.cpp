@@ -5,6 +5,7 @@
 #include "support/UserInterface.h"
 
 #include <QAbstractTableModel>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -194,6 +195,7 @@ uBlockPreview::uBlockPreview(QWidget* parent)
     picPreview->setObjectName(QStringLiteral("picPreview"));
     picPreview->setAccessibleName(QStringLiteral("Picture of the block"));
     scrPreview->setObjectName(QStringLiteral("scrPreview"));
+    scrPreview->setAccessibleName(picPreview->accessibleName());
     scrPreview->setWidget(picPreview);
     scrPreview->setWidgetResizable(true);
     scrPreview->setFrameShape(QFrame::NoFrame);
@@ -204,6 +206,7 @@ uBlockPreview::uBlockPreview(QWidget* parent)
     picPreview->installEventFilter(this);
     cboZoom->setObjectName(QStringLiteral("cboZoom"));
     cboZoom->setAccessibleName(QStringLiteral("Zoom"));
+    cboZoom->view()->setAccessibleName(cboZoom->accessibleName()); // the list it opens
     cboZoom->addItems(
         {QStringLiteral("Fit"), QStringLiteral("1×"), QStringLiteral("2×"), QStringLiteral("4×")});
     cboZoom->setToolTip(QStringLiteral("Zoom: F fits the picture to the pane, 1, 2 and 4 draw it that many "
