@@ -3,7 +3,8 @@
 //
 //   bench_files DIR OPERATION
 //
-// DIR holds the files of gen_gamefiles (map, art, anim, verdata); the
+// DIR holds the files of gen_gamefiles (map, art, anim, verdata and the
+// containers art-uop, gumps-uop, sound-uop, map-uop); the
 // program's folder, the data file and the written files go there too.
 // OPERATION is one of
 //   loadmul-map     LoadMUL of map0.mul (393,216 blocks)
@@ -14,6 +15,10 @@
 //   exportverdata   ExportVerdata of the map and art over a copy of verdata.mul in DIR/export, one entry per block
 //   exportverdata-append  the same appended to the old entries
 //   verify          Verify of verdata.mul (100,000 entries)
+//   loaduop-art     LoadContainer of artLegacyMUL.uop (0x14000 ids)
+//   loaduop-gumps   LoadContainer of gumpartLegacyMUL.uop (0x10000 ids)
+//   loaduop-sound   LoadContainer of soundLegacyMUL.uop (0x1000 ids)
+//   loaduop-map     LoadContainer of map0LegacyMUL.uop (458,752 blocks)
 //
 // It prints one line of fields: the wall time of the operation alone, the
 // bytes it reads or writes, the resident memory before it and the peak
@@ -23,6 +28,7 @@
 #include "core/BlockStore.h"
 #include "core/Patch.h"
 #include "core/PatchFiles.h"
+#include "gamefiles/mContainers.h"
 #include "gamefiles/mMuls.h"
 #include "gamefiles/mVerdata.h"
 #include "gamefiles/mVerify.h"
@@ -134,6 +140,20 @@ qint64 ExportedSize(const Folders& folders)
     return SizeOf(QDir(folders.Export()).filePath(QStringLiteral("verdata.mul")));
 }
 
+// A container of the game, all of its blocks.
+std::function<bool(const Folders&)> LoadContainer(const char* fileName, quint8 fileId)
+{
+    return [=](const Folders& f) {
+        return bool(mContainers::LoadContainer(*f.patch, f.File(QString::fromLatin1(fileName)), fileId, 0,
+                                               FileTypes[fileId].MaxBlock));
+    };
+}
+
+std::function<qint64(const Folders&)> SizeOfFile(const char* fileName)
+{
+    return [=](const Folders& f) { return SizeOf(f.File(QString::fromLatin1(fileName))); };
+}
+
 struct Operation {
     const char* name;
     const char* direction; // what bytes counts: read or written
@@ -174,6 +194,14 @@ const Operation kOperations[] = {
     {"verify", "read", nullptr,
      [](const Folders& f) { return mVerify::Verify(f.File(QStringLiteral("verdata.mul"))).readable; },
      [](const Folders& f) { return SizeOf(f.File(QStringLiteral("verdata.mul"))); }},
+    {"loaduop-art", "read", nullptr, LoadContainer("artLegacyMUL.uop", FileId::Art),
+     SizeOfFile("artLegacyMUL.uop")},
+    {"loaduop-gumps", "read", nullptr, LoadContainer("gumpartLegacyMUL.uop", FileId::Gumps),
+     SizeOfFile("gumpartLegacyMUL.uop")},
+    {"loaduop-sound", "read", nullptr, LoadContainer("soundLegacyMUL.uop", FileId::Sound),
+     SizeOfFile("soundLegacyMUL.uop")},
+    {"loaduop-map", "read", nullptr, LoadContainer("map0LegacyMUL.uop", FileId::Map),
+     SizeOfFile("map0LegacyMUL.uop")},
 };
 
 // Starts the peak over from the present resident memory (Linux 4.0 on).

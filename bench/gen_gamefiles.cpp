@@ -2,7 +2,9 @@
 //
 //   gen_gamefiles [--scale=F] DIR KIND...   KIND: map statics art anim sound texmaps
 //                                                 gumps multis skills animdata light
-//                                                 tiledata hues verdata, or all
+//                                                 tiledata hues verdata, or all;
+//                                                 art-uop gumps-uop sound-uop map-uop
+//                                                 for the game's .uop containers
 //
 // --scale=F (0 < F <= 1, default 1) makes every file F of its full size:
 // the map, the indexed kinds and verdata.mul get F of their blocks, records
@@ -12,8 +14,13 @@
 // without index, the indexed kinds with one 12-byte record (offset, length,
 // extra) per block number 0..MaxBlock and some empty records (-1, -1), their
 // blocks laid out in block order as the game's files have them. Every kind
-// has its own fixed seed, so a file comes out the same on every run.
+// has its own fixed seed, so a file comes out the same on every run. The
+// containers hold today's counts as the converters lay them out: entries in
+// id order, 100 to a table block, each block's table before its data.
+#include "core/FileTypes.h"
+#include "gamefiles/mGameFolder.h"
 #include "support/LittleEndian.h"
+#include "tests/ContainerEncoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,6 +146,27 @@ const FixedKind kFixedKinds[] = {
     {"hues", "hues.mul", 375LL * 708, 0},
 };
 
+// One kind in the game's container: the ids, how many are absent, how large
+// an entry's data is (gumps: and its width and height before it).
+struct ContainerKind {
+    const char* kind;
+    const char* fileName;
+    int fileId;
+    qint32 ids;
+    double emptyShare;
+    qint32 smallest;
+    qint32 largest;
+};
+
+const ContainerKind kContainerKinds[] = {
+    {"art-uop", "artLegacyMUL.uop", FileId::Art, 0x14000, 0.10, 200, 2800},
+    {"gumps-uop", "gumpartLegacyMUL.uop", FileId::Gumps, 0x10000, 0.50, 1024, 8192},
+    {"sound-uop", "soundLegacyMUL.uop", FileId::Sound, 0x1000, 0.10, 8192, 122880},
+    // 458,752 blocks in 112 entries of 4096, the last with the extra block
+    // the official files carry.
+    {"map-uop", "map0LegacyMUL.uop", FileId::Map, 112, 0.0, 4096 * 196, 4096 * 196},
+};
+
 // The verdata kinds (FileID, MaxBlock) that generated entries point at.
 struct VerdataKind {
     qint32 fileId;
@@ -235,6 +263,40 @@ bool WriteIndexed(const QString& folder, const IndexedKind& kind, double scale)
     return Finish(idx, idxPath) && Finish(mul, mulPath);
 }
 
+bool WriteContainer(const QString& folder, const ContainerKind& kind, double scale)
+{
+    const QString path = PathIn(folder, kind.fileName);
+    BufferedOutput output(path);
+    if (!OpenOrSay(output, path)) return false;
+    Random sizes(SeedOf(kind.kind));
+    const qint64 ids = Scaled(kind.ids, scale);
+    std::vector<qint32> lengths(size_t(ids), 0);
+    quint32 used = 0;
+    for (qint64 id = 0; id < ids; ++id) {
+        if (sizes.Chance(kind.emptyShare)) continue;
+        lengths[size_t(id)] = qint32(sizes.Between(kind.smallest, kind.largest));
+        ++used;
+    }
+    if (kind.fileId == FileId::Map) lengths.back() += 196;
+    Random bytes(SeedOf(kind.kind) + 1);
+    const auto entryAt = [&](size_t id) {
+        ContainerEncoder::Entry entry;
+        if (lengths[id] == 0) return entry;
+        entry.name = mGameFolder::EntryName(kind.fileId, qint32(id));
+        entry.data.resize(lengths[id]);
+        bytes.Fill(entry.data.data(), size_t(entry.data.size()));
+        if (kind.fileId == FileId::Gumps) {
+            le::PutI32(entry.data.data(), qint32(bytes.Between(16, 800)));
+            le::PutI32(entry.data.data() + 4, qint32(bytes.Between(16, 600)));
+        }
+        return entry;
+    };
+    ContainerEncoder::WriteEntries(
+        size_t(ids), used, entryAt, ContainerEncoder::Layout{},
+        [&](const QByteArray& piece) { output.Append(piece.constData(), size_t(piece.size())); });
+    return Finish(output, path);
+}
+
 struct VerdataEntry {
     qint32 fileId;
     qint32 block;
@@ -285,6 +347,8 @@ std::vector<std::string> AllKinds()
     for (const IndexedKind& kind : kIndexedKinds)
         kinds.push_back(kind.kind);
     kinds.push_back("verdata");
+    for (const ContainerKind& kind : kContainerKinds)
+        kinds.push_back(kind.kind);
     return kinds;
 }
 
@@ -297,6 +361,8 @@ bool Generate(const QString& folder, const std::string& name, double scale, bool
     for (const IndexedKind& kind : kIndexedKinds)
         if (name == kind.kind) return WriteIndexed(folder, kind, scale);
     if (name == "verdata") return WriteVerdata(folder, scale);
+    for (const ContainerKind& kind : kContainerKinds)
+        if (name == kind.kind) return WriteContainer(folder, kind, scale);
     known = false;
     return false;
 }

@@ -48,11 +48,12 @@ fi
 stamp=$dir/generated
 generated_scale=$( [ -s "$stamp" ] && cat "$stamp" || echo 1)
 if [ ! -f "$stamp" ] || [ "$gen" -nt "$stamp" ] || [ "$generated_scale" != "$scale" ]; then
-    "$gen" --scale="$scale" "$dir" map art anim verdata
+    "$gen" --scale="$scale" "$dir" map art anim verdata art-uop gumps-uop sound-uop map-uop
     rm -f "$dir/patch.muo"
     echo "$scale" >"$stamp"
 fi
-cat "$dir"/map0.mul "$dir"/art.mul "$dir"/artidx.mul "$dir"/anim.mul "$dir"/anim.idx "$dir"/verdata.mul >/dev/null
+cat "$dir"/map0.mul "$dir"/art.mul "$dir"/artidx.mul "$dir"/anim.mul "$dir"/anim.idx "$dir"/verdata.mul \
+    "$dir"/*.uop >/dev/null
 # LoadMUO reads what SaveMUO wrote.
 [ -f "$dir/patch.muo" ] || "$bench" "$dir" savemuo >/dev/null
 
@@ -145,3 +146,7 @@ row loadverdata 1.1 read verdata.mul
 row exportverdata 1.1 durable export/verdata.mul
 row exportverdata-append 1.1 durable export/verdata.mul
 row verify 1.2 read verdata.mul
+row loaduop-art 1.1 read artLegacyMUL.uop
+row loaduop-gumps 1.1 read gumpartLegacyMUL.uop
+row loaduop-sound 1.1 read soundLegacyMUL.uop
+row loaduop-map 1.1 read map0LegacyMUL.uop

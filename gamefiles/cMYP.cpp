@@ -154,6 +154,7 @@ bool cMYP::ReadTables()
 {
     QSet<qint64> visited;
     const qint64 mostEntries = (m_input.Size() - kHeaderSize) / kEntrySize;
+    m_entries.reserve(size_t(qMin<qint64>(m_header.declaredEntries, mostEntries)));
     for (qint64 offset = m_header.firstTable; offset != 0;) {
         if (visited.contains(offset)) {
             Refuse(CannotOpen, QStringLiteral("%1: the chain of table blocks comes back to the block at %2")
@@ -221,7 +222,6 @@ bool cMYP::ReadTable(qint64 offset, qint64& next)
                    QStringLiteral("%1: slot %2 has its data past the end of the file").arg(where).arg(slot));
             return false;
         }
-        if (!m_byHash.contains(entry.nameHash)) m_byHash.insert(entry.nameHash, qint32(m_entries.size()));
         m_entries.push_back(entry);
     }
     return true;
@@ -229,6 +229,11 @@ bool cMYP::ReadTable(qint64 offset, qint64& next)
 
 const cMYP::Entry* cMYP::Find(quint64 nameHash) const
 {
+    if (m_byHash.isEmpty() && !m_entries.empty()) {
+        m_byHash.reserve(qsizetype(m_entries.size()));
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            if (!m_byHash.contains(m_entries[i].nameHash)) m_byHash.insert(m_entries[i].nameHash, qint32(i));
+    }
     const auto found = m_byHash.constFind(nameHash);
     return found == m_byHash.constEnd() ? nullptr : &m_entries[size_t(*found)];
 }

@@ -88,7 +88,8 @@ class cMYP
     // The table blocks of the chain.
     qint32 TableBlocks() const { return m_tableBlocks; }
     // The entry of a name hash, or null; of two entries with one hash the
-    // first counts.
+    // first counts. The first call makes the table's hash (a few ms for
+    // 0x14000 entries); a walk of entries in the table's order needs none.
     const Entry* Find(quint64 nameHash) const;
     const Entry* FindNamed(QByteArrayView name) const { return Find(NameHash(name)); }
     qint64 FileSize() const { return m_input.Size(); }
@@ -121,7 +122,7 @@ class cMYP
     ReadAhead m_input{kReadAheadSize};
     Header m_header;
     std::vector<Entry> m_entries;
-    QHash<quint64, qint32> m_byHash;
+    mutable QHash<quint64, qint32> m_byHash; // made at the first Find
     qint32 m_tableBlocks = 0;
     qint64 m_largestEntry = kLargestEntry;
     QByteArray m_stored;   // compressed bytes the window cannot serve

@@ -73,7 +73,7 @@ class ContainerImport
 {
   public:
     ContainerImport(Patch& patch, cMYP& container, quint8 fileId, int number)
-        : m_patch(patch), m_container(container), m_fileId(fileId), m_number(number)
+        : m_patch(patch), m_container(container), m_fileId(fileId), m_names(fileId, number)
     {
     }
 
@@ -98,14 +98,35 @@ class ContainerImport
     }
 
   private:
-    std::vector<Wanted> EntriesOf(qint32 first, qint32 last) const
+    // Containers hold their entries in rising id order, a few ids absent
+    // here and there: the entries are matched to the ids in one walk of
+    // both. Any other order goes through the table's hash.
+    std::vector<Wanted> EntriesOf(qint32 first, qint32 last)
     {
         std::vector<Wanted> wanted;
+        if (EntriesInIdOrder(first, last, wanted)) return wanted;
+        wanted.clear();
         for (qint32 id = first; id <= last; ++id)
-            if (const cMYP::Entry* entry =
-                    m_container.FindNamed(mGameFolder::EntryName(m_fileId, id, m_number)))
+            if (const cMYP::Entry* entry = m_container.Find(m_names.HashOf(id)))
                 wanted.push_back({id, entry});
         return wanted;
+    }
+
+    bool EntriesInIdOrder(qint32 first, qint32 last, std::vector<Wanted>& wanted)
+    {
+        constexpr qint32 kLargestGap = 4096;
+        const qint32 lastId = FileTypes[m_fileId].MaxBlock;
+        qint32 id = 0;
+        for (const cMYP::Entry& entry : m_container.Entries()) {
+            const qint32 stop = qMin(lastId, id + kLargestGap);
+            while (id <= stop && m_names.HashOf(id) != entry.nameHash)
+                ++id;
+            if (id > stop) return false;
+            if (id > last) return true;
+            if (id >= first) wanted.push_back({id, &entry});
+            ++id;
+        }
+        return true;
     }
 
     qint32 ExtraOf(qint32 id) const { return m_fileId == FileId::Sound ? id + 1 : 0; }
@@ -162,34 +183,69 @@ class ContainerImport
 
     // Each entry's blocks in one copy; an entry of a compression other than
     // none is decompressed and stored block by block.
+    // The blocks of one map entry that a walk wants; position is the first's.
+    struct MapSpan {
+        const cMYP::Entry* entry;
+        qint32 base; // the entry's first block
+        qint32 from;
+        qint32 count;
+        qint64 position;
+        qint64 End() const { return position + qint64(count) * kMapBlockSize; }
+    };
+
     void WalkMap(qint32 first, qint32 last)
     {
         using mGameFolder::kMapBlocksPerEntry;
+        std::vector<MapSpan> spans;
         for (qint32 id = first / kMapBlocksPerEntry; id <= last / kMapBlocksPerEntry; ++id) {
-            const cMYP::Entry* entry = m_container.FindNamed(mGameFolder::EntryName(m_fileId, id, m_number));
+            const cMYP::Entry* entry = m_container.Find(m_names.HashOf(id));
             if (!entry) continue;
             const qint32 base = id * kMapBlocksPerEntry;
             const qint64 held = qMin<qint64>(entry->decompressedSize / kMapBlockSize, kMapBlocksPerEntry);
             const qint32 from = qMax(first, base);
             const qint32 to = qint32(qMin<qint64>(last, base + held - 1));
-            if (to < from) continue;
-            const qint32 count = to - from + 1;
-            if (!CopyMapBlocks(*entry, from, base, count)) StoreMapBlocks(*entry, from, base, count);
-            Counted(to, count);
+            if (to >= from)
+                spans.push_back({entry, base, from, to - from + 1,
+                                 entry->DataOffset() + qint64(from - base) * kMapBlockSize});
+        }
+        for (size_t i = 0; i < spans.size();) {
+            const size_t copied = CopyMapSpans(spans, i);
+            if (copied > 0) {
+                i += copied;
+                continue;
+            }
+            StoreMapBlocks(*spans[i].entry, spans[i].from, spans[i].base, spans[i].count);
+            Counted(spans[i].from + spans[i].count - 1, spans[i].count);
+            ++i;
         }
     }
 
-    bool CopyMapBlocks(const cMYP::Entry& entry, qint32 from, qint32 base, qint32 count)
+    // The plain entries from i on whose blocks follow each other closely in
+    // one copy; how many, 0 where entry i goes on its own.
+    size_t CopyMapSpans(const std::vector<MapSpan>& spans, size_t i)
     {
-        const qint64 bytes = qint64(count) * kMapBlockSize;
-        if (entry.compression != cMYP::Plain || bytes < KernelCopy::kLeastWorthCopying ||
-            !m_patch.DataFileHasRoomFor(bytes))
-            return false;
-        const qint64 position = entry.DataOffset() + qint64(from - base) * kMapBlockSize;
-        const qint32 offset = m_patch.CopyIntoDataFile(*m_container.Device(), position, qint32(bytes));
-        if (offset == 0) return false;
-        m_patch.StoreRun(m_fileId, from, kMapBlockSize, count, -1, offset);
-        return true;
+        const qint64 start = spans[i].position;
+        qint64 end = start;
+        size_t count = 0;
+        for (size_t j = i; j < spans.size(); ++j, ++count) {
+            const MapSpan& span = spans[j];
+            if (span.entry->compression != cMYP::Plain || span.position < end ||
+                span.position - end > kLargestGap || span.End() - start > KernelCopy::kMostAtOnce)
+                break;
+            end = span.End();
+        }
+        if (count == 0 || end - start < KernelCopy::kLeastWorthCopying ||
+            !m_patch.DataFileHasRoomFor(end - start))
+            return 0;
+        const qint32 offset = m_patch.CopyIntoDataFile(*m_container.Device(), start, qint32(end - start));
+        if (offset == 0) return 0;
+        for (size_t j = i; j < i + count; ++j) {
+            const MapSpan& span = spans[j];
+            m_patch.StoreRun(m_fileId, span.from, kMapBlockSize, span.count, -1,
+                             qint32(offset + (span.position - start)));
+            Counted(span.from + span.count - 1, span.count);
+        }
+        return count;
     }
 
     void StoreMapBlocks(const cMYP::Entry& entry, qint32 from, qint32 base, qint32 count)
@@ -213,7 +269,7 @@ class ContainerImport
     Patch& m_patch;
     cMYP& m_container;
     quint8 m_fileId;
-    int m_number;
+    mGameFolder::EntryNames m_names;
     qint64 m_counted = 0;
     QByteArray m_buffer;
 };

@@ -4,6 +4,7 @@
 #include "gamefiles/mFileNames.h"
 
 #include <QFile>
+#include <vector>
 
 namespace mGameFolder
 {
@@ -61,12 +62,13 @@ qint32 LastEntryId(int fileId)
     return fileId == FileId::Map ? maxBlock / kMapBlocksPerEntry + 1 : maxBlock;
 }
 
-bool NamesKind(quint64 hash, int fileId, int number)
-{
-    for (qint32 id = 0; id <= LastEntryId(fileId); ++id)
-        if (cMYP::NameHash(EntryName(fileId, id, number)) == hash) return true;
-    return fileId == FileId::Multis && cMYP::NameHash(HousingEntryName()) == hash;
-}
+// A kind (and map) whose names the walk tries, id after id.
+struct Candidate {
+    int fileId;
+    int number;
+    qint32 lastId;
+    EntryNames names;
+};
 
 } // namespace
 
@@ -76,12 +78,34 @@ QString ContainerName(int fileId, int number)
     return names ? WithNumber(names->file, number) : QString();
 }
 
-QByteArray EntryName(int fileId, qint32 id, int number)
+EntryNames::EntryNames(int fileId, int number)
 {
     const ContainerNames* names = ContainerOf(fileId);
-    if (!names) return {};
-    return WithNumber(names->entry, number).toLatin1() +
-           QByteArray::number(id).rightJustified(names->digits, '0') + Suffix(fileId);
+    if (!names) return;
+    m_name = WithNumber(names->entry, number).toLatin1();
+    m_digitsAt = m_name.size();
+    m_digits = names->digits;
+    m_name += QByteArray(m_digits, '0') + Suffix(fileId);
+}
+
+QByteArrayView EntryNames::Of(qint32 id)
+{
+    if (m_name.isEmpty()) return {};
+    char* digits = m_name.data() + m_digitsAt;
+    quint32 rest = quint32(id);
+    for (int at = m_digits - 1; at >= 0; --at, rest /= 10)
+        digits[at] = char('0' + rest % 10);
+    return m_name;
+}
+
+quint64 EntryNames::HashOf(qint32 id)
+{
+    return cMYP::NameHash(Of(id));
+}
+
+QByteArray EntryName(int fileId, qint32 id, int number)
+{
+    return EntryNames(fileId, number).Of(id).toByteArray();
 }
 
 std::vector<qint32> IdsOfEntries(int fileId, const std::vector<quint64>& nameHashes, qint32 count, int number)
@@ -135,18 +159,30 @@ KindFile FileOfKind(int fileId, const QString& folder, int number)
     return {Form::IndexedMul, files.data, files.index};
 }
 
+// The kinds are tried id after id: a container's first entry has a low id,
+// so the walk ends after a few names instead of every kind's all.
 int KindOfContainer(const cMYP& container, int* number)
 {
     if (container.Entries().empty()) return -1;
     const quint64 hash = container.Entries().front().nameHash;
-    for (const ContainerNames& names : kContainers) {
-        const int maps = names.fileId == FileId::Map ? kMaps : 1;
-        for (int map = 0; map < maps; ++map) {
-            if (!NamesKind(hash, names.fileId, map)) continue;
-            if (number) *number = map;
-            return names.fileId;
-        }
+    if (hash == cMYP::NameHash(HousingEntryName())) {
+        if (number) *number = 0;
+        return FileId::Multis;
     }
+    std::vector<Candidate> candidates;
+    qint32 lastId = 0;
+    for (const ContainerNames& names : kContainers)
+        for (int map = 0; map < (names.fileId == FileId::Map ? kMaps : 1); ++map) {
+            candidates.push_back(
+                {names.fileId, map, LastEntryId(names.fileId), EntryNames(names.fileId, map)});
+            lastId = qMax(lastId, candidates.back().lastId);
+        }
+    for (qint32 id = 0; id <= lastId; ++id)
+        for (Candidate& candidate : candidates) {
+            if (id > candidate.lastId || candidate.names.HashOf(id) != hash) continue;
+            if (number) *number = candidate.number;
+            return candidate.fileId;
+        }
     return -1;
 }
 

@@ -13,6 +13,7 @@
 //   Multis   MultiCollection.uop   build/multicollection/%06u.bin (and housing.bin)
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <vector>
 
@@ -45,6 +46,22 @@ QString ContainerName(int fileId, int number = 0);
 // The name of entry id of the kind's container, lower case, as the readers
 // hash it; empty for a kind without container.
 QByteArray EntryName(int fileId, qint32 id, int number = 0);
+// The same names made one after the other in one buffer, without a new
+// string each: a walk over a whole kind hashes 0x14000 of them.
+class EntryNames
+{
+  public:
+    EntryNames(int fileId, int number = 0);
+    // Empty for a kind without container; valid until the next call.
+    QByteArrayView Of(qint32 id);
+    quint64 HashOf(qint32 id);
+
+  private:
+    QByteArray m_name;
+    qsizetype m_digitsAt = 0;
+    int m_digits = 0;
+};
+
 // MultiCollection.uop's entry that is no multi.
 QByteArray HousingEntryName();
 

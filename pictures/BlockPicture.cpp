@@ -5,14 +5,24 @@
 
 #include <utility>
 
-QImage BlankBlockPicture()
+QImage BlankBlockPicture(int width)
 {
-    static const QImage blank = [] {
-        QImage picture(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+    const auto blank = [](int columns) {
+        QImage picture(columns, kPictureHeight, QImage::Format_RGB32);
         picture.fill(kPictureBackground);
         return picture;
-    }();
-    return blank;
+    };
+    static const QImage older = blank(kPictureWidth);
+    static const QImage wide = blank(kWidePictureWidth);
+    return width == kWidePictureWidth ? wide : older;
+}
+
+int PictureWidthOf(const Patch& patch, int fileId)
+{
+    bool wide = false;
+    patch.ForEachPresent(fileId, qint32(kPictureWidth) * kPictureHeight, INT32_MAX,
+                         [&](qint32, const BlockEntry&) { wide = true; });
+    return wide ? kWidePictureWidth : kPictureWidth;
 }
 
 QRgb DisplayColorToPixel(quint32 displayColor)
@@ -37,7 +47,7 @@ void ClearBlockRectangle(Patch& patch, int fileId, const QString& proc, int X1, 
     if (reachesPicture) {
         X1 = qMax(X1, 0);
         Y1 = qMax(Y1, 0);
-        X2 = qMin(X2, kPictureWidth - 1);
+        X2 = qMin(X2, kWidePictureWidth - 1);
         Y2 = qMin(Y2, kPictureHeight - 1);
     }
     const QString name = QStringLiteral("%1(%2,%3,%4,%5)").arg(proc).arg(X1).arg(Y1).arg(X2).arg(Y2);

@@ -31,7 +31,7 @@ std::optional<QRgb> MapBlockColor(Patch& patch, qint32 block, const BlockEntry& 
 
 QImage MapPicture(Patch& patch)
 {
-    QImage picture = BlankBlockPicture();
+    QImage picture = BlankBlockPicture(PictureWidthOf(patch, FileId::Map));
     QByteArray spill;
     FailurePath(QStringLiteral("mMap.DrawMap"), [&] {
         PaintBlocks(picture, patch, FileId::Map, [&](qint32 block, const BlockEntry& entry) {

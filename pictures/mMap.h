@@ -9,7 +9,8 @@ class Patch;
 namespace mMap
 {
 
-// The 768 x 512 picture of the patch's map blocks on the picture background.
+// The picture of the patch's map blocks on the picture background: 768 x
+// 512, or 896 x 512 for a patch with blocks of today's wider map.
 // A failure is logged as "mMap.DrawMap" and ends the drawing; the picture
 // then holds what was drawn so far.
 QImage MapPicture(Patch& patch);

@@ -37,7 +37,7 @@ std::optional<QRgb> StaticsBlockColor(Patch& patch, qint32 block, const BlockEnt
 
 QImage StaticsPicture(Patch& patch)
 {
-    QImage picture = BlankBlockPicture();
+    QImage picture = BlankBlockPicture(PictureWidthOf(patch, FileId::Statics));
     QByteArray spill;
     FailurePath(QStringLiteral("mStatics.DrawStatics"), [&] {
         PaintBlocks(picture, patch, FileId::Statics, [&](qint32 block, const BlockEntry& entry) {

@@ -144,31 +144,29 @@ inline QByteArray Stored(const Entry& entry, quint32& decompressedSize)
     }
 }
 
-// Calls write(bytes) piece by piece, so that a container of hundreds of
-// megabytes needs no more memory than one table block's data.
-template <class Write>
-void WriteContainer(const std::vector<Entry>& entries, const Layout& layout, Write write)
+// Calls write(bytes) piece by piece for count entries, entry i made by
+// entryAt(i) once and in order, used of them with a name: a container of
+// hundreds of megabytes needs no more memory than one table block's data.
+template <class EntryAt, class Write>
+void WriteEntries(size_t count, quint32 used, EntryAt entryAt, const Layout& layout, Write write)
 {
     const qint64 tableSize = cMYP::kTableHeadSize + qint64(layout.capacity) * cMYP::kEntrySize;
-    qsizetype used = 0;
-    for (const Entry& entry : entries)
-        used += entry.name.isEmpty() ? 0 : 1;
     QByteArray head(qsizetype(layout.firstTable), '\0');
     PutU32(head.data(), cMYP::kMagic);
     PutU32(head.data() + 4, layout.version);
     PutU32(head.data() + 8, 0xFD23EC43);
-    PutU64(head.data() + 12, entries.empty() ? 0 : quint64(layout.firstTable));
+    PutU64(head.data() + 12, count == 0 ? 0 : quint64(layout.firstTable));
     PutU32(head.data() + 20, layout.capacity);
-    PutU32(head.data() + 24, quint32(used));
+    PutU32(head.data() + 24, used);
     write(head);
     qint64 position = layout.firstTable;
-    for (size_t first = 0; first < entries.size(); first += layout.capacity) {
-        const size_t last = qMin(entries.size(), first + layout.capacity);
+    for (size_t first = 0; first < count; first += layout.capacity) {
+        const size_t last = qMin(count, first + layout.capacity);
         QByteArray table(qsizetype(tableSize), '\0');
         QByteArray data;
         const qint64 dataStart = position + tableSize;
         for (size_t i = first; i < last; ++i) {
-            const Entry& entry = entries[i];
+            const Entry entry = entryAt(i);
             if (entry.name.isEmpty()) continue;
             quint32 decompressedSize = 0;
             const QByteArray stored = Stored(entry, decompressedSize);
@@ -185,12 +183,28 @@ void WriteContainer(const std::vector<Entry>& entries, const Layout& layout, Wri
             data += stored;
         }
         PutU32(table.data(), quint32(last - first));
-        const qint64 next = last < entries.size() ? dataStart + data.size() : 0;
+        const qint64 next = last < count ? dataStart + data.size() : 0;
         PutU64(table.data() + 4, quint64(next));
         write(table);
         write(data);
         position = dataStart + data.size();
     }
+}
+
+inline quint32 UsedSlots(const std::vector<Entry>& entries)
+{
+    quint32 used = 0;
+    for (const Entry& entry : entries)
+        used += entry.name.isEmpty() ? 0 : 1;
+    return used;
+}
+
+// The same for entries in memory.
+template <class Write>
+void WriteContainer(const std::vector<Entry>& entries, const Layout& layout, Write write)
+{
+    WriteEntries(
+        entries.size(), UsedSlots(entries), [&](size_t i) { return entries[i]; }, layout, write);
 }
 
 inline QByteArray Container(const std::vector<Entry>& entries, const Layout& layout = {})

@@ -15,8 +15,8 @@ class BlockPicturesTest : public QObject
 {
     Q_OBJECT
 
-    static constexpr qint32 kBlocks = kPictureWidth * kPictureHeight;
-    static constexpr quint32 kMarkedColor = 0x00302010; // 0x00BBGGRR
+    static constexpr qint32 kBlocks = kPictureWidth * kPictureHeight; // the older maps
+    static constexpr quint32 kMarkedColor = 0x00302010;               // 0x00BBGGRR
     static constexpr int kBlack = -1;
     static constexpr int kUntouched = -2;
 
@@ -78,19 +78,26 @@ class BlockPicturesTest : public QObject
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QPoint>("pixel");
         QTest::addColumn<int>("colorIndex");
-        QTest::newRow("map block 0") << int(FileId::Map) << 0 << MapBlock(7) << QPoint(0, 0) << 7;
-        QTest::newRow("map end of column 0") << int(FileId::Map) << 511 << MapBlock(8) << QPoint(0, 511) << 8;
-        QTest::newRow("map start of column 1") << int(FileId::Map) << 512 << MapBlock(9) << QPoint(1, 0) << 9;
+        QTest::addColumn<int>("width"); // 896 for today's wider maps
+        QTest::newRow("map block 0") << int(FileId::Map) << 0 << MapBlock(7) << QPoint(0, 0) << 7 << 768;
+        QTest::newRow("map end of column 0")
+            << int(FileId::Map) << 511 << MapBlock(8) << QPoint(0, 511) << 8 << 768;
+        QTest::newRow("map start of column 1")
+            << int(FileId::Map) << 512 << MapBlock(9) << QPoint(1, 0) << 9 << 768;
         QTest::newRow("map last block")
-            << int(FileId::Map) << kBlocks - 1 << MapBlock(0xFFFF) << QPoint(767, 511) << 0xFFFF;
+            << int(FileId::Map) << kBlocks - 1 << MapBlock(0xFFFF) << QPoint(767, 511) << 0xFFFF << 768;
         QTest::newRow("map block without data")
-            << int(FileId::Map) << 1000 << QByteArray() << QPoint(1, 488) << kUntouched;
+            << int(FileId::Map) << 1000 << QByteArray() << QPoint(1, 488) << kUntouched << 768;
         QTest::newRow("statics item 5")
-            << int(FileId::Statics) << 512 << StaticsBlock(5) << QPoint(1, 0) << 0x4005;
-        QTest::newRow("statics last item")
-            << int(FileId::Statics) << kBlocks - 1 << StaticsBlock(0xBFFF) << QPoint(767, 511) << 0xFFFF;
+            << int(FileId::Statics) << 512 << StaticsBlock(5) << QPoint(1, 0) << 0x4005 << 768;
+        QTest::newRow("statics last item") << int(FileId::Statics) << kBlocks - 1 << StaticsBlock(0xBFFF)
+                                           << QPoint(767, 511) << 0xFFFF << 768;
+        QTest::newRow("map: today's first block past the older maps")
+            << int(FileId::Map) << kBlocks << MapBlock(9) << QPoint(768, 0) << 9 << 896;
+        QTest::newRow("statics: today's last block")
+            << int(FileId::Statics) << 458751 << StaticsBlock(5) << QPoint(895, 511) << 0x4005 << 896;
         QTest::newRow("statics block without data")
-            << int(FileId::Statics) << 1000 << QByteArray() << QPoint(1, 488) << kBlack;
+            << int(FileId::Statics) << 1000 << QByteArray() << QPoint(1, 488) << kBlack << 768;
     }
 
     void blockPixel()
@@ -100,6 +107,7 @@ class BlockPicturesTest : public QObject
         QFETCH(QByteArray, data);
         QFETCH(QPoint, pixel);
         QFETCH(int, colorIndex);
+        QFETCH(int, width);
         TestPatch patch;
         patch.store.RadarColors.fill(0x00FFFFFF);
         if (colorIndex >= 0) patch.store.RadarColors[colorIndex] = kMarkedColor;
@@ -108,7 +116,7 @@ class BlockPicturesTest : public QObject
               QByteArray(16, '\0'));
 
         const QImage picture = PictureOf(patch.store, fileId);
-        QCOMPARE(picture.size(), QSize(768, 512));
+        QCOMPARE(picture.size(), QSize(width, 512));
         const QRgb expected = colorIndex == kUntouched ? kPictureBackground
                               : colorIndex == kBlack   ? qRgb(0, 0, 0)
                                                        : qRgb(0x10, 0x20, 0x30);

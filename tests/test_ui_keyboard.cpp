@@ -307,7 +307,7 @@ class KeyboardTest : public QObject
         QTest::keyClick(map, Qt::Key_Down, Qt::ShiftModifier);
         QCOMPARE(Corners(map), (QList<int>{2, 0, 2, 2}));
         QCOMPARE(map->Cursor(), QPoint(2, 2));
-        QCOMPARE(window.lblPageStatus->text(), QStringLiteral("Block 402 at x 16, y 16"));
+        QCOMPARE(window.lblPageStatus->text(), QStringLiteral("Block 402 at x 16, y 16 (map 6144 x 4096)"));
 
         QTest::keyClick(map, Qt::Key_Menu);
         QVERIFY(window.mnuPopup->isVisible());

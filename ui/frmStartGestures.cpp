@@ -44,20 +44,24 @@ QString SelectionStatus(const QTableView* list)
     qint64 selected = 0;
     for (const auto& [first, last] : mMenu::SelectedRowRuns(list))
         selected += last - first + 1;
-    return QStringLiteral("%1 of %2 selected")
-        .arg(selected)
-        .arg(BlockCount(list->model()->rowCount()));
+    return QStringLiteral("%1 of %2 selected").arg(selected).arg(BlockCount(list->model()->rowCount()));
 }
 
-// Blocks are numbered down the columns of the picture, 512 to a column.
+// Blocks are numbered down the columns of the picture, 512 to a column. The
+// picture's width tells which map it is: today's, 7168 tiles wide, or the
+// older one of 6144.
 QString PictureStatus(const uScrollPicture* picture)
 {
     const QPoint pixel = picture->Pointed();
-    if (pixel.x() < 0) return QString();
-    return QStringLiteral("Block %1 at x %2, y %3")
+    const QString map = QStringLiteral("map %1 x %2")
+                            .arg(picture->PictureWidth() * kTilesPerBlock)
+                            .arg(kPictureHeight * kTilesPerBlock);
+    if (pixel.x() < 0) return map;
+    return QStringLiteral("Block %1 at x %2, y %3 (%4)")
         .arg(Hex(qint64(pixel.x()) * kPictureHeight + pixel.y()))
         .arg(pixel.x() * kTilesPerBlock)
-        .arg(pixel.y() * kTilesPerBlock);
+        .arg(pixel.y() * kTilesPerBlock)
+        .arg(map);
 }
 
 } // namespace

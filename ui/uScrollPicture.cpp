@@ -40,9 +40,9 @@ QPoint ArrowStep(int key)
     }
 }
 
-QPoint InsidePicture(const QPoint& point)
+QPoint InsidePicture(const QPoint& point, const QSize& size)
 {
-    return {qBound(0, point.x(), kPictureWidth - 1), qBound(0, point.y(), kPictureHeight - 1)};
+    return {qBound(0, point.x(), size.width() - 1), qBound(0, point.y(), size.height() - 1)};
 }
 
 } // namespace
@@ -94,6 +94,7 @@ uScrollPicture::uScrollPicture(QWidget* parent) : QWidget(parent), m_scroller(ne
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
     frame->setLineWidth(kFrameWidth);
     frame->setFixedSize(kPictureWidth + 2 * kFrameWidth, kPictureHeight + 2 * kFrameWidth);
+    m_frame = frame;
     picScroll = new Surface(this, frame);
     picScroll->move(kFrameWidth, kFrameWidth);
     m_scroller->setFrameShape(QFrame::NoFrame);
@@ -109,11 +110,22 @@ void uScrollPicture::SetPicture(const QImage& picture)
 {
     Cls();
     m_picture = picture;
+    FitToPicture();
+}
+
+// Today's maps are wider than the older ones: the control takes the
+// picture's size.
+void uScrollPicture::FitToPicture()
+{
+    if (picScroll->size() == m_picture.size()) return;
+    picScroll->setFixedSize(m_picture.size());
+    m_frame->setFixedSize(m_picture.size() + QSize(2 * kFrameWidth, 2 * kFrameWidth));
+    m_cursor = InsidePicture(m_cursor, m_picture.size());
 }
 
 void uScrollPicture::Cls()
 {
-    m_picture = BlankBlockPicture();
+    m_picture = BlankBlockPicture(m_picture.isNull() ? kPictureWidth : m_picture.width());
     X1 = Y1 = X2 = Y2 = -1;
     m_highlight = QRect();
     picScroll->update();
@@ -154,7 +166,7 @@ void uScrollPicture::Release(Qt::MouseButton button, const QPoint& point)
 {
     if (button != Qt::LeftButton) return;
     m_dragging = false;
-    m_cursor = InsidePicture(point);
+    m_cursor = InsidePicture(point, m_picture.size());
     // Both corners belong to the mark, as they do to the blocks it deletes.
     Mark(m_pressPoint, point);
 }
@@ -165,7 +177,7 @@ void uScrollPicture::Release(Qt::MouseButton button, const QPoint& point)
 void uScrollPicture::MoveCursor(const QPoint& step, bool extend)
 {
     const QPoint before = m_cursor;
-    m_cursor = InsidePicture(m_cursor + step);
+    m_cursor = InsidePicture(m_cursor + step, m_picture.size());
     if (!extend || X1 < 0) m_pressPoint = extend ? before : m_cursor;
     Mark(m_pressPoint, m_cursor);
     m_scroller->ensureVisible(m_cursor.x() + kFrameWidth, m_cursor.y() + kFrameWidth);

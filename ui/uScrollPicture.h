@@ -5,8 +5,8 @@
 
 class QScrollArea;
 
-// The control the map and statics previews are shown on: a fixed picture of
-// 768 x 512 pixels in a thin frame at its top-left corner, scrollable when
+// The control the map and statics previews are shown on: a picture of 768
+// or 896 x 512 pixels in a thin frame at its top-left corner, scrollable when
 // the control is smaller. The left button marks a rectangle (shown
 // inverted, also while it is drawn); the right button asks the host for its
 // context menu. From the keyboard, a block cursor walks the picture: the
@@ -23,6 +23,8 @@ class uScrollPicture : public QWidget
     void SetPicture(const QImage& picture);
     // Clears the picture to its background and forgets the marked rectangle.
     void Cls();
+    // 768 for the older maps, 896 for today's.
+    int PictureWidth() const { return m_picture.width(); }
 
     // Picture pixel of the last left-button press (X1, Y1) and release
     // (X2, Y2); all -1 while nothing is marked. Release points may lie
@@ -71,6 +73,9 @@ class uScrollPicture : public QWidget
     bool m_dragging = false;
     QPoint m_cursor{0, 0};
     QPoint m_pointed{-1, -1};
+    void FitToPicture();
+
     QScrollArea* m_scroller;
+    QWidget* m_frame;
     Surface* picScroll;
 };
