@@ -111,6 +111,11 @@ void frmImportDifference::CreateControls()
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    // Tab goes through each side's field and its buttons before the next.
+    const QList<QWidget*> order{txtFirst,  cmdFirstFile,    cmdFirstFolder, txtSecond, cmdSecondFile,
+                                cmdSecondFolder, chkVerdata, cmdImport,      cmdCancel};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
 }
 
 void frmImportDifference::Browse(QLineEdit* side, bool folder)
