@@ -348,15 +348,7 @@ void RefuseNewerTiledata(const QString& shownName, bool importing)
 // a visit may run on any thread.
 template <class Body> Status Guarded(const Patch* patch, const QString& proc, Body&& body)
 {
-    if (patch) return FailurePath(proc, body);
-    try {
-        body();
-        return Status::Ok();
-    } catch (const Failure& failure) {
-        return Status::Failed(proc, failure.Description());
-    } catch (const std::bad_alloc&) {
-        return Status::Failed(proc, QStringLiteral("out of memory"));
-    }
+    return patch ? FailurePath(proc, body) : FailureStatus(proc, body);
 }
 
 QString MulProc()

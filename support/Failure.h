@@ -27,6 +27,20 @@ class Failure : public std::runtime_error
 bool ErrorTrappingOn();
 void LogFailure(const QString& proc, const QString& description);
 
+// Runs body; a failure inside it comes back as the status, with no log
+// line: for work that may run on any thread, whose caller tells the user.
+template <class Body> Status FailureStatus(const QString& proc, Body&& body)
+{
+    try {
+        body();
+        return Status::Ok();
+    } catch (const Failure& failure) {
+        return Status::Failed(proc, failure.Description());
+    } catch (const std::bad_alloc&) {
+        return Status::Failed(proc, QStringLiteral("out of memory"));
+    }
+}
+
 // Runs body; a failure inside it is logged as "Proc: description" and the
 // result carries proc and the description. With the error-trapping switch
 // off the failure travels on to the caller instead.
@@ -36,15 +50,10 @@ template <class Body> Status FailurePath(const QString& proc, Body&& body)
         body();
         return Status::Ok();
     }
-    QString reason;
-    try {
-        body();
-        return Status::Ok();
-    } catch (const Failure& failure) {
-        reason = failure.Description();
-    } catch (const std::bad_alloc&) {
-        reason = QStringLiteral("out of memory");
+    Status status = FailureStatus(proc, body);
+    if (!status) {
+        LogFailure(proc, status.reason);
+        status.logged = true;
     }
-    LogFailure(proc, reason);
-    return Status::Failed(proc, reason, true);
+    return status;
 }
