@@ -48,14 +48,14 @@ frmExport::frmExport(frmStart& window) : QDialog(&window), m_window(window)
     setWindowTitle(QStringLiteral("Export"));
     CreateControls();
     cboMULType->addItem(QStringLiteral("Verdata (Verdata.mul)"), kVerdataTarget);
+    cboMULType->addItem(QStringLiteral("Into the game's files"), kGameFilesTarget);
     cboMULType->setCurrentIndex(0);
     const QSettings settings(AppTitle(), QString());
     chkAppend->setChecked(settings.value(AppendKey(), false).toBool());
-    // A folder that has gone since (a removed drive) is not offered.
-    QString folder = settings.value(FolderKey()).toString();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = DefaultFolder();
-    txtFolder->setText(QDir::toNativeSeparators(folder));
+    txtFolder->setText(QDir::toNativeSeparators(LastFolder()));
     connect(cmdExport, &QPushButton::clicked, this, &frmExport::cmdExport_Click);
+    connect(cboMULType, &QComboBox::currentIndexChanged, this, &frmExport::cboMULType_Click);
+    connect(txtFolder, &QLineEdit::textChanged, this, &frmExport::txtFolder_Change);
     connect(cmdFolder, &QPushButton::clicked, this, &frmExport::cmdFolder_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmExport::cmdCancel_Click);
     Window().wLoad(this, false);
@@ -87,6 +87,12 @@ void frmExport::CreateControls()
     chkAppend->setObjectName(QStringLiteral("chkAppend"));
     chkAppend->setToolTip(QStringLiteral("Keeps the old entries as they were and puts the patch's blocks behind "
                                          "them, instead of one entry per block"));
+    lblChanges = new QLabel(this);
+    lblChanges->setObjectName(QStringLiteral("lblChanges"));
+    lblChanges->setAccessibleName(QStringLiteral("Files that will change"));
+    lblChanges->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lblChanges->setWordWrap(true);
+    lblChanges->hide();
     cmdExport = new QPushButton(QStringLiteral("Export"), this);
     cmdExport->setObjectName(QStringLiteral("cmdExport"));
     cmdExport->setDefault(true);
@@ -105,7 +111,8 @@ void frmExport::CreateControls()
     target->addWidget(lblFolder, 2, 0);
     target->addLayout(folder, 2, 1);
     target->addWidget(chkAppend, 3, 1);
-    target->setRowStretch(4, 1);
+    target->addWidget(lblChanges, 4, 1);
+    target->setRowStretch(5, 1);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(cmdExport);
@@ -131,6 +138,10 @@ void frmExport::cmdExport_Click()
 {
     if (m_exporting) return;
     const QString folder = QDir::fromNativeSeparators(txtFolder->text().trimmed());
+    if (IntoGameFiles()) {
+        ApplyToGameFiles(folder);
+        return;
+    }
     bool create = false;
     if (!ConfirmTarget(folder, create)) return;
     m_exporting = true;
@@ -145,7 +156,7 @@ void frmExport::cmdExport_Click()
     const Status installed = mVerdata::ExportVerdata(m_window.CurrentPatch(), folder, options, &report);
     mWait::Wait_Stop();
     if (installed) {
-        QSettings(AppTitle(), QString()).setValue(FolderKey(), QDir(folder).absolutePath());
+        RememberFolder(folder);
         ShowMessage(InstalledMessage(report, InstalledFileFindings(report.file)));
     }
     m_exporting = false;
@@ -181,6 +192,18 @@ void frmExport::cmdFolder_Click()
 {
     const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Install into"), txtFolder->text());
     if (!chosen.isEmpty()) txtFolder->setText(QDir::toNativeSeparators(chosen));
+}
+
+QString frmExport::LastFolder()
+{
+    // A folder that has gone since (a removed drive) is not offered.
+    const QString folder = QSettings(AppTitle(), QString()).value(FolderKey()).toString();
+    return folder.isEmpty() || !QFileInfo(folder).isDir() ? DefaultFolder() : folder;
+}
+
+void frmExport::RememberFolder(const QString& folder)
+{
+    QSettings(AppTitle(), QString()).setValue(FolderKey(), QDir(folder).absolutePath());
 }
 
 QString frmExport::DefaultFolder()

@@ -13,6 +13,10 @@ namespace mVerdata
 {
 struct InstallReport;
 }
+namespace mApply
+{
+struct Outcome;
+}
 
 // Installs the patch into the verdata.mul of the folder it names: the
 // game's folder at first, the last one used after that. Where the folder
@@ -24,6 +28,9 @@ class frmExport : public QDialog
     Q_OBJECT
   public:
     static constexpr int kVerdataTarget = 301;
+    // Into the files the clients read (mApply), in place, under a restore
+    // point that File > Restore Game Files undoes.
+    static constexpr int kGameFilesTarget = 303;
 
     explicit frmExport(frmStart& window);
 
@@ -37,6 +44,15 @@ class frmExport : public QDialog
                                     const QStringList& findings = QStringList());
     // The folder the dialog offers before the user chose one.
     static QString DefaultFolder();
+    // The folder the last export or apply went into, else DefaultFolder().
+    static QString LastFolder();
+    static void RememberFolder(const QString& folder);
+    // The message after an apply into the game's files of folder: which
+    // files changed and how to undo it, then what a check of them found.
+    static QString AppliedMessage(const mApply::Outcome& outcome, const QString& folder);
+    // The files an apply into folder would change, one line each, or why
+    // nothing can be applied there.
+    QString ChangesText(const QString& folder) const;
 
     QLabel* Label15;
     QLabel* Label5;
@@ -48,6 +64,9 @@ class frmExport : public QDialog
     // of one entry per block. Off until the user turns it on; the dialog
     // remembers the choice.
     QCheckBox* chkAppend;
+    // Into the game's files: the files that will change, before anything is
+    // written.
+    QLabel* lblChanges;
     QPushButton* cmdExport;
     QPushButton* cmdCancel;
     QStatusBar* StatusBar1;
@@ -56,6 +75,8 @@ class frmExport : public QDialog
     void cmdExport_Click();
     void cmdCancel_Click();
     void cmdFolder_Click();
+    void cboMULType_Click();
+    void txtFolder_Change();
 
   protected:
     void done(int result) override;
@@ -66,6 +87,8 @@ class frmExport : public QDialog
     // Whether the install may go on, and whether it makes the verdata.mul:
     // asks where the folder has none.
     bool ConfirmTarget(const QString& folder, bool& create);
+    bool IntoGameFiles() const;
+    void ApplyToGameFiles(const QString& folder);
 
     frmStart& m_window;
     bool m_exporting = false;

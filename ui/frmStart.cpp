@@ -159,6 +159,8 @@ void frmStart::CreateMenus()
         MenuItem(mnuFile, QStringLiteral("mnuImportDifference"), QStringLiteral("Import &Difference..."), {});
     mnuExport = MenuItem(mnuFile, QStringLiteral("mnuExport"), QStringLiteral("&Export"),
                          {QKeySequence(Qt::CTRL | Qt::Key_E)});
+    mnuRestoreGameFiles =
+        MenuItem(mnuFile, QStringLiteral("mnuRestoreGameFiles"), QStringLiteral("Restore &Game Files..."), {});
     Separator(mnuFile, QStringLiteral("nbuT3"));
     mnuQuit = MenuItem(mnuFile, QStringLiteral("mnuQuit"), QStringLiteral("&Quit"),
                        StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
@@ -169,6 +171,7 @@ void frmStart::CreateMenus()
     connect(mnuImport, &QAction::triggered, this, &frmStart::mnuImport_Click);
     connect(mnuImportDifference, &QAction::triggered, this, &frmStart::mnuImportDifference_Click);
     connect(mnuExport, &QAction::triggered, this, &frmStart::mnuExport_Click);
+    connect(mnuRestoreGameFiles, &QAction::triggered, this, &frmStart::mnuRestoreGameFiles_Click);
     connect(mnuQuit, &QAction::triggered, this, &frmStart::mnuQuit_Click);
     CreateEditMenu();
 

@@ -103,6 +103,7 @@ class frmStart : public QMainWindow
     QAction* mnuImport;
     QAction* mnuImportDifference;
     QAction* mnuExport;
+    QAction* mnuRestoreGameFiles;
     QAction* mnuQuit;
     QAction* mnuPreview;
     // Edit: undo and redo of the patch's changes, the platform's keys.
@@ -125,6 +126,9 @@ class frmStart : public QMainWindow
     void mnuImport_Click();
     void mnuImportDifference_Click();
     void mnuExport_Click();
+    // Undoes the last apply into the game's files of the folder the Export
+    // dialog used last, as mendkit-cli restore does, after asking.
+    void mnuRestoreGameFiles_Click();
     void mnuQuit_Click();
     void twMenu_Click();
     void lvPage_DblClick(int index);
