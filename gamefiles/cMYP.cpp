@@ -175,34 +175,44 @@ bool cMYP::ReadTables()
     return true;
 }
 
+// The block's head and slots in one read: a table read in two would make the
+// second look like a read in order and fill the whole read-ahead window.
 bool cMYP::ReadTable(qint64 offset, qint64& next)
 {
-    const QString name = DeviceName(*m_input.Device());
-    const QString where = QStringLiteral("%1: the table block at %2").arg(name, Hex(offset));
-    char head[kTableHeadSize];
-    if (offset < kHeaderSize || !m_input.ReadAt(offset, head, kTableHeadSize)) {
-        Refuse(CannotOpen, QStringLiteral("%1 lies outside the file").arg(where));
+    const auto where = [&] {
+        return QStringLiteral("%1: the table block at %2").arg(DeviceName(*m_input.Device()), Hex(offset));
+    };
+    const qint64 remaining = m_input.Size() - offset;
+    if (offset < kHeaderSize || remaining < kTableHeadSize) {
+        Refuse(CannotOpen, QStringLiteral("%1 lies outside the file").arg(where()));
         return false;
     }
-    const quint32 used = le::GetU32(head);
-    const quint64 following = GetU64(head + 4);
+    const qint64 firstRead =
+        qMin(remaining, kTableHeadSize + qMin<qint64>(m_header.capacity, kSlotsReadAtOnce) * kEntrySize);
+    const char* block = m_input.View(offset, firstRead, m_tableBytes);
+    if (!block) {
+        Refuse(CannotOpen, QStringLiteral("%1 cannot be read: %2").arg(where(), m_input.ErrorString()));
+        return false;
+    }
+    const quint32 used = le::GetU32(block);
+    const quint64 following = GetU64(block + 4);
     if (used > m_header.capacity) {
         Refuse(CannotOpen,
-               QStringLiteral("%1 uses %2 slots of %3").arg(where).arg(used).arg(m_header.capacity));
+               QStringLiteral("%1 uses %2 slots of %3").arg(where()).arg(used).arg(m_header.capacity));
         return false;
     }
     if (following > quint64(m_input.Size())) {
-        Refuse(CannotOpen, QStringLiteral("%1 points to a next block past the end of the file").arg(where));
+        Refuse(CannotOpen, QStringLiteral("%1 points to a next block past the end of the file").arg(where()));
         return false;
     }
     next = qint64(following);
     const qint64 tableBytes = qint64(used) * kEntrySize;
-    QByteArray spill;
-    const char* table = m_input.Holds(offset + kTableHeadSize, tableBytes)
-                            ? m_input.View(offset + kTableHeadSize, tableBytes, spill)
+    const char* table = tableBytes <= firstRead - kTableHeadSize ? block + kTableHeadSize
+                        : m_input.Holds(offset + kTableHeadSize, tableBytes)
+                            ? m_input.View(offset + kTableHeadSize, tableBytes, m_tableBytes)
                             : nullptr;
     if (!table) {
-        Refuse(CannotOpen, QStringLiteral("%1 is cut short by the end of the file").arg(where));
+        Refuse(CannotOpen, QStringLiteral("%1 is cut short by the end of the file").arg(where()));
         return false;
     }
     for (quint32 slot = 0; slot < used; ++slot) {
@@ -218,8 +228,9 @@ bool cMYP::ReadTable(qint64 offset, qint64& next)
         entry.dataHash = le::GetU32(bytes + 28);
         entry.compression = le::GetU16(bytes + 32);
         if (at > quint64(m_input.Size()) || !m_input.Holds(entry.DataOffset(), entry.StoredExtent())) {
-            Refuse(CannotOpen,
-                   QStringLiteral("%1: slot %2 has its data past the end of the file").arg(where).arg(slot));
+            Refuse(
+                CannotOpen,
+                QStringLiteral("%1: slot %2 has its data past the end of the file").arg(where()).arg(slot));
             return false;
         }
         m_entries.push_back(entry);

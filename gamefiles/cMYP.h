@@ -45,6 +45,9 @@ class cMYP
     static constexpr qint64 kTableHeadSize = 12;
     static constexpr qint64 kEntrySize = 34;
     static constexpr qint64 kReadAheadSize = 2 << 20;
+    // The slots of a table block read with its head; a larger block's rest
+    // is read after it.
+    static constexpr qint64 kSlotsReadAtOnce = 1024;
     // The most an entry may decompress to unless the caller sets another
     // limit: a map entry is 0.8 MB, the largest gumps a few MB.
     static constexpr qint64 kLargestEntry = 64 << 20;
@@ -125,7 +128,8 @@ class cMYP
     mutable QHash<quint64, qint32> m_byHash; // made at the first Find
     qint32 m_tableBlocks = 0;
     qint64 m_largestEntry = kLargestEntry;
-    QByteArray m_stored;   // compressed bytes the window cannot serve
-    QByteArray m_inflated; // before the gump transform
+    QByteArray m_tableBytes; // a table block the window cannot serve
+    QByteArray m_stored;     // compressed bytes the window cannot serve
+    QByteArray m_inflated;   // before the gump transform
     QString m_error;
 };
