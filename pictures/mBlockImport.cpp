@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QtEndian>
 
 namespace mBlockImport
 {
@@ -52,6 +53,25 @@ QString ReadProblem(const QString& fileName, QByteArray& bytes)
     return {};
 }
 
+// Qt 6.4 reads a 16-bit RGB PNG whose transparent colour is given by a
+// tRNS chunk into scrambled pixels, without a word; such a file is refused
+// instead of becoming a block of noise.
+bool IsMisreadPng(const QByteArray& bytes)
+{
+    constexpr int kSignature = 8;
+    constexpr int kBitDepthAt = kSignature + 8 + 8; // after IHDR's length, type, width and height
+    if (!bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.size() < kBitDepthAt + 2) return false;
+    const bool rgb16 = quint8(bytes[kBitDepthAt]) == 16 && quint8(bytes[kBitDepthAt + 1]) == 2;
+    for (qsizetype at = kSignature; rgb16 && at + 8 <= bytes.size();) {
+        const qint64 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        const QByteArrayView type(bytes.constData() + at + 4, 4);
+        if (type == "tRNS") return true;
+        if (type == "IDAT") return false;
+        at += 12 + length;
+    }
+    return false;
+}
+
 bool IsOfFormat(const QFileInfo& file, Format format)
 {
     const QByteArray suffix = file.suffix().toLower().toLatin1();
@@ -81,6 +101,10 @@ EncodedBlock Encode(int fileId, qint32 block, const QByteArray& fileBytes, const
 {
     if (const QString problem = KindProblem(fileId, format); !problem.isEmpty()) return Unencodable(problem);
     if (format == Format::Wav) return mSoundWave::FromWav(fileBytes, QFileInfo(fileName).fileName());
+    if (IsMisreadPng(fileBytes))
+        return Unencodable(
+            QStringLiteral("a 16-bit PNG with a transparent colour is not read correctly here; "
+                           "save it with 8 bits a channel or with an alpha channel"));
     QImage picture;
     if (!picture.loadFromData(fileBytes))
         return Unencodable(QStringLiteral("the file is no picture Qt reads"));

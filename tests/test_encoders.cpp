@@ -2,7 +2,9 @@
 // the decoders the previews use: what comes back is the picture at five
 // bits a channel.
 #include "BlockEncoders.h"
+#include "core/FileTypes.h"
 #include "pictures/mArtPicture.h"
+#include "pictures/mBlockImport.h"
 #include "pictures/mGumpPicture.h"
 #include "pictures/mLightPicture.h"
 #include "pictures/mSoundWave.h"
@@ -114,6 +116,21 @@ QByteArray Wav(quint16 format, quint16 channels, quint32 rate, quint16 bits, con
     return wav + "WAVE" + chunks;
 }
 
+// The head of a PNG file up to its first chunk after the header: enough to
+// tell what the file claims; the CRCs are left zero.
+QByteArray PngHead(int bitDepth, int colorType, const QByteArray& chunk)
+{
+    QByteArray header;
+    for (int value : {30, 16})
+        header += QByteArray(3, '\0') + char(value);
+    header += char(bitDepth);
+    header += char(colorType);
+    header += QByteArray(3, '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("\0\0\0\x0DIHDR", 8) + header +
+           QByteArray(4, '\0') + QByteArray("\0\0\0\x06", 4) + chunk + QByteArray(6, '\0') +
+           QByteArray(4, '\0');
+}
+
 } // namespace
 
 class EncodersTest : public QObject
@@ -201,6 +218,31 @@ class EncodersTest : public QObject
         const EncodedBlock block = LayoutNamed(layout).encode(picture);
         QCOMPARE(block.reason, reason);
         QVERIFY(block.bytes.isEmpty());
+    }
+
+    // A 16-bit RGB PNG with a transparent colour, which Qt 6.4 reads into
+    // scrambled pixels, is refused before it is read.
+    void scrambledPngsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("reason");
+        const QString noPicture = QStringLiteral("the file is no picture Qt reads");
+        QTest::newRow("16-bit RGB, transparent colour")
+            << PngHead(16, 2, "tRNS")
+            << QStringLiteral(
+                   "a 16-bit PNG with a transparent colour is not read correctly here; save it with 8 "
+                   "bits a channel or with an alpha channel");
+        QTest::newRow("16-bit RGB without one") << PngHead(16, 2, "gAMA") << noPicture;
+        QTest::newRow("8-bit RGB, transparent colour") << PngHead(8, 2, "tRNS") << noPicture;
+        QTest::newRow("16-bit RGBA") << PngHead(16, 6, "tRNS") << noPicture;
+    }
+
+    void scrambledPngsAreRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, reason);
+        QCOMPARE(mBlockImport::Encode(FileId::Gumps, 0, file, "a.png", mBlockImport::Format::Png).reason,
+                 reason);
     }
 
     // A sound written as WAV comes back as the same block, its name from

@@ -59,8 +59,8 @@ QString PictureFilter()
     QStringList patterns;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-    return QStringLiteral("Pictures (%1) |%2")
-        .arg(patterns.join(QLatin1Char(' ')), patterns.join(QLatin1Char(';')));
+    // The dialog reads the patterns between the brackets, blank-separated.
+    return QStringLiteral("Pictures (%1) |%1").arg(patterns.join(QLatin1Char(' ')));
 }
 
 Format FormatOfKind(quint8 fileId)
