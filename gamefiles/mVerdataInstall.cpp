@@ -59,6 +59,12 @@ Status WriteNewVerdata(Patch& patch, const SafeReplace::Replacement& replacement
         RequireEveryEntry(previous, files.file);
     }
     NewVerdata planned(patch, hasPrevious ? &previous : nullptr, files.file, layout);
+    // A patch of blocks without data alone would install nothing of its own.
+    if (planned.PatchBlocks() == 0 && planned.PatchBlocksLeftOut() > 0) {
+        InstallReport none;
+        none.blocksLeftOut = planned.PatchBlocksLeftOut();
+        return Shown(QStringLiteral("Nothing installed. ") + LeftOutNotes(none).join(QLatin1Char(' ')));
+    }
     cVerdata fresh;
     if (fresh.cCreate(files.temporary, static_cast<qint32>(planned.Entries())) != FileResult::Success) {
         Error().Log(ExportProc(),
@@ -166,13 +172,8 @@ QString WasOrWere(qint64 count)
 
 Status ExportVerdata(Patch& patch, const QString& folder, const InstallOptions& options, InstallReport* report)
 {
-    const qint64 present = patch.PresentBlocks(0, kLastInstalledFileID);
-    if (present == 0) return Refused(QStringLiteral("There are no blocks in the patch to save."));
-    if (BlocksWithData(patch) == 0) {
-        InstallReport none;
-        none.blocksLeftOut = present;
-        return Refused(QStringLiteral("Nothing installed. ") + LeftOutNotes(none).join(QLatin1Char(' ')));
-    }
+    if (patch.PresentBlocks(0, kLastInstalledFileID) == 0)
+        return Refused(QStringLiteral("There are no blocks in the patch to save."));
     const QString place = QDir(folder).absolutePath();
     if (!QFileInfo(place).isDir()) return Refused(QStringLiteral("There is no folder %1.").arg(Native(place)));
     const QString fileName = QDir(place).filePath(QStringLiteral("verdata.mul"));

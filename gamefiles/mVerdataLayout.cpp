@@ -261,8 +261,7 @@ qint64 EntriesWithData(cVerdata& verdata)
     return entries;
 }
 
-} // namespace
-
+// The patch's blocks with data of the kinds an install writes.
 qint64 BlocksWithData(const Patch& patch)
 {
     qint64 blocks = 0;
@@ -272,6 +271,8 @@ qint64 BlocksWithData(const Patch& patch)
                 blocks += entry.HasData();
     return blocks;
 }
+
+} // namespace
 
 NewVerdata::NewVerdata(Patch& patch, cVerdata* previous, const QString& previousName, InstallLayout layout)
     : m_patch(patch), m_previous(previous), m_layout(layout), m_patchBlocks(BlocksWithData(patch))

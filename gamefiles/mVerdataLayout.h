@@ -24,9 +24,6 @@ struct CompactPlan {
     qint64 Count() const { return qint64(winners.size() + unclaimed.size()); }
 };
 
-// The patch's blocks with data of the kinds an install writes.
-qint64 BlocksWithData(const Patch& patch);
-
 class NewVerdata
 {
   public:
