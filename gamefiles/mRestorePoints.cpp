@@ -356,7 +356,8 @@ void RestorePoint::CloseJournal()
 void RestorePoint::Seal()
 {
     CloseJournal();
-    WriteState(m_folder, QStringLiteral("applying"), QDateTime::currentDateTimeUtc(), m_kept);
+    m_made = QDateTime::currentDateTimeUtc();
+    WriteState(m_folder, QStringLiteral("applying"), m_made, m_kept);
 }
 
 void RestorePoint::Finish()
@@ -367,7 +368,7 @@ void RestorePoint::Finish()
         kept.afterSize = info.size();
         kept.afterModified = ModifiedOf(info);
     }
-    WriteState(m_folder, QStringLiteral("done"), QDateTime::currentDateTimeUtc(), m_kept);
+    WriteState(m_folder, QStringLiteral("done"), m_made, m_kept);
 }
 
 void RestorePoint::PutBack()

@@ -91,6 +91,7 @@ class RestorePoint
 
     QString m_gameFolder;
     QString m_folder;
+    QDateTime m_made; // when the apply sealed it, before its first change
     std::vector<Kept> m_kept;
     // The journal being written; each is synced before the next begins.
     std::unique_ptr<QFile> m_journal;

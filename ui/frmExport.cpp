@@ -91,7 +91,6 @@ void frmExport::CreateControls()
     lblChanges->setObjectName(QStringLiteral("lblChanges"));
     lblChanges->setAccessibleName(QStringLiteral("Files that will change"));
     lblChanges->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    lblChanges->setWordWrap(true);
     lblChanges->hide();
     cmdExport = new QPushButton(QStringLiteral("Export"), this);
     cmdExport->setObjectName(QStringLiteral("cmdExport"));

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -42,8 +43,11 @@ void frmExport::cboMULType_Click()
 
 void frmExport::txtFolder_Change()
 {
-    if (IntoGameFiles())
-        lblChanges->setText(ChangesText(QDir::fromNativeSeparators(txtFolder->text().trimmed())));
+    if (!IntoGameFiles()) return;
+    lblChanges->setText(ChangesText(QDir::fromNativeSeparators(txtFolder->text().trimmed())));
+    // Every file listed shows, however small the dialog was left.
+    layout()->activate();
+    resize(size().expandedTo(sizeHint()));
 }
 
 QString frmExport::ChangesText(const QString& folder) const
