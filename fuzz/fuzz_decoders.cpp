@@ -48,6 +48,13 @@ void CheckSound(QByteArrayView block)
     Require(sound.reason == wave.reason);
     Require(!wave.reason.isEmpty() ||
             wave.bytes.size() == kWavHeadSize + sound.samples * mSoundWave::kBytesPerSample);
+    // The same bytes as a WAV file a user gives: a block or a reason; and
+    // the block's own WAV file gives its samples back.
+    const EncodedBlock fromFile = mSoundWave::FromWav(block, QStringLiteral("fuzz.wav"));
+    Require(fromFile.reason.isEmpty() != fromFile.bytes.isEmpty());
+    if (wave.reason.isEmpty())
+        Require(mSoundWave::FromWav(wave.bytes, QString()).bytes.mid(mSoundWave::kHeaderSize) ==
+                wave.bytes.mid(kWavHeadSize));
 }
 
 void CheckFrames(QByteArrayView block)
