@@ -217,9 +217,16 @@ int SourceCode(const QString& source)
     return ParseKind(source);
 }
 
-// The import's summary names what it left out of the source.
-void ImportSource(Patch& patch, const QString& source, const QStringList& files,
-                  const QCommandLineParser& parser, mMuls::LeftOut& leftOut)
+// What an import takes from where, read from its arguments.
+struct ImportRequest {
+    int code;
+    QString file;
+    QString index;
+    mPatch::ImportLimits limits;
+};
+
+ImportRequest ImportRequestOf(const QString& source, const QStringList& files,
+                              const QCommandLineParser& parser)
 {
     const Range blocks = BlocksOption(parser);
     const Range fileIds = FileIdsOption(parser);
@@ -236,25 +243,61 @@ void ImportSource(Patch& patch, const QString& source, const QStringList& files,
         mImport::IsPatchFileSource(code)
             ? mPatch::ImportLimits{int(fileIds.from), int(fileIds.to), qint32(blocks.from), qint32(blocks.to)}
             : mPatch::ImportLimits{0, 0, qint32(blocks.from), qint32(blocks.to)};
-    const Status loaded = mImport::Import(patch, code, fileName, index, limits, &leftOut);
-    if (!loaded)
-        Refuse(QStringLiteral("%1: cannot be imported completely (%2); the patch is not saved")
-                   .arg(fileName, Reason(loaded)));
+    return {code, fileName, index, limits};
+}
+
+[[noreturn]] void RefuseImport(const ImportRequest& request, const Status& failure)
+{
+    Refuse(QStringLiteral("%1: cannot be imported completely (%2); the patch is not saved")
+               .arg(request.file, Reason(failure)));
+}
+
+// Into the patch file as it is (or an empty patch), then saved: the blocks
+// stored.
+qint64 ImportIntoPatch(const ImportRequest& request, const QString& patchFile, mMuls::LeftOut& leftOut)
+{
+    const auto patch = NewPatch();
+    OpenPatch(*patch, patchFile, false);
+    const qint64 storedBefore = patch->StoredBlocks();
+    const Status loaded =
+        mImport::Import(*patch, request.code, request.file, request.index, request.limits, &leftOut);
+    if (!loaded) RefuseImport(request, loaded);
+    SavePatch(*patch, patchFile);
+    return patch->StoredBlocks() - storedBefore;
+}
+
+// A MUL into a new patch file goes straight into it: its bytes are written
+// once, not first into a patch's data file.
+qint64 ImportIntoNewMuo(const ImportRequest& request, const QString& patchFile, mMuls::LeftOut& leftOut)
+{
+    qint64 blocks = 0;
+    const Status saved =
+        mMuls::SaveMULAsMUO(request.file, request.index, quint8(request.code), request.limits.blockFrom,
+                            request.limits.blockTo, patchFile, blocks, &leftOut);
+    if (!saved && saved.operation == QLatin1String("mPatch.SaveMUO"))
+        Refuse(QStringLiteral("%1: cannot be saved (%2)").arg(patchFile, Reason(saved)));
+    if (!saved) RefuseImport(request, saved);
+    return blocks;
+}
+
+bool IsNewFile(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    return !info.exists() && !info.isSymLink();
 }
 
 int Import(const QCommandLineParser& parser, const QStringList& args)
 {
     WriterLock lock(FinalTarget(args[0]));
     HoldOrRefuse(lock, args[0]);
-    const auto patch = NewPatch();
-    OpenPatch(*patch, args[0], false);
-    const qint64 storedBefore = patch->StoredBlocks();
+    const ImportRequest request = ImportRequestOf(args[1], args.mid(2), parser);
     mMuls::LeftOut leftOut;
-    ImportSource(*patch, args[1], args.mid(2), parser, leftOut);
-    SavePatch(*patch, args[0]);
+    const qint64 imported = IsNewFile(args[0]) && mImport::WritesStraightIntoMUO(request.code, request.file)
+                                ? ImportIntoNewMuo(request, args[0], leftOut)
+                                : ImportIntoPatch(request, args[0], leftOut);
     const QString left = mImport::LeftOutText(leftOut);
-    Out() << "imported " << BlockCount(patch->StoredBlocks() - storedBefore) << " from "
-          << QDir::toNativeSeparators(args[2]) << " into " << QDir::toNativeSeparators(args[0])
+    Out() << "imported " << BlockCount(imported) << " from " << QDir::toNativeSeparators(request.file)
+          << " into " << QDir::toNativeSeparators(args[0])
           << (left.isEmpty() ? QString() : QStringLiteral("; ") + left) << '\n';
     return 0;
 }

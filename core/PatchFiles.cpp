@@ -207,7 +207,7 @@ class MuoPieces
 
 qint32 MuoFileIdField(const Patch& patch, int fileId)
 {
-    return patch.InVerdata[fileId] != 0 ? fileId : fileId + kNotInVerdataBit;
+    return mPatch::MuoFileIdField(fileId, patch.InVerdata[fileId] != 0);
 }
 
 // Every present block in ascending FileID and block number, its bytes going
@@ -311,18 +311,28 @@ Status LoadUOP(Patch& patch, QIODevice* device, quint8 fileIdFrom, quint8 fileId
     return LoadUopFrom(patch, device, {fileIdFrom, fileIdTo, blockFrom, blockTo});
 }
 
+qint32 MuoFileIdField(int fileId, bool inVerdata)
+{
+    return inVerdata ? fileId : fileId + kNotInVerdataBit;
+}
+
+void WriteMUO(const QString& patchFileName, const std::function<void(cMUO&)>& writeRecords)
+{
+    cMUO file;
+    const QString shownName = QDir::toNativeSeparators(patchFileName);
+    const QString target = FinalTarget(patchFileName);
+    Check(file.cCreate(target), QStringLiteral("cannot create %1").arg(shownName), file);
+    writeRecords(file);
+    Check(file.cClose(), QStringLiteral("cannot complete %1").arg(shownName), file);
+    KeepTheNewName(target);
+}
+
 Status SaveMUO(Patch& patch, const QString& patchFileName)
 {
     return FailurePath(QStringLiteral("mPatch.SaveMUO"), [&] {
         patch.Recount(0, kLastCountedFileId);
         const qint64 total = patch.PresentBlocks(0, kLastCountedFileId);
-        cMUO file;
-        const QString shownName = QDir::toNativeSeparators(patchFileName);
-        const QString target = FinalTarget(patchFileName);
-        Check(file.cCreate(target), QStringLiteral("cannot create %1").arg(shownName), file);
-        WriteBlocks(patch, file, total);
-        Check(file.cClose(), QStringLiteral("cannot complete %1").arg(shownName), file);
-        KeepTheNewName(target);
+        WriteMUO(patchFileName, [&](cMUO& file) { WriteBlocks(patch, file, total); });
     });
 }
 

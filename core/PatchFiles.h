@@ -11,9 +11,11 @@
 #include "support/Status.h"
 
 #include <QString>
+#include <functional>
 
 class Patch;
 class QIODevice;
+class cMUO;
 
 namespace mPatch
 {
@@ -34,6 +36,14 @@ Status LoadMUO(Patch& patch, QIODevice* device, quint8 fileIdFrom, quint8 fileId
 // is a symbolic link saves into the file the link finally leads to, and the
 // link stays.
 Status SaveMUO(Patch& patch, const QString& patchFileName);
+
+// The MUO file SaveMUO writes, its records written by writeRecords (cSave
+// of each, in the order they go into the file): for a writer that has the
+// blocks another way than in a patch. Throws Failure, and leaves the file
+// as it was, where anything fails.
+void WriteMUO(const QString& patchFileName, const std::function<void(cMUO&)>& writeRecords);
+// A record's FileID field: bit 6 set where the kind is not put into verdata.
+qint32 MuoFileIdField(int fileId, bool inVerdata);
 
 // As LoadMUO, for a UOP file of version 4 or 5; InVerdata is never touched.
 Status LoadUOP(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,

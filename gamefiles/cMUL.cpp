@@ -158,10 +158,9 @@ void cMUL::HeldRecord(qint32 IndexNumber, qint32& Extra, qint32& Length, qint64&
     Extra = record.extra;
     Length = record.length;
     Position = record.offset;
-    if (Length <= 0) return;
-    const bool starts = record.offset >= 0 && record.offset < m_mul.Size();
-    Length = starts ? static_cast<qint32>(qMin<qint64>(Length, m_mul.Size() - record.offset)) : 0;
+    if (Length > 0) Length = HeldLength({record.offset, record.length, record.extra});
 }
+
 
 cMUL::Record cMUL::ReadyRecord(qint32 IndexNumber) const
 {
@@ -170,21 +169,18 @@ cMUL::Record cMUL::ReadyRecord(qint32 IndexNumber) const
     return IsIndexed() ? IndexRecord(IndexNumber) : FixedRecord(IndexNumber);
 }
 
-const char* cMUL::ViewHeld(qint64 position, qint32 length, QByteArray& ByteArray)
-{
-    const char* bytes = m_mul.View(position, length, ByteArray);
-    if (!bytes) ReadFailed(position, length);
-    return bytes;
-}
 
 // A record wholly or partly past the end of the index reads its missing
 // bytes as zero.
 cMUL::Record cMUL::IndexRecord(qint32 IndexNumber) const
 {
-    char bytes[kIndexRecordSize] = {};
     const qint64 start = qint64(IndexNumber) * kIndexRecordSize;
-    if (start < m_index.size())
-        std::memcpy(bytes, m_index.constData() + start, qMin(kIndexRecordSize, m_index.size() - start));
+    char cut[kIndexRecordSize] = {};
+    const char* bytes = m_index.constData() + start;
+    if (start + kIndexRecordSize > m_index.size()) {
+        if (start < m_index.size()) std::memcpy(cut, bytes, size_t(m_index.size() - start));
+        bytes = cut;
+    }
     return {le::GetI32(bytes), le::GetI32(bytes + 4), le::GetI32(bytes + 8)};
 }
 

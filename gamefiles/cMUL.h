@@ -68,7 +68,13 @@ class cMUL
     // bytes would start at Position.
     void HeldRecord(qint32 IndexNumber, qint32& Extra, qint32& Length, qint64& Position) const;
     // The Length bytes HeldRecord placed at Position, as cLoadHeld gives them.
-    const char* ViewHeld(qint64 position, qint32 length, QByteArray& ByteArray);
+    // Inline, as HeldLength: an import asks for every block.
+    const char* ViewHeld(qint64 position, qint32 length, QByteArray& ByteArray)
+    {
+        const char* bytes = m_mul.View(position, length, ByteArray);
+        if (!bytes) ReadFailed(position, length);
+        return bytes;
+    }
 
     // Indexed: the index file's length / 12, rounded half to even.
     qint32 BlockCount() const { return m_blockCount; }
@@ -95,6 +101,13 @@ class cMUL
         if (IndexNumber < 0) return {};
         const Record record = IsIndexed() ? IndexRecord(IndexNumber) : FixedRecord(IndexNumber);
         return {record.offset, record.length, record.extra};
+    }
+    // The bytes of the record's block that the MUL holds: its length cut
+    // where the MUL ends, 0 for no data or a block that starts outside it.
+    qint32 HeldLength(const BlockRecord& record) const
+    {
+        if (record.length <= 0 || record.offset < 0 || record.offset >= m_mul.Size()) return 0;
+        return static_cast<qint32>(qMin<qint64>(record.length, m_mul.Size() - record.offset));
     }
 
   private:

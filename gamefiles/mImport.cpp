@@ -52,6 +52,12 @@ Status Import(Patch& patch, int source, const QString& file, const QString& inde
     }
 }
 
+bool WritesStraightIntoMUO(int source, const QString& file)
+{
+    return !IsPatchFileSource(source) && source >= 0 && source < kFileIdCount &&
+           !FileTypes[size_t(source)].Name.isEmpty() && !mGameFolder::IsContainer(file);
+}
+
 // The records are absent in the game's file too: leaving them out deletes
 // nothing.
 QString LeftOutText(const mMuls::LeftOut& leftOut)

@@ -43,6 +43,10 @@ int SourceOfFile(const QString& fileName);
 Status Import(Patch& patch, int source, const QString& file, const QString& indexFile,
               const mPatch::ImportLimits& limits, mMuls::LeftOut* leftOut = nullptr);
 
+// Whether an import from source into a new patch file can go straight into
+// it (mMuls::SaveMULAsMUO): a kind's MUL, not a patch file or a container.
+bool WritesStraightIntoMUO(int source, const QString& file);
+
 // The summary's words for what an import left out ("12 records without
 // data left out"), empty when it left out nothing.
 QString LeftOutText(const mMuls::LeftOut& leftOut);

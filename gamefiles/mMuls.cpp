@@ -1,6 +1,8 @@
 #include "gamefiles/mMuls.h"
 #include "core/Patch.h"
+#include "core/PatchFiles.h"
 #include "core/Progress.h"
+#include "core/cMUO.h"
 #include "gamefiles/cMUL.h"
 #include "gamefiles/mHues.h"
 #include "support/Failure.h"
@@ -74,12 +76,22 @@ bool HasNoData(const cMUL::BlockRecord& fields)
 //
 // Without a patch the walk hands each block to a visitor instead, block by
 // block, as it would store it.
+// Where a walk's blocks go: into the patch, or to a visitor. An import
+// (into either) reports its progress and its shortfalls and logs its
+// failure; a quiet visit does none of that.
+struct Target {
+    Patch* patch = nullptr;
+    const BlockVisitor* visit = nullptr;
+    Bytes bytes = Bytes::Read;
+    bool reported = true;
+};
+
 class BlockImport
 {
   public:
-    BlockImport(Patch* patch, quint8 fileId, qint32 progressTotal, const BlockVisitor* visit = nullptr,
-                Bytes bytes = Bytes::Read)
-        : m_patch(patch), m_visit(visit), m_readBytes(bytes == Bytes::Read || fileId == FileId::Hues),
+    BlockImport(const Target& target, quint8 fileId, qint32 progressTotal)
+        : m_patch(target.patch), m_visit(target.visit),
+          m_readBytes(target.bytes == Bytes::Read || fileId == FileId::Hues), m_reported(target.reported),
           m_fileId(fileId), m_progressTotal(progressTotal)
     {
     }
@@ -156,29 +168,26 @@ class BlockImport
         if (HasNoData(fields))
             ++m_withoutData;
         else
-            ImportHeld(mul, block, record, fields.length);
-        if (ProgressDue(++m_counted) && m_patch) ReportProgress(block, m_progressTotal);
+            ImportHeld(mul, block, fields);
+        if (ProgressDue(++m_counted) && m_reported) ReportProgress(block, m_progressTotal);
         return true;
     }
 
     // The bytes of the block that the MUL holds.
-    void ImportHeld(cMUL& mul, qint32 block, qint32 record, qint32 recordLength)
+    void ImportHeld(cMUL& mul, qint32 block, const cMUL::BlockRecord& fields)
     {
-        qint32 extra = 0;
-        qint32 held = 0;
-        qint64 position = 0;
-        mul.HeldRecord(record, extra, held, position);
+        const qint32 held = mul.HeldLength(fields);
         if (held == 0) {
             if (m_pastEnd++ == 0) m_firstPastEnd = block;
             return;
         }
-        const char* bytes = m_readBytes ? mul.ViewHeld(position, held, m_data) : nullptr;
-        if (held < recordLength && m_cutShort++ == 0) {
+        const char* bytes = m_readBytes ? mul.ViewHeld(fields.offset, held, m_data) : nullptr;
+        if (held < fields.length && m_cutShort++ == 0) {
             m_firstCutShort = block;
-            m_firstCutShortLength = recordLength;
+            m_firstCutShortLength = fields.length;
             m_firstCutShortHeld = held;
         }
-        Store(block, extra, bytes, held, position);
+        Store(block, fields.extra, bytes, held, fields.offset);
     }
 
     // The run from block on, up to end: blocks without data and blocks whose
@@ -221,7 +230,7 @@ class BlockImport
         if (offset == 0) return false;
         if (const qint32 size = mul.FixedBlockSize(); size > 0) {
             m_patch->StoreRun(m_fileId, run.first, size, run.blocks,
-                             mul.RecordOf(run.first - firstRecordBlock).extra, offset);
+                              mul.RecordOf(run.first - firstRecordBlock).extra, offset);
             return true;
         }
         m_patch->ExpectStores(m_fileId, run.first, run.first + run.blocks - 1, run.withData);
@@ -231,7 +240,7 @@ class BlockImport
                 ++m_withoutData;
             else
                 m_patch->StoreAppended(m_fileId, block, fields.extra,
-                                      qint32(offset + (fields.offset - run.position)), fields.length);
+                                       qint32(offset + (fields.offset - run.position)), fields.length);
         }
         return true;
     }
@@ -258,6 +267,7 @@ class BlockImport
     Patch* m_patch;
     const BlockVisitor* m_visit;
     bool m_readBytes;
+    bool m_reported;
     quint8 m_fileId;
     qint32 m_progressTotal;
     qint64 m_counted = 0;
@@ -330,25 +340,27 @@ namespace
 void RefuseNewerTiledata(const QString& shownName, bool importing)
 {
     const QString layout =
-        QStringLiteral("%1 has the newer tiledata layout (64-bit flags: %2-byte land and %3-byte static groups)")
+        QStringLiteral(
+            "%1 has the newer tiledata layout (64-bit flags: %2-byte land and %3-byte static groups)")
             .arg(shownName)
             .arg(kNewerLandGroupSize)
             .arg(kNewerStaticGroupSize);
     if (!importing) Fail(layout);
-    const QString message = layout + QStringLiteral(". The game's clients read tiledata from verdata.mul only in "
-                                                    "the older layout of %1-byte and %2-byte groups, so nothing "
-                                                    "was imported.")
-                                         .arg(kLandGroupSize)
-                                         .arg(kStaticGroupSize);
+    const QString message =
+        layout + QStringLiteral(". The game's clients read tiledata from verdata.mul only in "
+                                "the older layout of %1-byte and %2-byte groups, so nothing "
+                                "was imported.")
+                     .arg(kLandGroupSize)
+                     .arg(kStaticGroupSize);
     ShowMessage(message);
     Fail(message);
 }
 
 // An import's failure is logged under proc; a visit's only returned, so that
 // a visit may run on any thread.
-template <class Body> Status Guarded(const Patch* patch, const QString& proc, Body&& body)
+template <class Body> Status Guarded(bool reported, const QString& proc, Body&& body)
 {
-    return patch ? FailurePath(proc, body) : FailureStatus(proc, body);
+    return reported ? FailurePath(proc, body) : FailureStatus(proc, body);
 }
 
 QString MulProc()
@@ -363,13 +375,13 @@ QString TiledataProc()
 // The walk of one kind's import; open(mul, blockSize, blocks) opens the
 // reader on the source, shownName names it in messages.
 template <class Open>
-Status LoadKind(Patch* patch, const BlockVisitor* visit, Bytes bytes, quint8 FileID, qint32 BlockFrom,
-                qint32 BlockTo, LeftOut* leftOut, const QString& shownName, Open open)
+Status LoadKind(const Target& target, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, LeftOut* leftOut,
+                const QString& shownName, Open open)
 {
     const FileType& type = FileTypes[FileID];
     cMUL mul;
-    BlockImport import(patch, FileID, type.MaxBlock, visit, bytes);
-    const Status done = Guarded(patch, MulProc(), [&] {
+    BlockImport import(target, FileID, type.MaxBlock);
+    const Status done = Guarded(target.reported, MulProc(), [&] {
         Opened(mul, open(mul, type.BlockSize, type.MaxBlock));
         const qint64 records =
             type.BlockSize > 0 ? FixedBlocksIn(mul.MulSize(), 0, type.BlockSize) : mul.WholeRecords();
@@ -378,11 +390,11 @@ Status LoadKind(Patch* patch, const BlockVisitor* visit, Bytes bytes, quint8 Fil
             import.NotePartialGroup(mul, 0, type.BlockSize, qint32(qMin<qint64>(records, INT32_MAX)),
                                     BlockFrom, last);
         import.Walk(mul, BlockFrom, LastBlockIn(records, last, 0), 0);
-        if (patch) patch->FlushStore();
+        if (target.patch) target.patch->FlushStore();
     });
     mul.cClose();
-    if (!patch) return done;
-    patch->Recount(FileID, FileID);
+    if (target.patch) target.patch->Recount(FileID, FileID);
+    if (!target.reported) return done;
     import.ReportShortfalls(MulProc(), shownName);
     if (leftOut) leftOut->withoutData += import.WithoutData();
     return done;
@@ -391,17 +403,17 @@ Status LoadKind(Patch* patch, const BlockVisitor* visit, Bytes bytes, quint8 Fil
 // Both parts of tiledata.mul; open(mul, groupSize, groups, offset) opens the
 // reader on one part.
 template <class Open>
-Status LoadTiledataParts(Patch* patch, const BlockVisitor* visit, Bytes bytes, qint32 BlockFrom,
-                         qint32 BlockTo, const QString& shownName, Open open)
+Status LoadTiledataParts(const Target& target, qint32 BlockFrom, qint32 BlockTo, const QString& shownName,
+                         Open open)
 {
     constexpr qint32 lastLand = kTiledataGroupsPerPart - 1;
     constexpr qint32 firstStatic = kTiledataGroupsPerPart;
     constexpr qint32 lastStatic = 2 * kTiledataGroupsPerPart - 1;
     cMUL mul;
-    BlockImport import(patch, FileId::Tiledata, FileTypes[FileId::Tiledata].MaxBlock, visit, bytes);
-    const Status done = Guarded(patch, TiledataProc(), [&] {
+    BlockImport import(target, FileId::Tiledata, FileTypes[FileId::Tiledata].MaxBlock);
+    const Status done = Guarded(target.reported, TiledataProc(), [&] {
         Opened(mul, open(mul, kLandGroupSize, lastLand, 0));
-        if (IsNewerTiledata(mul.MulSize())) RefuseNewerTiledata(shownName, patch != nullptr);
+        if (IsNewerTiledata(mul.MulSize())) RefuseNewerTiledata(shownName, target.reported);
         if (BlockFrom < firstStatic) {
             const qint64 groups = FixedBlocksIn(mul.MulSize(), 0, kLandGroupSize);
             const qint32 last = qMin(BlockTo, lastLand);
@@ -419,11 +431,11 @@ Status LoadTiledataParts(Patch* patch, const BlockVisitor* visit, Bytes bytes, q
             import.Walk(mul, first, LastBlockIn(groups, last, firstStatic), firstStatic);
             mul.cClose();
         }
-        if (patch) patch->FlushStore();
+        if (target.patch) target.patch->FlushStore();
     });
     mul.cClose();
-    if (!patch) return done;
-    patch->Recount(FileId::Tiledata, FileId::Tiledata);
+    if (target.patch) target.patch->Recount(FileId::Tiledata, FileId::Tiledata);
+    if (!target.reported) return done;
     import.ReportShortfalls(TiledataProc(), shownName);
     return done;
 }
@@ -489,7 +501,7 @@ Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilen
                qint32 BlockFrom, qint32 BlockTo, LeftOut* leftOut)
 {
     if (IsMissing(MULFilename)) return MissingMul(MulProc());
-    return LoadKind(&patch, nullptr, Bytes::Read, FileID, BlockFrom, BlockTo, leftOut, QFileInfo(MULFilename).fileName(),
+    return LoadKind(Target{&patch}, FileID, BlockFrom, BlockTo, leftOut, QFileInfo(MULFilename).fileName(),
                     [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
                         return mul.cOpen(IDXFilename, MULFilename, blockSize, blocks, 0);
                     });
@@ -498,7 +510,7 @@ Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilen
 Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint8 FileID, qint32 BlockFrom,
                qint32 BlockTo, LeftOut* leftOut)
 {
-    return LoadKind(&patch, nullptr, Bytes::Read, FileID, BlockFrom, BlockTo, leftOut, DeviceName(*mulDevice),
+    return LoadKind(Target{&patch}, FileID, BlockFrom, BlockTo, leftOut, DeviceName(*mulDevice),
                     [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
                         return mul.cOpen(indexDevice, mulDevice, blockSize, blocks, 0);
                     });
@@ -507,7 +519,7 @@ Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint
 Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo)
 {
     if (IsMissing(MULFilename)) return MissingMul(TiledataProc());
-    return LoadTiledataParts(&patch, nullptr, Bytes::Read, BlockFrom, BlockTo, QFileInfo(MULFilename).fileName(),
+    return LoadTiledataParts(Target{&patch}, BlockFrom, BlockTo, QFileInfo(MULFilename).fileName(),
                              [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
                                  return mul.cOpen(QString(), MULFilename, groupSize, groups, offset);
                              });
@@ -515,7 +527,7 @@ Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, 
 
 Status LoadTiledata(Patch& patch, QIODevice* mulDevice, qint32 BlockFrom, qint32 BlockTo)
 {
-    return LoadTiledataParts(&patch, nullptr, Bytes::Read, BlockFrom, BlockTo, DeviceName(*mulDevice),
+    return LoadTiledataParts(Target{&patch}, BlockFrom, BlockTo, DeviceName(*mulDevice),
                              [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
                                  return mul.cOpen(nullptr, mulDevice, groupSize, groups, offset);
                              });
@@ -527,16 +539,58 @@ Status VisitMUL(const QString& MULFilename, const QString& IDXFilename, quint8 F
     const QString shownName = QFileInfo(MULFilename).fileName();
     if (FileID == FileId::Tiledata) {
         if (IsMissing(MULFilename)) return MissingMul(TiledataProc());
-        return LoadTiledataParts(nullptr, &visit, bytes, 0, INT32_MAX, shownName,
+        return LoadTiledataParts(Target{nullptr, &visit, bytes, false}, 0, INT32_MAX, shownName,
                                  [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
                                      return mul.cOpen(QString(), MULFilename, groupSize, groups, offset);
                                  });
     }
     if (IsMissing(MULFilename)) return MissingMul(MulProc());
-    return LoadKind(nullptr, &visit, bytes, FileID, 0, INT32_MAX, nullptr, shownName,
+    return LoadKind(Target{nullptr, &visit, bytes, false}, FileID, 0, INT32_MAX, nullptr, shownName,
                     [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
                         return mul.cOpen(IDXFilename, MULFilename, blockSize, blocks, 0);
                     });
+}
+
+Status SaveMULAsMUO(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, qint32 BlockFrom,
+                    qint32 BlockTo, const QString& patchFileName, qint64& blocks, LeftOut* leftOut)
+{
+    const bool tiledata = FileID == FileId::Tiledata;
+    if (IsMissing(MULFilename)) return MissingMul(tiledata ? TiledataProc() : MulProc());
+    blocks = 0;
+    cMUO* file = nullptr;
+    const qint32 field = mPatch::MuoFileIdField(FileID, FileTypes[FileID].InVerdata != 0);
+    const BlockVisitor write = [&](const VisitedBlock& visited) {
+        file->cSave(field, visited.block, visited.extra, visited.bytes, visited.size);
+        ++blocks;
+    };
+    const Target target{nullptr, &write, Bytes::Read, true};
+    const QString shownName = QFileInfo(MULFilename).fileName();
+    // The walk logs its own failure, and the new file is given up.
+    struct WalkFailed {
+    };
+    Status walked;
+    try {
+        const Status saved = FailurePath(QStringLiteral("mPatch.SaveMUO"), [&] {
+            mPatch::WriteMUO(patchFileName, [&](cMUO& muo) {
+                file = &muo;
+                walked = tiledata
+                             ? LoadTiledataParts(
+                                   target, BlockFrom, BlockTo, shownName,
+                                   [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
+                                       return mul.cOpen(QString(), MULFilename, groupSize, groups, offset);
+                                   })
+                             : LoadKind(target, FileID, BlockFrom, BlockTo, leftOut, shownName,
+                                        [&](cMUL& mul, qint32 blockSize, qint32 count) {
+                                            return mul.cOpen(IDXFilename, MULFilename, blockSize, count, 0);
+                                        });
+                if (!walked) throw WalkFailed();
+            });
+        });
+        return saved;
+    } catch (const WalkFailed&) {
+        blocks = 0;
+        return walked;
+    }
 }
 
 } // namespace mMuls

@@ -95,6 +95,15 @@ Status VisitMUL(const QString& MULFilename, const QString& IDXFilename, quint8 F
                 const BlockVisitor& visit);
 
 Status TakeCensus(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, Census& census);
+
+// What LoadMUL (LoadTiledata for tiledata.mul) of the range into an empty
+// patch followed by SaveMUO would write, written straight from the MUL into
+// the new MUO file patchFileName: each block's bytes are read once and
+// written once, not through a patch's data file. blocks gets how many were
+// written. Messages, progress and a failure's log line are the import's;
+// where anything fails, the file stays as it was.
+Status SaveMULAsMUO(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, qint32 BlockFrom,
+                    qint32 BlockTo, const QString& patchFileName, qint64& blocks, LeftOut* leftOut = nullptr);
 Status LoadTiledata(Patch& patch, QIODevice* mulDevice, qint32 BlockFrom, qint32 BlockTo);
 
 } // namespace mMuls

@@ -5,6 +5,7 @@
 #include "core/BlockStore.h"
 #include "core/FileTypes.h"
 #include "core/Patch.h"
+#include "core/PatchFiles.h"
 #include "gamefiles/cMUL.h"
 #include "gamefiles/mHues.h"
 #include "gamefiles/mImport.h"
@@ -12,6 +13,7 @@
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
@@ -116,6 +118,9 @@ class TestMuls : public QObject
     void rangeAboveMaxBlock();
     void importTakesWhatTheSourceHolds_data();
     void importTakesWhatTheSourceHolds();
+    void straightIntoMuoAsSaved_data();
+    void straightIntoMuoAsSaved();
+    void straightIntoMuoFails();
     void lengthMinusTwoEndsImport();
     void importFailures_data();
     void importFailures();
@@ -651,6 +656,79 @@ void TestMuls::importTakesWhatTheSourceHolds()
     QCOMPARE(patch.ui.messages, QStringList{"k.mul " + message});
     QCOMPARE(patch.LogLines().size(), 1);
     QVERIFY(patch.LogLines()[0].endsWith(patch.ui.messages[0]));
+}
+
+void TestMuls::straightIntoMuoAsSaved_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QByteArray>("mul");
+    QTest::addColumn<QByteArray>("idx"); // null: the kind has no index
+    QTest::addColumn<qint32>("blockFrom");
+    QTest::addColumn<qint32>("blockTo");
+
+    const QByteArray statics = IndexRecord(0, 14, 1) + IndexRecord(-1, -1, 2) + IndexRecord(14, 7, 3) +
+                               IndexRecord(21, 0, 4) + IndexRecord(21, 70, 5) + IndexRecord(900, 7, 6);
+    QTest::newRow("statics: without data, cut short, past the end")
+        << int(FileId::Statics) << Pattern(50) << statics << 0 << 500000;
+    QTest::newRow("art, a range") << int(FileId::Art) << Pattern(50) << statics << 1 << 2;
+    QTest::newRow("map with a partial block")
+        << int(FileId::Map) << Pattern(196 * 5 + 3) << QByteArray() << 0 << 500000;
+    QTest::newRow("light, not put into verdata")
+        << int(FileId::Light) << Pattern(50) << statics << 0 << 500000;
+    QTest::newRow("hues, converted") << int(FileId::Hues) << Pattern(3 * mHues::kGroupSize) << QByteArray()
+                                     << 0 << 500000;
+    QTest::newRow("tiledata, both parts")
+        << int(FileId::Tiledata) << Pattern(mMuls::kStaticPartStart + 3 * mMuls::kStaticGroupSize + 17)
+        << QByteArray() << 500 << 600;
+}
+
+// The command line's import into a new patch file writes it from the MUL at
+// once: the file is what the import into a patch and its save would write,
+// with the same messages and counts.
+void TestMuls::straightIntoMuoAsSaved()
+{
+    QFETCH(int, source);
+    QFETCH(QByteArray, mul);
+    QFETCH(QByteArray, idx);
+    QFETCH(qint32, blockFrom);
+    QFETCH(qint32, blockTo);
+
+    TestPatch patch;
+    patch.WriteFile("k.mul", mul);
+    if (!idx.isNull()) patch.WriteFile("k.idx", idx);
+    const QString index = idx.isNull() ? QString() : patch.Path("k.idx");
+    mMuls::LeftOut importedLeftOut;
+    QVERIFY(mImport::Import(patch.store, source, patch.Path("k.mul"), index, {0, 0, blockFrom, blockTo},
+                            &importedLeftOut));
+    QVERIFY(mPatch::SaveMUO(patch.store, patch.Path("saved.muo")));
+    const QStringList importMessages = patch.ui.messages;
+
+    patch.ui.messages.clear();
+    mMuls::LeftOut straightLeftOut;
+    qint64 blocks = -1;
+    QVERIFY(mMuls::SaveMULAsMUO(patch.Path("k.mul"), index, quint8(source), blockFrom, blockTo,
+                                patch.Path("straight.muo"), blocks, &straightLeftOut));
+
+    QCOMPARE(patch.ReadFile("straight.muo"), patch.ReadFile("saved.muo"));
+    QCOMPARE(blocks, patch.store.PresentBlocks());
+    QVERIFY(blocks > 0);
+    QCOMPARE(straightLeftOut.withoutData, importedLeftOut.withoutData);
+    QCOMPARE(patch.ui.messages, importMessages);
+}
+
+// A failure leaves no file, and is logged as the import's.
+void TestMuls::straightIntoMuoFails()
+{
+    TestPatch patch;
+    patch.WriteFile("art.mul", Pattern(20));
+    qint64 blocks = -1;
+    const Status missingIndex = mMuls::SaveMULAsMUO(patch.Path("art.mul"), patch.Path("missing.idx"),
+                                                    FileId::Art, 0, 10, patch.Path("new.muo"), blocks);
+    QVERIFY(!missingIndex);
+    QCOMPARE(blocks, 0);
+    QVERIFY(LoggedUnder(patch, QStringLiteral("mMuls.LoadMUL")));
+    QVERIFY2(!QFileInfo::exists(patch.Path("new.muo")), "no file");
+    QCOMPARE(QDir(patch.Folder()).entryList({"new.muo*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestMuls::rangeAboveMaxBlock()
