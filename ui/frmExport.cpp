@@ -79,9 +79,12 @@ void frmExport::CreateControls()
     lblFolder->setObjectName(QStringLiteral("lblFolder"));
     txtFolder = new QLineEdit(this);
     txtFolder->setObjectName(QStringLiteral("txtFolder"));
+    // A game folder's whole path mostly fits.
+    txtFolder->setMinimumWidth(txtFolder->fontMetrics().averageCharWidth() * 40);
     lblFolder->setBuddy(txtFolder);
     cmdFolder = new QPushButton(QStringLiteral("..."), this);
     cmdFolder->setObjectName(QStringLiteral("cmdFolder"));
+    cmdFolder->setMaximumWidth(32); // as the import dialog's browse buttons
     cmdFolder->setAccessibleName(QStringLiteral("Choose the folder"));
     chkAppend = new QCheckBox(QStringLiteral("&Append to the old entries"), this);
     chkAppend->setObjectName(QStringLiteral("chkAppend"));
