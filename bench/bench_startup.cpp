@@ -36,7 +36,8 @@ namespace
 class BenchInterface : public QtUserInterface
 {
   public:
-    void ShowMessage(const QString& text) override
+    void ShowMessage(const QString& text) override { Tell(text, MessageKind::Information); }
+    void Tell(const QString& text, MessageKind) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         ++messages;

@@ -15,6 +15,15 @@ class UserInterface
     qint32 WaitProgress = 0;
     // A message box: information icon, one OK button, the program's title.
     virtual void ShowMessage(const QString& text) = 0;
+    // What a message tells: news, something the user should look at (an
+    // operation that went only in part, an input that does not fit), or a
+    // failure. The windows show each with its own icon.
+    enum class MessageKind { Information, Warning, Failure };
+    virtual void Tell(const QString& text, MessageKind kind)
+    {
+        (void)kind;
+        ShowMessage(text);
+    }
     // The message a load gives for each record it skips for a block number
     // above its kind's largest. The windows show the first of an operation
     // and, when its wait ends, how many more there were; the default shows
@@ -71,4 +80,12 @@ UserInterface& UI();
 inline void ShowMessage(const QString& text)
 {
     UI().ShowMessage(text);
+}
+inline void ShowWarning(const QString& text)
+{
+    UI().Tell(text, UserInterface::MessageKind::Warning);
+}
+inline void ShowFailure(const QString& text)
+{
+    UI().Tell(text, UserInterface::MessageKind::Failure);
 }

@@ -20,7 +20,12 @@
 class RecordingInterface : public UserInterface
 {
   public:
-    void ShowMessage(const QString& text) override { messages << text; }
+    void ShowMessage(const QString& text) override { Tell(text, MessageKind::Information); }
+    void Tell(const QString& text, MessageKind kind) override
+    {
+        messages << text;
+        kinds << kind;
+    }
     void WaitStart(const QString& text) override { waits << text; }
     void Breathe() override { ++breaths; }
     // The file dialogs answer with the canned paths in turn; none left is a
@@ -55,6 +60,7 @@ class RecordingInterface : public UserInterface
     }
 
     QStringList messages;
+    QList<MessageKind> kinds; // of each message
     QStringList waits;
     int breaths = 0;
     QStringList fileAnswers;

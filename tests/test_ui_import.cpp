@@ -64,7 +64,7 @@ void Select(frmImport& dialog, const QString& source)
 class RecordingQtInterface : public QtUserInterface
 {
   public:
-    void ShowMessage(const QString& text) override { messages << text; }
+    void Tell(const QString& text, MessageKind) override { messages << text; }
     QStringList messages;
 };
 
@@ -73,9 +73,9 @@ class RecordingQtInterface : public QtUserInterface
 class ReactingInterface : public RecordingInterface
 {
   public:
-    void ShowMessage(const QString& text) override
+    void Tell(const QString& text, MessageKind kind) override
     {
-        RecordingInterface::ShowMessage(text);
+        RecordingInterface::Tell(text, kind);
         if (react) react();
     }
     std::function<void()> react;

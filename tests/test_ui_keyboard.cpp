@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "core/Patch.h"
+#include "ui/QtUserInterface.h"
 #include "ui/frmExport.h"
 #include "ui/frmImport.h"
 #include "ui/frmStart.h"
@@ -8,6 +9,7 @@
 #include "ui/uBlockPreview.h"
 #include "ui/uScrollPicture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -25,6 +28,8 @@
 
 namespace
 {
+
+using Answer = UserInterface::Answer;
 
 void Store(Patch& patch, int fileId, const QList<qint32>& blocks)
 {
@@ -71,6 +76,22 @@ bool ShowActive(frmStart& window, int fileId)
     return true;
 }
 
+// Runs react on the next message box as soon as it shows.
+void OnNextMessageBox(QObject* context, std::function<void(QMessageBox*)> react)
+{
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, react] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll->deleteLater();
+        poll->stop();
+        react(box);
+    });
+    poll->start(10);
+}
+
+const QString kEarlierStatus = QStringLiteral("No block from FFFF on is in the list.");
+
 QList<int> Corners(const uScrollPicture* picture)
 {
     return {picture->X1, picture->Y1, picture->X2, picture->Y2};
@@ -102,6 +123,50 @@ class KeyboardTest : public QObject
     }
 
     // Save As and Quit have keys also where the platform names none.
+    // The unsaved-changes question: every button has its own access key,
+    // and Alt with Discard's gives Discard.
+    void questionButtonsHaveAccessKeys()
+    {
+        QtUserInterface ui;
+        QStringList keys;
+        OnNextMessageBox(this, [&keys](QMessageBox* box) {
+            QAbstractButton* discard = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                keys << QKeySequence::mnemonic(button->text()).toString();
+                if (keys.last() == QStringLiteral("Alt+D")) discard = button;
+            }
+            if (discard) discard->click();
+            else box->reject();
+        });
+        const UserInterface::Answer answer =
+            ui.Ask(QStringLiteral("Save changes?"), {Answer::Save, Answer::Discard, Answer::Cancel}, Answer::Save);
+        QCOMPARE(answer, Answer::Discard);
+        keys.sort();
+        QCOMPARE(keys, (QStringList{"Alt+C", "Alt+D", "Alt+S"}));
+    }
+
+    // Failures and warnings come with their own icon, news with the
+    // information icon.
+    void messagesShowTheIconOfTheirKind()
+    {
+        QtUserInterface ui;
+        QList<QMessageBox::Icon> icons;
+        const auto readNextBox = [&] {
+            OnNextMessageBox(this, [&icons](QMessageBox* box) {
+                icons << box->icon();
+                box->accept();
+            });
+        };
+        readNextBox();
+        ui.ShowMessage(QStringLiteral("Installed."));
+        readNextBox();
+        ui.Tell(QStringLiteral("1 of 2 blocks could not be exported"), UserInterface::MessageKind::Warning);
+        readNextBox();
+        ui.Tell(QStringLiteral("The patch cannot be saved"), UserInterface::MessageKind::Failure);
+        QCOMPARE(icons, (QList<QMessageBox::Icon>{QMessageBox::Information, QMessageBox::Warning,
+                                                  QMessageBox::Critical}));
+    }
+
     void shortcutsReachTheCommands_data()
     {
         QTest::addColumn<QKeySequence>("keys");
@@ -228,6 +293,10 @@ class KeyboardTest : public QObject
         CloseNextModal(&window, caption);
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(caption, QStringLiteral("Art block 2"));
+        patch.store.StoreBlock(FileId::Art, 2, 0, nullptr, 0);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(window.sbStart->currentMessage(),
+                 QStringLiteral("Art block 2 holds no data: there are no bytes to show."));
 
         for (const auto& [key, modifiers] :
              {std::pair(Qt::Key_Menu, Qt::NoModifier), std::pair(Qt::Key_F10, Qt::ShiftModifier)}) {
@@ -261,11 +330,10 @@ class KeyboardTest : public QObject
                                          << "2"
                                          << "No block from 201 on is in the list." << QStringList();
         QTest::newRow("no number") << "1G"
-                                   << "2"
-                                   << "" << QStringList{"\"1G\" is no hexadecimal number, such as 1F4."};
+                                   << "2" << kEarlierStatus
+                                   << QStringList{"\"1G\" is no hexadecimal number, such as 1F4."};
         QTest::newRow("cancelled") << ""
-                                   << "2"
-                                   << "" << QStringList();
+                                   << "2" << kEarlierStatus << QStringList();
     }
 
     void goToBlock()
@@ -280,7 +348,7 @@ class KeyboardTest : public QObject
         QVERIFY(ShowActive(window, FileId::Gumps));
         QTableView* list = window.ListOf(FileId::Gumps);
         list->setCurrentIndex(list->model()->index(0, 1));
-        window.sbStart->clearMessage();
+        window.sbStart->showMessage(kEarlierStatus); // replaced once a search ran
         patch.ui.textAnswers << typed;
         QTest::keyClick(list, Qt::Key_G, Qt::ControlModifier);
         QCOMPARE(patch.ui.prompts, QStringList{"Block number (hexadecimal):"});

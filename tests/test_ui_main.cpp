@@ -308,6 +308,7 @@ class MainWindowTest : public QObject
         QVERIFY(!items[9]->isVisible());
         QCOMPARE(items[10]->isVisible(), !fileExport.isEmpty());
         QVERIFY(items[10]->isSeparator());
+        QCOMPARE(items[10]->text(), QString()); // no heading drawn above the export
         QCOMPARE(items[11]->isVisible(), !fileExport.isEmpty());
         if (!fileExport.isEmpty()) {
             QCOMPARE(items[11]->text(), fileExport);

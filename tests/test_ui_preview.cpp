@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -144,12 +145,17 @@ class PreviewWindowTest : public QObject
         QVERIFY(!QFileInfo::exists(patch.Path("export/4_4002.png")));
         QCOMPARE(patch.ui.messages,
                  QStringList{"1 of 2 blocks could not be exported:\nArt block 0x4001: " + kCutStaticReason});
+        QCOMPARE(patch.ui.kinds.last(), UserInterface::MessageKind::Warning);
         QVERIFY(patch.ui.waits.contains(QStringLiteral("Exporting Art. Please wait.")));
+        const QString exportFolder = patch.Folder() + "export" + QDir::separator();
+        QCOMPARE(window.sbStart->currentMessage(),
+                 "Exported 1 block as PNG files to " + exportFolder + "; 1 skipped");
 
         SelectRows(window.ListOf(FileId::Sound), {0});
         mMenu::PopupMenu_Run(window, QStringLiteral("wav 8"));
         QCOMPARE(patch.ReadFile("export/8_2.wav"), mSoundWave::ToWav(sound).bytes);
         QCOMPARE(patch.ui.messages.size(), 1);
+        QCOMPARE(window.sbStart->currentMessage(), "Exported 1 block as WAV files to " + exportFolder);
     }
 
     void hexViewShowsThePreviewTab()

@@ -21,6 +21,6 @@ std::optional<qint64> AskHexNumber(const QString& title, const QString& label)
     const QString text = UI().AskText(title, label);
     if (text.isEmpty()) return std::nullopt;
     const std::optional<qint64> value = HexNumber(text);
-    if (!value) ShowMessage(QStringLiteral("\"%1\" is no hexadecimal number, such as 1F4.").arg(text));
+    if (!value) ShowWarning(QStringLiteral("\"%1\" is no hexadecimal number, such as 1F4.").arg(text));
     return value;
 }

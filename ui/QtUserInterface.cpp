@@ -3,6 +3,7 @@
 #include "support/Services.h"
 #include "ui/frmStart.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -29,25 +30,64 @@ QMessageBox::StandardButton Button(UserInterface::Answer answer)
     return QMessageBox::Cancel;
 }
 
+QMessageBox::Icon Icon(UserInterface::MessageKind kind)
+{
+    switch (kind) {
+    case UserInterface::MessageKind::Warning:
+        return QMessageBox::Warning;
+    case UserInterface::MessageKind::Failure:
+        return QMessageBox::Critical;
+    case UserInterface::MessageKind::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+// The platform's texts leave some buttons without an access key (Discard):
+// each such button gets the first of its letters no other button uses.
+void GiveAccessKeys(QMessageBox& box)
+{
+    QString taken;
+    const QList<QAbstractButton*> buttons = box.buttons();
+    for (const QAbstractButton* button : buttons) {
+        const qsizetype marker = button->text().indexOf(QLatin1Char('&'));
+        if (marker >= 0 && marker + 1 < button->text().size()) taken += button->text()[marker + 1].toLower();
+    }
+    for (QAbstractButton* button : buttons) {
+        const QString text = button->text();
+        if (text.contains(QLatin1Char('&'))) continue;
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            if (!text[at].isLetter() || taken.contains(text[at].toLower())) continue;
+            taken += text[at].toLower();
+            button->setText(text.left(at) + QLatin1Char('&') + text.mid(at));
+            break;
+        }
+    }
+}
+
 } // namespace
 
 void QtUserInterface::ShowMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, AppTitle(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    Tell(text, MessageKind::Information);
+}
+
+void QtUserInterface::Tell(const QString& text, MessageKind kind)
+{
+    QMessageBox box(Icon(kind), AppTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
 void QtUserInterface::ShowIllegalBlock(const QString& text)
 {
-    if (m_illegalBlocks++ == 0) ShowMessage(text);
+    if (m_illegalBlocks++ == 0) Tell(text, MessageKind::Warning);
 }
 
 void QtUserInterface::ShowIllegalBlockCount()
 {
     const int more = m_illegalBlocks - 1;
     m_illegalBlocks = 0;
-    if (more > 0) ShowMessage(MoreIllegalBlocksMessage(more));
+    if (more > 0) Tell(MoreIllegalBlocksMessage(more), MessageKind::Warning);
 }
 
 QString QtUserInterface::MoreIllegalBlocksMessage(int more)
@@ -67,6 +107,7 @@ UserInterface::Answer QtUserInterface::Ask(const QString& text, const QList<Answ
                     QApplication::activeWindow());
     for (Answer answer : answers)
         box.addButton(Button(answer));
+    GiveAccessKeys(box);
     box.setDefaultButton(Button(byDefault));
     const int chosen = box.exec();
     for (Answer answer : answers)

@@ -1,8 +1,8 @@
 #pragma once
 #include "support/UserInterface.h"
 
-// The windows' face of the library: message boxes with the information icon
-// and the program's title, question boxes, the main window's wait display,
+// The windows' face of the library: message boxes with the icon of their
+// kind and the program's title, question boxes, the main window's wait display,
 // the common file dialogs, a line of input and processEvents as the breathing hook.
 class frmStart;
 
@@ -13,6 +13,7 @@ class QtUserInterface : public UserInterface
     void SetMainWindow(frmStart* window) { m_mainWindow = window; }
 
     void ShowMessage(const QString& text) override;
+    void Tell(const QString& text, MessageKind kind) override;
     // A file with hundreds of illegal block numbers would bring as many
     // boxes: the first is shown, the others are counted into one box when
     // the wait ends. Each is in the log.

@@ -131,7 +131,7 @@ void frmHexView::GoToOffset()
         AskHexNumber(QStringLiteral("Go to offset"), QStringLiteral("Offset (hexadecimal):"));
     if (!offset) return;
     if (*offset >= m_model->ByteCount()) {
-        ShowMessage(QStringLiteral("The block ends before offset %1: its last byte is at %2.")
+        ShowWarning(QStringLiteral("The block ends before offset %1: its last byte is at %2.")
                         .arg(QString::number(*offset, 16).toUpper(),
                              QString::number(m_model->ByteCount() - 1, 16).toUpper()));
         return;

@@ -331,7 +331,7 @@ void frmImport::cmdImport_Click()
     const Status readable =
         FailurePath(QStringLiteral("frmImport.cmdImport_Click"), [&] { limits = ReadLimits(code); });
     if (!readable) {
-        ShowMessage(QStringLiteral("The import cannot start. %1.").arg(readable.reason));
+        ShowWarning(QStringLiteral("The import cannot start. %1.").arg(readable.reason));
         return;
     }
     Patch& patch = m_window.CurrentPatch();
@@ -364,7 +364,7 @@ void frmImport::ShowFailedImport(const Status& failure, qint64 cameIn) const
 {
     const QString file = QDir::toNativeSeparators(txtMUL->text());
     if (!failure.logged) Error().Log(failure.operation, file + QStringLiteral(": ") + failure.reason);
-    ShowMessage(QStringLiteral("The import from %1 failed: %2.\r\n%3")
+    ShowFailure(QStringLiteral("The import from %1 failed: %2.\r\n%3")
                     .arg(file, failure.reason,
                          cameIn == 0 ? QStringLiteral("Nothing was imported.")
                                      : QStringLiteral("The patch keeps the %1 imported before the failure.")

@@ -42,7 +42,7 @@ QString Shown(const QString& fileName)
 void frmStart::StartNewPatch()
 {
     const Status created = m_patch.InitPatch();
-    if (!created) ShowMessage(created.reason);
+    if (!created) ShowFailure(created.reason);
     LoadRadarColors(m_patch);
     setWindowModified(false);
 }
@@ -79,7 +79,7 @@ void frmStart::OpenPatchFile(const QString& fileName)
     Patch loaded(m_patch.DataFileFolder());
     const Status created = loaded.InitPatch();
     if (!created) {
-        ShowMessage(created.reason);
+        ShowFailure(created.reason);
         return;
     }
     mWait::Wait_Start(QStringLiteral("Loading MUO. Please wait."));
@@ -107,7 +107,7 @@ bool frmStart::KeepPartOf(const QString& fileName, const Status& failure, const 
         Error().Log(failure.operation, Shown(fileName) + QStringLiteral(": ") + failure.reason);
     const qint64 blocks = loaded.PresentBlocks();
     if (blocks == 0) {
-        ShowMessage(QStringLiteral("%1 cannot be opened: %2.\r\nYour patch is unchanged.")
+        ShowFailure(QStringLiteral("%1 cannot be opened: %2.\r\nYour patch is unchanged.")
                         .arg(Shown(fileName), failure.reason));
         return false;
     }
@@ -153,7 +153,7 @@ bool frmStart::SaveTo(const QString& fileName)
     const Status saved = mPatch::SaveMUO(m_patch, fileName);
     mWait::Wait_Stop();
     if (!saved) {
-        ShowMessage(QStringLiteral("The patch cannot be saved to %1: %2.\r\n%3")
+        ShowFailure(QStringLiteral("The patch cannot be saved to %1: %2.\r\n%3")
                         .arg(Shown(fileName), saved.reason,
                              existed ? QStringLiteral("The file is unchanged.")
                                      : QStringLiteral("No file was written.")));

@@ -75,7 +75,12 @@ void frmStart::lvPage_DblClick(int index)
     const QModelIndex row = list->currentIndex();
     if (!row.isValid() || !list->selectionModel()->isSelected(row)) return;
     const qint32 block = static_cast<const BlockListModel*>(list->model())->BlockAt(row.row());
-    if (!m_patch.IsStorable(fileId, block) || m_patch.Entry(fileId, block).Size < 1) return;
+    if (!m_patch.IsStorable(fileId, block)) return;
+    if (m_patch.Entry(fileId, block).Size < 1) {
+        sbStart->showMessage(QStringLiteral("%1 block %2 holds no data: there are no bytes to show.")
+                                 .arg(FileTypes[fileId].Name, Hex(block)));
+        return;
+    }
     QByteArray bytes;
     bool read = false;
     FailurePath(QStringLiteral("frmStart.lvPage_DblClick"),
@@ -147,6 +152,7 @@ void frmStart::GoToBlock(QTableView* list)
     const std::optional<qint64> block =
         AskHexNumber(QStringLiteral("Go to block"), QStringLiteral("Block number (hexadecimal):"));
     if (!block) return;
+    sbStart->clearMessage(); // what an earlier search said no longer holds
     const auto* model = static_cast<const BlockListModel*>(list->model());
     const int row = model->RowAtOrAfter(*block);
     if (row >= model->rowCount()) {

@@ -90,7 +90,7 @@ void ReportOutcome(frmStart& window, const mBlocks::Outcome& outcome, const QStr
     const QString done = verb + QLatin1Char(' ') + BlockCount(outcome.done) + place;
     window.sbStart->showMessage(done);
     if (!outcome.status)
-        ShowMessage(QStringLiteral("The command stopped at a failure: %1.\r\n%2 before it.")
+        ShowFailure(QStringLiteral("The command stopped at a failure: %1.\r\n%2 before it.")
                         .arg(outcome.status.reason, done));
 }
 

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QStatusBar>
 #include <QTableView>
 
 namespace mMenu
@@ -38,6 +39,17 @@ QString SkippedMessage(int fileId, const mBlockExport::Outcome& outcome)
     return lines.join(QLatin1Char('\n'));
 }
 
+// What the status bar says once the export ended, as the .dat export does:
+// "Exported 3 blocks as PNG files to .../export/; 1 skipped".
+QString DoneText(const mBlockExport::Outcome& outcome, Format format)
+{
+    QString text = QStringLiteral("Exported %1 as %2 files to %3%4")
+                       .arg(BlockCount(outcome.done), format == Format::Wav ? QStringLiteral("WAV") : QStringLiteral("PNG"),
+                            QDir::toNativeSeparators(mBlocks::ExportFolder()), QDir::separator());
+    if (!outcome.skipped.empty()) text += QStringLiteral("; %1 skipped").arg(outcome.skipped.size());
+    return text;
+}
+
 void ExportFiles(frmStart& window, QTableView* list, quint8 FileID, Format format)
 {
     const auto* model = qobject_cast<const BlockListModel*>(list ? list->model() : nullptr);
@@ -50,11 +62,12 @@ void ExportFiles(frmStart& window, QTableView* list, quint8 FileID, Format forma
     const mBlockExport::Outcome outcome =
         mBlockExport::Export(window.CurrentPatch(), FileID, ranges, mBlocks::ExportFolder(), format);
     mWait::Wait_Stop();
+    window.sbStart->showMessage(DoneText(outcome, format));
     if (!outcome.status)
-        ShowMessage(QStringLiteral("Cannot export into %1: %2")
+        ShowFailure(QStringLiteral("Cannot export into %1: %2")
                         .arg(QDir::toNativeSeparators(mBlocks::ExportFolder()), outcome.status.reason));
     else if (!outcome.skipped.empty())
-        ShowMessage(SkippedMessage(FileID, outcome));
+        ShowWarning(SkippedMessage(FileID, outcome));
 }
 
 } // namespace
@@ -64,6 +77,7 @@ void FillFileExportItems(QAction* separator, QAction* item, quint8 FileID)
     const bool pictures = mBlockExport::CanExport(FileID, Format::Png);
     const bool sounds = mBlockExport::CanExport(FileID, Format::Wav);
     separator->setSeparator(true);
+    separator->setText(QString()); // some styles draw a separator's text as a heading
     separator->setData(QString());
     item->setSeparator(false);
     item->setText(sounds ? QStringLiteral("Export as &WAV files") : QStringLiteral("Export as P&NG files"));

@@ -451,11 +451,11 @@ void uBlockPreview::cmdSave_Click()
     const mBlockExport::Encoded file = wav ? mBlockExport::Encoded{m_preview.wav, {}}
                                            : mBlockExport::Png(mBlockPreview::PictureToSave(m_preview));
     if (!file.reason.isEmpty()) {
-        ShowMessage(
+        ShowFailure(
             QStringLiteral("Cannot save %1: %2").arg(QDir::toNativeSeparators(fileName), file.reason));
         return;
     }
     const Status written =
         mBlockExport::WriteFile(file.bytes, fileName, QStringLiteral("uBlockPreview.cmdSave_Click"));
-    if (!written) ShowMessage(written.reason);
+    if (!written) ShowFailure(written.reason);
 }
