@@ -5,6 +5,7 @@
 #include "core/Patch.h"
 #include "core/Progress.h"
 #include "pictures/mBlockExport.h"
+#include "support/Counts.h"
 #include "support/UserInterface.h"
 #include "ui/BlockListModel.h"
 #include "ui/frmStart.h"
