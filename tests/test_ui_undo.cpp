@@ -12,9 +12,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QTableView>
 #include <QUndoStack>
+#include <QUrl>
 #include <QtTest>
 #include <functional>
 
@@ -103,6 +106,26 @@ class UndoTest : public QObject
             OnRows(window, {3});
             mMenu::PopupMenu_Run(window, QStringLiteral("PICTURE 12"));
             QCOMPARE(patch.store.Entry(FileId::Gumps, 3).Extra, (7 << 16) | 3);
+        }) << "&Undo Replace Gumps block from picture";
+        QTest::newRow("a picture dropped on a row") << Change([](frmStart& window, TestPatch& patch) {
+            QImage picture(3, 2, QImage::Format_ARGB32);
+            picture.fill(qRgb(8, 200, 8));
+            QVERIFY(picture.save(patch.Path("dropped.png")));
+            window.show();
+            OnRows(window, {0});
+            QTableView* list = window.ListOf(FileId::Gumps);
+            const QPoint row =
+                list->viewport()->mapTo(&window, list->visualRect(list->model()->index(4, 1)).center());
+            QMimeData files;
+            files.setUrls({QUrl::fromLocalFile(patch.Path("dropped.png"))});
+            QDragEnterEvent enter(row, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            enter.ignore();
+            QCoreApplication::sendEvent(&window, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(row, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &drop);
+            QVERIFY(drop.isAccepted());
+            QTRY_COMPARE(patch.store.Entry(FileId::Gumps, 4).Extra, (3 << 16) | 2);
         }) << "&Undo Replace Gumps block from picture";
         QTest::newRow("pictures from a folder") << Change([](frmStart& window, TestPatch& patch) {
             QDir().mkpath(patch.Path("pictures"));

@@ -96,11 +96,21 @@ void frmStart::ShowUndoState()
 void frmStart::RecordChange(const QString& action, int fileId, const std::function<void()>& change)
 {
     const PatchSnapshot before(m_patch, fileId);
-    change();
-    PatchChange made = before.ChangeSince(m_patch);
-    if (made.IsEmpty()) return;
-    const size_t blocks = made.Entries.size();
-    const QString text =
-        blocks > kCountedChange ? QStringLiteral("%1 (%2)").arg(action, BlockCount(qint64(blocks))) : action;
-    undoStack->push(new PatchEditCommand(*this, std::move(made), text));
+    // What a change that failed half-way did can be undone as well.
+    const auto keep = [&] {
+        PatchChange made = before.ChangeSince(m_patch);
+        if (made.IsEmpty()) return;
+        const size_t blocks = made.Entries.size();
+        const QString text = blocks > kCountedChange
+                                 ? QStringLiteral("%1 (%2)").arg(action, BlockCount(qint64(blocks)))
+                                 : action;
+        undoStack->push(new PatchEditCommand(*this, std::move(made), text));
+    };
+    try {
+        change();
+    } catch (...) {
+        keep();
+        throw;
+    }
+    keep();
 }
