@@ -1,6 +1,7 @@
 #include "gamefiles/cMUL.h"
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
+#include "support/WritableMemory.h"
 
 #include <cstring>
 
@@ -97,6 +98,7 @@ bool cMUL::LoadIndex(QIODevice* index)
         return false;
     }
     m_index.resize(size);
+    WritableMemory::Prepare(m_index.data(), size_t(size));
     if (!index->seek(0) || index->read(m_index.data(), size) != size) {
         OpenFailed(QStringLiteral("cannot read %1: %2").arg(DeviceName(*index), index->errorString()));
         m_index.clear();
@@ -161,14 +163,12 @@ void cMUL::HeldRecord(qint32 IndexNumber, qint32& Extra, qint32& Length, qint64&
     if (Length > 0) Length = HeldLength({record.offset, record.length, record.extra});
 }
 
-
 cMUL::Record cMUL::ReadyRecord(qint32 IndexNumber) const
 {
     if (!m_ready) Fail(m_error.isEmpty() ? QStringLiteral("the MUL file is not open") : m_error);
     if (IndexNumber < 0) Fail(QStringLiteral("block number %1 is below 0").arg(IndexNumber));
     return IsIndexed() ? IndexRecord(IndexNumber) : FixedRecord(IndexNumber);
 }
-
 
 // A record wholly or partly past the end of the index reads its missing
 // bytes as zero.

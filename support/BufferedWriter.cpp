@@ -1,9 +1,13 @@
 #include "support/BufferedWriter.h"
 #include "support/KernelCopy.h"
+#include "support/WritableMemory.h"
 
 void BufferedWriter::Open(QIODevice* device, qint64 position)
 {
-    if (!m_buffer) m_buffer.reset(new char[kBufferSize]);
+    if (!m_buffer) {
+        m_buffer.reset(new char[kBufferSize]);
+        WritableMemory::Prepare(m_buffer.get(), size_t(kBufferSize));
+    }
     m_device = device;
     m_pendingSize = 0;
     m_written = position;

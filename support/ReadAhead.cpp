@@ -1,4 +1,5 @@
 #include "support/ReadAhead.h"
+#include "support/WritableMemory.h"
 
 #include <QFileDevice>
 
@@ -51,7 +52,13 @@ const char* ReadAhead::ViewOutsideWindow(qint64 position, qint64 size, QByteArra
 bool ReadAhead::FillWindow(qint64 position)
 {
     const qint64 size = qMin(m_windowSize, m_size - position);
-    m_window.resize(size); // keeps its memory from one window to the next
+    // Keeps its memory from one window to the next; the first read fills
+    // fresh pages, which are made ready in one call.
+    if (size > m_window.capacity()) {
+        m_window.resize(size);
+        WritableMemory::Prepare(m_window.data(), size_t(size));
+    }
+    m_window.resize(size);
     m_windowStart = position;
     if (ReadDevice(position, m_window.data(), size)) return true;
     m_window.resize(0);
