@@ -42,6 +42,17 @@ inline QString SizeProblem(qint64 width, qint64 height)
     return {};
 }
 
+// Gumps and lights keep their size in the extra: width << 16 | height.
+struct ExtraSize {
+    int width;
+    int height;
+};
+
+inline ExtraSize SizeOfExtra(qint32 extra)
+{
+    return {int((quint32(extra) >> 16) & 0xFFFF), int(extra & 0xFFFF)};
+}
+
 // The same for a size read from the block's extra.
 inline QString ExtraSizeProblem(qint32 extra, qint64 width, qint64 height)
 {

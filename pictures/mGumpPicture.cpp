@@ -56,8 +56,8 @@ void AppendRow(const QRgb* line, int width, QByteArray& runs)
 
 DecodedPicture Decode(QByteArrayView block, qint32 extra)
 {
-    const int width = (quint32(extra) >> 16) & 0xFFFF;
-    const int height = extra & 0xFFFF;
+    const int width = SizeOfExtra(extra).width;
+    const int height = SizeOfExtra(extra).height;
     if (const QString problem = ExtraSizeProblem(extra, width, height); !problem.isEmpty())
         return Refused(problem);
     const qint64 tableSize = kRunSize * qint64(height);

@@ -33,8 +33,8 @@ quint8 ValueOf(QRgb pixel)
 
 DecodedPicture Decode(QByteArrayView block, qint32 extra)
 {
-    const int width = (quint32(extra) >> 16) & 0xFFFF;
-    const int height = extra & 0xFFFF;
+    const int width = SizeOfExtra(extra).width;
+    const int height = SizeOfExtra(extra).height;
     if (const QString problem = ExtraSizeProblem(extra, width, height); !problem.isEmpty())
         return Refused(problem);
     if (block.size() < qint64(width) * height)
