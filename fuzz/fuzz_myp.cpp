@@ -1,16 +1,19 @@
-// The game's .uop containers: the chain of tables and every entry's data,
-// plain, zlib and transformed.
+// The game's .uop containers: the chain of tables, every entry's data
+// (plain, zlib and transformed), and the import of the kind the entries'
+// names belong to.
 #include "fuzz/FuzzPatch.h"
 #include "gamefiles/cMYP.h"
+#include "gamefiles/mContainers.h"
+#include "gamefiles/mGameFolder.h"
 #include "support/Failure.h"
+
+#include <limits>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    FuzzPatch& patch = FuzzPatch::ForInput();
     const auto input = FuzzPatch::Input(data, size);
     cMYP container;
-    // Inputs stay below 64 KB; a claim of more than this is a lie worth
-    // refusing, not a size worth allocating.
-    container.SetLargestEntry(4 << 20);
     if (container.cOpen(input.get()) != 0) return 0;
     QByteArray buffer;
     for (const cMYP::Entry& entry : container.Entries()) {
@@ -20,5 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const Failure&) {
         }
     }
+    const int kind = mGameFolder::KindOfContainer(container);
+    container.cClose();
+    if (kind >= 0)
+        mContainers::LoadContainer(patch.Store(), input.get(), quint8(kind), 0,
+                                   std::numeric_limits<qint32>::max());
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "fuzz/DecoderInput.h"
 #include "fuzz/MulInput.h"
 #include "gamefiles/cVerdata.h"
+#include "gamefiles/mGameFolder.h"
 #include "gamefiles/mMuls.h"
 #include "support/Failure.h"
 #include "support/LittleEndian.h"
@@ -243,6 +244,32 @@ void WriteContainerSeeds(const QDir& dir)
         {"build/artlegacymul/00000004.tga", Pattern(40, 4), cMYP::Plain, 12}};
     WriteBytes(dir.filePath(QStringLiteral("mixed.uop")), ContainerEncoder::Container(entries, {4, 3, 0x28}));
     WriteBytes(dir.filePath(QStringLiteral("converter.uop")), ContainerEncoder::Container({entries[0]}));
+    // One container of each kind the import takes, named as the game names them.
+    QByteArray gump;
+    le::AppendI32(gump, 4);
+    le::AppendI32(gump, 2);
+    gump += Pattern(40, 5);
+    QByteArray multi;
+    le::AppendI32(multi, 3);
+    le::AppendI32(multi, 2);
+    for (int piece = 0; piece < 2; ++piece) {
+        multi += Pattern(10, piece);
+        le::AppendI32(multi, piece);
+        multi += Pattern(4 * piece, 7);
+    }
+    const std::vector<std::pair<QString, std::vector<Entry>>> kinds{
+        {QStringLiteral("gumps.uop"),
+         {{mGameFolder::EntryName(FileId::Gumps, 2), gump},
+          {mGameFolder::EntryName(FileId::Gumps, 3), gump, cMYP::ZlibTransformed, 12}}},
+        {QStringLiteral("sound.uop"), {{mGameFolder::EntryName(FileId::Sound, 1), Pattern(64, 6)}}},
+        {QStringLiteral("map.uop"),
+         {{mGameFolder::EntryName(FileId::Map, 0), Pattern(3 * 196, 8)},
+          {mGameFolder::EntryName(FileId::Map, 1), Pattern(196 + 5, 9)}}},
+        {QStringLiteral("multis.uop"),
+         {{mGameFolder::EntryName(FileId::Multis, 1), multi, cMYP::Zlib},
+          {mGameFolder::HousingEntryName(), Pattern(30, 2), cMYP::Zlib}}}};
+    for (const auto& [name, kindEntries] : kinds)
+        WriteBytes(dir.filePath(name), ContainerEncoder::Container(kindEntries, {5, 2, 0x28}));
 }
 
 QDir Subfolder(const QString& root, const QString& name)

@@ -19,9 +19,10 @@ options=(-max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536
 # Inputs stay below 64 KB and the store's largest table takes 4.7 MB: a
 # reader that allocates 16 MB or more at once trusted a size it read. A
 # decoder may allocate the largest picture it draws, 4096 x 4096 pixels of 4
-# bytes (64 MB), and no more.
+# bytes (64 MB), and no more; an entry of a game's container may claim as
+# much, the most the reader takes.
 malloc_limit_mb() {
-    if [ "$1" = decoders ]; then echo 65; else echo 16; fi
+    case "$1" in decoders | myp) echo 65 ;; *) echo 16 ;; esac
 }
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
