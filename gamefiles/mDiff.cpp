@@ -246,13 +246,15 @@ void RunJobs(std::vector<KindJob>& jobs)
     std::vector<std::thread> threads;
     for (size_t i = running; i > 0; --i)
         threads.emplace_back(work);
-    for (std::unique_lock<std::mutex> lock(mutex); running > 0;) {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (running > 0) {
         if (finished.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::timeout) {
             lock.unlock();
             LetInterfaceBreathe();
             lock.lock();
         }
     }
+    lock.unlock();
     for (std::thread& thread : threads)
         thread.join();
 }
