@@ -78,7 +78,16 @@ QByteArray MulRow(quint16 item, qint16 x, qint16 y, qint16 z, qint32 flags)
     return bytes;
 }
 
-// "block:extra:first bytes' hex" of every block of the kind in the patch file.
+// "block:extra:start of the MD5 of its bytes".
+QString Block(qint32 block, qint32 extra, const QByteArray& data)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(block)
+        .arg(extra)
+        .arg(QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex().left(12)));
+}
+
+// Every block of the kind in the patch file, as Block has it.
 QStringList BlocksIn(const QString& patchFile, int fileId)
 {
     TestPatch check;
@@ -89,21 +98,9 @@ QStringList BlocksIn(const QString& patchFile, int fileId)
     check.store.ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry& entry) {
         data.clear();
         check.store.ReadBlock(fileId, block, data);
-        blocks << QStringLiteral("%1:%2:%3")
-                      .arg(block)
-                      .arg(entry.Extra)
-                      .arg(QString::fromLatin1(
-                          QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex().left(12)));
+        blocks << Block(block, entry.Extra, data);
     });
     return blocks;
-}
-
-QString Block(qint32 block, qint32 extra, const QByteArray& data)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(block)
-        .arg(extra)
-        .arg(QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex().left(12)));
 }
 
 } // namespace
