@@ -78,7 +78,8 @@ bool MakeContainer(const Folders& folders)
     const QString target = QDir(folders.Uop()).filePath(QStringLiteral("artLegacyMUL.uop"));
     if (QFileInfo::exists(target)) return true;
     cMUL art;
-    if (art.cOpen(folders.File(QStringLiteral("artidx.mul")), folders.File(QStringLiteral("art.mul")), 0, 0, 0) != 0)
+    if (art.cOpen(folders.File(QStringLiteral("artidx.mul")), folders.File(QStringLiteral("art.mul")), 0, 0,
+                  0) != 0)
         return SaidFalse("cannot read art.mul");
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly)) return SaidFalse("cannot write artLegacyMUL.uop");
@@ -160,7 +161,8 @@ bool WritePatchBytes(const Folders& folders)
     QFile index(folders.File(QStringLiteral("index.tmp")));
     const QByteArray records(SizeOf(folders.File(QStringLiteral("artidx.mul"))), '\xFF');
     return index.open(QIODevice::WriteOnly) && index.write(records) == records.size() && SyncToDisk(index) &&
-           QFile::rename(index.fileName(), folders.File(QStringLiteral("index.mul"))) && SyncFolder(folders.root);
+           QFile::rename(index.fileName(), folders.File(QStringLiteral("index.mul"))) &&
+           SyncFolder(folders.root);
 }
 
 const Operation kOperations[] = {

@@ -30,10 +30,11 @@ void StopAtNamedStep()
     });
 }
 
-const QCommandLineOption kOut(QStringLiteral("out"),
-                              QStringLiteral("Writes the changed files, complete, into DIR2 instead; the game's "
-                                             "folder stays as it is."),
-                              QStringLiteral("DIR2"));
+const QCommandLineOption
+    kOut(QStringLiteral("out"),
+         QStringLiteral("Writes the changed files, complete, into DIR2 instead; the game's "
+                        "folder stays as it is."),
+         QStringLiteral("DIR2"));
 
 // A command that changes the game's files names the folder itself.
 QString GameFolder(const QCommandLineParser& parser)
@@ -78,8 +79,8 @@ int Apply(const QCommandLineParser& parser, const QStringList& args)
         Out() << "applied " << Blocks(outcome.blocks) << " into " << files << " of " << Shown(game)
               << "; mendkit-cli restore --game " << Shown(game) << " undoes it\n";
     else
-        Out() << "wrote " << files << " with " << Blocks(outcome.blocks) << " into " << Shown(out)
-              << "; " << Shown(game) << " is unchanged\n";
+        Out() << "wrote " << files << " with " << Blocks(outcome.blocks) << " into " << Shown(out) << "; "
+              << Shown(game) << " is unchanged\n";
     PrintFindings(outcome.findings);
     return 0;
 }
@@ -121,7 +122,9 @@ Command ApplyCommand()
     return {QStringLiteral("apply PATCH.muo --game DIR [--out DIR2]"),
             QStringLiteral("Writes the patch's blocks into the game's own files, those the clients read for "
                            "each kind (a container before a MUL and its index); restore undoes it."),
-            [](QCommandLineParser& p) { p.addOptions({kGame, kOut}); },
+            [](QCommandLineParser& p) {
+                p.addOptions({kGame, kOut});
+            },
             1,
             1,
             Apply};

@@ -82,7 +82,8 @@ std::vector<PlannedFile> PlanOrFail(const Patch& patch, const QString& gameFolde
         PlannedFile target;
         if (!FindTarget(fileId, gameFolder, target))
             Fail(QStringLiteral("%1 has no %2 for the patch's %3 blocks")
-                     .arg(QDir::toNativeSeparators(gameFolder), ExpectedFiles(fileId), FileTypes[size_t(fileId)].Name));
+                     .arg(QDir::toNativeSeparators(gameFolder), ExpectedFiles(fileId),
+                          FileTypes[size_t(fileId)].Name));
         target.blocks = blocks;
         planned.push_back(target);
     }
@@ -91,7 +92,7 @@ std::vector<PlannedFile> PlanOrFail(const Patch& patch, const QString& gameFolde
 }
 
 std::unique_ptr<mApplyFiles::FileWriter> WriterFor(Patch& patch, const PlannedFile& target,
-                                                    const mApplyFiles::Place& place)
+                                                   const mApplyFiles::Place& place)
 {
     switch (target.form) {
     case Form::Container:
@@ -143,8 +144,9 @@ void WriteInPlace(const Writers& writers, const QString& gameFolder)
         try {
             point.PutBack();
         } catch (const Failure& putBack) {
-            unchanged = QStringLiteral("; putting the files back failed too (%1): the next run puts them back")
-                            .arg(putBack.Description());
+            unchanged =
+                QStringLiteral("; putting the files back failed too (%1): the next run puts them back")
+                    .arg(putBack.Description());
         }
         Fail(failure.Description() + unchanged);
     }
@@ -179,8 +181,9 @@ Outcome Apply(Patch& patch, const QString& gameFolder, const QString& outFolder)
         return outcome;
     }
     if (!outFolder.isEmpty() && QFileInfo::exists(outFolder) && SameFolder(gameFolder, outFolder)) {
-        outcome.status = Status::Failed(ApplyProc(), QStringLiteral("the folder to write into is the game's "
-                                                                    "folder; leave out --out to apply in place"));
+        outcome.status =
+            Status::Failed(ApplyProc(), QStringLiteral("the folder to write into is the game's "
+                                                       "folder; leave out --out to apply in place"));
         return outcome;
     }
     WriterLock lock(LockedName(gameFolder));
@@ -209,7 +212,8 @@ Outcome Apply(Patch& patch, const QString& gameFolder, const QString& outFolder)
         }
     });
     if (outcome.status)
-        outcome.findings = mGameVerify::VerifyKinds(outFolder.isEmpty() ? gameFolder : outFolder, kinds).lines;
+        outcome.findings =
+            mGameVerify::VerifyKinds(outFolder.isEmpty() ? gameFolder : outFolder, kinds).lines;
     return outcome;
 }
 

@@ -105,7 +105,8 @@ class ContainerWriter : public mApplyFiles::FileWriter
             // The rename replaces the file; the folder must take new names.
             const QFileInfo folder(m_place.gameFolder);
             if (!QFileInfo(m_old.fileName()).isWritable() || !folder.isWritable())
-                Fail(QStringLiteral("cannot open %1 for writing: %2").arg(Shown(), QStringLiteral("Permission denied")));
+                Fail(QStringLiteral("cannot open %1 for writing: %2")
+                         .arg(Shown(), QStringLiteral("Permission denied")));
         }
         ReadTables();
         PlanSlots();
@@ -123,8 +124,10 @@ class ContainerWriter : public mApplyFiles::FileWriter
         mApplyFiles::CreateTemporary(fresh, target, m_old.fileName());
         Lay();
         WriteHeader(fresh);
-        for (size_t first = 0; first < m_slots.size(); first += kCapacity)
+        for (size_t first = 0; first < m_slots.size(); first += kCapacity) {
             WriteBlock(fresh, first);
+            WriteBehind(fresh);
+        }
         if (m_slots.empty()) WriteBlock(fresh, 0);
         mApplyFiles::SyncAndClose(fresh);
         mApplyFiles::Reached(QStringLiteral("written ") + m_name);
@@ -144,7 +147,8 @@ class ContainerWriter : public mApplyFiles::FileWriter
 
     QByteArray ReadAt(qint64 position, qint64 size)
     {
-        if (position < 0 || size < 0 || position + size > m_old.size()) Damaged(QStringLiteral("it ends early"));
+        if (position < 0 || size < 0 || position + size > m_old.size())
+            Damaged(QStringLiteral("it ends early"));
         QByteArray bytes(size, Qt::Uninitialized);
         if (!m_old.seek(position) || m_old.read(bytes.data(), size) != size)
             Fail(QStringLiteral("cannot read %1: %2").arg(Shown(), m_old.errorString()));
@@ -170,7 +174,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
     std::vector<qint32> OldIds() const
     {
         const qint64 ids = std::max<qint64>({qint64(m_oldEntries.size()) + 0x4000, 0x14000,
-                                              qint64(FileTypes[size_t(m_fileId)].MaxBlock) + 1});
+                                             qint64(FileTypes[size_t(m_fileId)].MaxBlock) + 1});
         std::vector<quint64> hashes;
         hashes.reserve(m_oldEntries.size());
         for (const Entry& entry : m_oldEntries)
@@ -204,7 +208,8 @@ class ContainerWriter : public mApplyFiles::FileWriter
         }
         for (const qint64 id : ChangedIds())
             ChangeSlot(id, slotOfId);
-        m_slots.erase(std::remove_if(m_slots.begin(), m_slots.end(), [](const Slot& slot) { return slot.entry.offset < 0; }),
+        m_slots.erase(std::remove_if(m_slots.begin(), m_slots.end(),
+                                     [](const Slot& slot) { return slot.entry.offset < 0; }),
                       m_slots.end());
         std::stable_sort(m_slots.begin(), m_slots.end(), [](const Slot& a, const Slot& b) {
             if ((a.id < 0) != (b.id < 0)) return a.id >= 0;
@@ -224,11 +229,13 @@ class ContainerWriter : public mApplyFiles::FileWriter
                          .arg((id + 1) * kMapBlocksPerEntry - 1, 0, 16));
             Slot& slot = m_slots[existing->second];
             if (slot.entry.compression != 0)
-                Fail(QStringLiteral("%1 stores map blocks 0x%2-0x%3 compressed, which the clients do not read")
-                         .arg(Shown())
-                         .arg(id * kMapBlocksPerEntry, 0, 16)
-                         .arg((id + 1) * kMapBlocksPerEntry - 1, 0, 16));
-            m_patch.ForEachPresent(m_fileId, qint32(id * kMapBlocksPerEntry), qint32((id + 1) * kMapBlocksPerEntry - 1),
+                Fail(
+                    QStringLiteral("%1 stores map blocks 0x%2-0x%3 compressed, which the clients do not read")
+                        .arg(Shown())
+                        .arg(id * kMapBlocksPerEntry, 0, 16)
+                        .arg((id + 1) * kMapBlocksPerEntry - 1, 0, 16));
+            m_patch.ForEachPresent(m_fileId, qint32(id * kMapBlocksPerEntry),
+                                   qint32((id + 1) * kMapBlocksPerEntry - 1),
                                    [&](qint32 block, const BlockEntry& entry) {
                                        RequireMapBlock(slot, block, entry);
                                        ++m_blocks;
@@ -247,7 +254,8 @@ class ContainerWriter : public mApplyFiles::FileWriter
         fresh.id = id;
         fresh.kept = false;
         fresh.entry.hash = cMYP::NameHash(EntryName(m_fileId, id));
-        fresh.entry.storedSize = fresh.entry.size = quint32(block.Size + (m_fileId == FileId::Gumps ? kGumpHeadSize : 0));
+        fresh.entry.storedSize = fresh.entry.size =
+            quint32(block.Size + (m_fileId == FileId::Gumps ? kGumpHeadSize : 0));
         if (existing != slotOfId.end())
             m_slots[existing->second] = fresh;
         else
@@ -260,7 +268,10 @@ class ContainerWriter : public mApplyFiles::FileWriter
         if (!entry.HasData())
             Fail(QStringLiteral("%1 has no data, and a block of %2 cannot be taken out").arg(key, Shown()));
         if (entry.Size != kMapBlockSize)
-            Fail(QStringLiteral("%1 holds %2 bytes; map blocks hold %3").arg(key).arg(entry.Size).arg(kMapBlockSize));
+            Fail(QStringLiteral("%1 holds %2 bytes; map blocks hold %3")
+                     .arg(key)
+                     .arg(entry.Size)
+                     .arg(kMapBlockSize));
         if (qint64(block % kMapBlocksPerEntry + 1) * kMapBlockSize > slot.entry.storedSize)
             Fail(QStringLiteral("%1 lies past the end of its entry in %2").arg(key, Shown()));
     }
@@ -283,7 +294,8 @@ class ContainerWriter : public mApplyFiles::FileWriter
 
     void WriteAt(QFile& file, qint64 position, const char* bytes, qint64 size)
     {
-        if (!file.seek(position) || file.write(bytes, size) != size) mApplyFiles::WriteFailed(file, file.errorString());
+        if (!file.seek(position) || file.write(bytes, size) != size)
+            mApplyFiles::WriteFailed(file, file.errorString());
     }
 
     void WriteHeader(QFile& fresh)
@@ -309,7 +321,8 @@ class ContainerWriter : public mApplyFiles::FileWriter
         le::PutU32(table.data(), quint32(end - first));
         le::PutU64(table.data() + 4, block + 1 < m_tables.size() ? quint64(m_tables[block + 1]) : 0);
         for (size_t i = first; i < end; ++i)
-            PutEntry(table.data() + cMYP::kTableHeadSize + qint64(i - first) * cMYP::kEntrySize, m_slots[i].entry);
+            PutEntry(table.data() + cMYP::kTableHeadSize + qint64(i - first) * cMYP::kEntrySize,
+                     m_slots[i].entry);
         WriteAt(fresh, m_tables[block], table.constData(), table.size());
         for (size_t i = first; i < end;) {
             if (!m_slots[i].kept) {
@@ -319,16 +332,29 @@ class ContainerWriter : public mApplyFiles::FileWriter
             }
             size_t last = i;
             while (last + 1 < end && m_slots[last + 1].kept &&
-                   m_oldEntries[Index(last + 1)].offset == m_oldEntries[Index(last)].offset + m_slots[last].entry.Bytes())
+                   m_oldEntries[Index(last + 1)].offset ==
+                       m_oldEntries[Index(last)].offset + m_slots[last].entry.Bytes())
                 ++last;
             const qint64 from = m_oldEntries[Index(i)].offset;
-            const qint64 size = m_slots[last].entry.offset + m_slots[last].entry.Bytes() - m_slots[i].entry.offset;
+            const qint64 size =
+                m_slots[last].entry.offset + m_slots[last].entry.Bytes() - m_slots[i].entry.offset;
             CopyRun(fresh, from, m_slots[i].entry.offset, size);
             i = last + 1;
         }
     }
 
     size_t Index(size_t slot) const { return size_t(m_slots[slot].order); }
+
+    // The disk takes what is written while the rest is copied, so that the
+    // sync at the end finds little left: as for the other large files.
+    void WriteBehind(QFile& fresh)
+    {
+        constexpr qint64 kStep = 16 << 20;
+        const qint64 end = fresh.size();
+        if (end - m_writtenBehind < kStep) return;
+        KernelCopy::StartWriteBack(fresh, m_writtenBehind, end - m_writtenBehind);
+        m_writtenBehind = end;
+    }
 
     void CopyRun(QFile& fresh, qint64 from, qint64 to, qint64 size)
     {
@@ -368,8 +394,8 @@ class ContainerWriter : public mApplyFiles::FileWriter
             const char* data = m_patch.ViewBlock(m_fileId, qint32(slot.id), spill);
             bytes.append(data, block.Size);
         }
-        slot.entry.dataHash = quint32(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
-                                              uInt(bytes.size())));
+        slot.entry.dataHash = quint32(adler32(
+            adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
         return bytes;
     }
 
@@ -385,6 +411,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
     std::vector<Slot> m_slots;
     std::vector<qint64> m_tables;
     qint64 m_blocks = 0;
+    qint64 m_writtenBehind = 0;
 };
 
 } // namespace

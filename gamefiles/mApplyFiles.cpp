@@ -51,7 +51,8 @@ QString TemporaryFor(const QString& target)
 void OpenForUpdate(QFile& file)
 {
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        Fail(QStringLiteral("cannot open %1 for writing: %2").arg(Shown(file.fileName()), file.errorString()));
+        Fail(
+            QStringLiteral("cannot open %1 for writing: %2").arg(Shown(file.fileName()), file.errorString()));
 }
 
 void CreateTemporary(QFile& file, const QString& target, const QString& source)

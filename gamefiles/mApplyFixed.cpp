@@ -31,8 +31,10 @@ Slot SlotOf(int fileId, qint32 block)
 {
     switch (fileId) {
     case FileId::Tiledata:
-        if (block < mMuls::kTiledataGroupsPerPart) return {qint64(block) * mMuls::kLandGroupSize, mMuls::kLandGroupSize};
-        return {mMuls::kStaticPartStart + qint64(block - mMuls::kTiledataGroupsPerPart) * mMuls::kStaticGroupSize,
+        if (block < mMuls::kTiledataGroupsPerPart)
+            return {qint64(block) * mMuls::kLandGroupSize, mMuls::kLandGroupSize};
+        return {mMuls::kStaticPartStart +
+                    qint64(block - mMuls::kTiledataGroupsPerPart) * mMuls::kStaticGroupSize,
                 mMuls::kStaticGroupSize};
     case FileId::Hues:
         return {qint64(block) * mHues::kGroupSize, mHues::kGroupSize};
@@ -65,16 +67,19 @@ class FixedWriter : public mApplyFiles::FileWriter
         else if (!m_mul.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             Fail(QStringLiteral("cannot read %1: %2").arg(Shown(), m_mul.errorString()));
         if (m_fileId == FileId::Tiledata && !mMuls::FitsOlderTiledataLayout(m_mul.size()))
-            Fail(QStringLiteral("%1 does not have the layout of the patch's tiledata blocks (512 land groups of "
-                                "%2 bytes, then static groups of %3 bytes)")
+            Fail(QStringLiteral(
+                     "%1 does not have the layout of the patch's tiledata blocks (512 land groups of "
+                     "%2 bytes, then static groups of %3 bytes)")
                      .arg(Shown())
                      .arg(mMuls::kLandGroupSize)
                      .arg(mMuls::kStaticGroupSize));
         m_patch.ForEachPresent(m_fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry& entry) {
             const Slot slot = SlotOf(m_fileId, block);
-            const QString key = QStringLiteral("%1 block 0x%2").arg(FileTypes[size_t(m_fileId)].Name).arg(block, 0, 16);
+            const QString key =
+                QStringLiteral("%1 block 0x%2").arg(FileTypes[size_t(m_fileId)].Name).arg(block, 0, 16);
             if (!entry.HasData())
-                Fail(QStringLiteral("%1 has no data, and a block of %2 cannot be taken out").arg(key, Shown()));
+                Fail(QStringLiteral("%1 has no data, and a block of %2 cannot be taken out")
+                         .arg(key, Shown()));
             if (entry.Size != slot.size && !(m_fileId == FileId::Hues && entry.Size == mHues::kBlockSize))
                 Fail(QStringLiteral("%1 holds %2 bytes; the blocks of %3 hold %4")
                          .arg(key)

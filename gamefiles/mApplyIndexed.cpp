@@ -25,7 +25,8 @@ constexpr qint32 kNoBlock = -1;
 class IndexedWriter : public mApplyFiles::FileWriter
 {
   public:
-    IndexedWriter(Patch& patch, int fileId, const QString& mulName, const QString& indexName, const Place& place)
+    IndexedWriter(Patch& patch, int fileId, const QString& mulName, const QString& indexName,
+                  const Place& place)
         : m_patch(patch), m_fileId(fileId), m_mulName(mulName), m_indexName(indexName), m_place(place)
     {
     }
@@ -92,7 +93,8 @@ class IndexedWriter : public mApplyFiles::FileWriter
     void SetRecord(qint32 block, qint32 offset, qint32 length, qint32 extra)
     {
         const qint64 at = qint64(block) * cMUL::kIndexRecordSize;
-        if (at >= m_records.size()) m_records.append(at + cMUL::kIndexRecordSize - m_records.size(), char(0xFF));
+        if (at >= m_records.size())
+            m_records.append(at + cMUL::kIndexRecordSize - m_records.size(), char(0xFF));
         char* record = m_records.data() + at;
         le::PutI32(record, offset);
         le::PutI32(record + 4, length);

@@ -96,11 +96,13 @@ void CheckIndexed(const QString& mulName, const QString& indexName, QStringList&
     });
     qint64 reach = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
-        const bool shared = i > 0 && blocks[i].offset == blocks[i - 1].offset && blocks[i].length == blocks[i - 1].length;
+        const bool shared =
+            i > 0 && blocks[i].offset == blocks[i - 1].offset && blocks[i].length == blocks[i - 1].length;
         if (!shared && blocks[i].offset < reach) overlaps.Add(Hex(blocks[i].number));
         reach = qMax(reach, blocks[i].offset + blocks[i].length);
     }
-    pastEnd.AddLine(lines, NameOf(indexName), QStringLiteral("records past the end of %1").arg(NameOf(mulName)));
+    pastEnd.AddLine(lines, NameOf(indexName),
+                    QStringLiteral("records past the end of %1").arg(NameOf(mulName)));
     overlaps.AddLine(lines, NameOf(indexName), QStringLiteral("records whose blocks overlap others'"));
 }
 
@@ -120,7 +122,8 @@ bool Readable(int fileId, quint16 compression)
 // The ids a container of the kind may name.
 qint64 IdCount(int fileId, qint64 entries)
 {
-    if (fileId == FileId::Map) return FileTypes[size_t(fileId)].MaxBlock / mGameFolder::kMapBlocksPerEntry + 1;
+    if (fileId == FileId::Map)
+        return FileTypes[size_t(fileId)].MaxBlock / mGameFolder::kMapBlocksPerEntry + 1;
     return qMax<qint64>(FileTypes[size_t(fileId)].MaxBlock + 1, entries + 0x4000);
 }
 
@@ -129,7 +132,8 @@ void CheckContainer(int fileId, int number, const QString& fileName, QStringList
     const QString name = NameOf(fileName);
     cMYP container;
     if (container.cOpen(fileName) != FileResult::Success) {
-        lines << QStringLiteral("%1: cannot be read as the clients read it (%2)").arg(name, container.ErrorString());
+        lines << QStringLiteral("%1: cannot be read as the clients read it (%2)")
+                     .arg(name, container.ErrorString());
         return;
     }
     const std::vector<cMYP::Entry>& entries = container.Entries();
@@ -146,24 +150,28 @@ void CheckContainer(int fileId, int number, const QString& fileName, QStringList
         mGameFolder::IdsOfEntries(fileId, hashes, qint32(IdCount(fileId, qint64(entries.size()))), number);
     const quint64 housing = cMYP::NameHash(mGameFolder::HousingEntryName());
     Tally foreign, twice, unreadable;
-    std::unordered_map<quint64, QString> seen; // the place of each name's first entry
+    // Where an entry is named in a finding: its block, or its place in the tables.
+    const auto place = [&](size_t i) {
+        return ids[i] >= 0 ? Hex(ids[i]) : QStringLiteral("entry %1").arg(i);
+    };
+    std::unordered_map<quint64, size_t> seen; // each name's first entry
+    seen.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const cMYP::Entry& entry = entries[i];
-        const qint32 id = ids[i];
-        const QString place = id >= 0 ? Hex(id) : QStringLiteral("entry %1").arg(i);
-        const auto earlier = seen.emplace(entry.nameHash, place);
-        const bool named = id >= 0 || (fileId == FileId::Multis && entry.nameHash == housing);
+        const auto earlier = seen.emplace(entry.nameHash, i);
+        const bool named = ids[i] >= 0 || (fileId == FileId::Multis && entry.nameHash == housing);
         if (!earlier.second)
-            twice.Add(earlier.first->second);
+            twice.Add(place(earlier.first->second));
         else if (!named)
             foreign.Add(QStringLiteral("%1").arg(entry.nameHash, 16, 16, QLatin1Char('0')));
         if (!Readable(fileId, entry.compression))
-            unreadable.Add(QStringLiteral("%1 flag %2").arg(place).arg(entry.compression));
+            unreadable.Add(QStringLiteral("%1 flag %2").arg(place(i)).arg(entry.compression));
     }
     const QString kind = FileTypes[size_t(fileId)].Name;
     foreign.AddLine(lines, name, QStringLiteral("entries whose names are no %1 block's").arg(kind));
     twice.AddLine(lines, name, QStringLiteral("entries of a name an earlier entry has"));
-    unreadable.AddLine(lines, name, QStringLiteral("entries compressed in a way the clients do not read for %1").arg(kind));
+    unreadable.AddLine(
+        lines, name, QStringLiteral("entries compressed in a way the clients do not read for %1").arg(kind));
     container.cClose();
 }
 
@@ -172,7 +180,9 @@ void CheckFixed(int fileId, const QString& fileName, QStringList& lines)
     const qint64 size = QFileInfo(fileName).size();
     if (fileId == FileId::Tiledata) {
         if (!mMuls::FitsOlderTiledataLayout(size) && !mMuls::FitsNewerTiledataLayout(size))
-            lines << QStringLiteral("%1: its size (%2 bytes) fits neither tiledata layout").arg(NameOf(fileName)).arg(size);
+            lines << QStringLiteral("%1: its size (%2 bytes) fits neither tiledata layout")
+                         .arg(NameOf(fileName))
+                         .arg(size);
         return;
     }
     const qint64 blockSize = fileId == FileId::Hues       ? mHues::kGroupSize

@@ -25,9 +25,9 @@ namespace mGameVerify
 
 struct Findings {
     bool readable = false;
-    QString reason;        // why the folder cannot be checked
-    QStringList checked;   // the files checked, by name
-    QStringList lines;     // one line per finding: the file, what, how many, the first few places
+    QString reason;      // why the folder cannot be checked
+    QStringList checked; // the files checked, by name
+    QStringList lines;   // one line per finding: the file, what, how many, the first few places
 };
 
 // Every file the clients read in folder.

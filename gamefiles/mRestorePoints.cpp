@@ -37,12 +37,12 @@ std::filesystem::path FileSystemPath(const QString& name)
 #endif
 }
 
-
 void SyncOrFail(QFile& file)
 {
     QString reason;
     if (!SyncToDisk(file, &reason))
-        Fail(QStringLiteral("cannot put %1 on disk: %2").arg(QDir::toNativeSeparators(file.fileName()), reason));
+        Fail(QStringLiteral("cannot put %1 on disk: %2")
+                 .arg(QDir::toNativeSeparators(file.fileName()), reason));
 }
 
 void RenameOrFail(const QString& from, const QString& to)
@@ -124,7 +124,8 @@ Point ReadPoint(const QString& folder, int number)
     QFile file(QDir(folder).filePath(QLatin1String(kStateFile)));
     if (!file.exists()) return point;
     if (!file.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+        Fail(QStringLiteral("cannot read %1: %2")
+                 .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
     QJsonParseError parsed{};
     const QJsonObject root = QJsonDocument::fromJson(file.readAll(), &parsed).object();
     if (parsed.error != QJsonParseError::NoError)
@@ -162,7 +163,8 @@ std::vector<Point> ReadPoints(const QString& gameFolder)
         const int number = name.toInt(&numbered);
         if (numbered && number > 0) points.push_back(ReadPoint(folder.filePath(name), number));
     }
-    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.number < b.number; });
+    std::sort(points.begin(), points.end(),
+              [](const Point& a, const Point& b) { return a.number < b.number; });
     return points;
 }
 
@@ -182,7 +184,8 @@ void WriteJournalBack(const QString& journalName, const QString& fileName, qint6
 {
     QFile journal(journalName);
     if (!journal.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(journalName), journal.errorString()));
+        Fail(QStringLiteral("cannot read %1: %2")
+                 .arg(QDir::toNativeSeparators(journalName), journal.errorString()));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadWrite))
         Fail(QStringLiteral("cannot open %1 to put it back: %2")
@@ -195,11 +198,13 @@ void WriteJournalBack(const QString& journalName, const QString& fileName, qint6
         at += kJournalHeadSize;
         if (bytes.size() - at < size) Fail(QStringLiteral("%1 is cut short").arg(journalName));
         if (!file.seek(position) || file.write(bytes.constData() + at, size) != size)
-            Fail(QStringLiteral("cannot put back %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+            Fail(QStringLiteral("cannot put back %1: %2")
+                     .arg(QDir::toNativeSeparators(fileName), file.errorString()));
         at += size;
     }
     if (file.size() > length && !file.resize(length))
-        Fail(QStringLiteral("cannot put back %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        Fail(QStringLiteral("cannot put back %1: %2")
+                 .arg(QDir::toNativeSeparators(fileName), file.errorString()));
     SyncOrFail(file);
 }
 
@@ -311,7 +316,8 @@ void RestorePoint::KeepFile(const QString& name, const QString& temporary)
                      .arg(QDir::toNativeSeparators(original), QDir::toNativeSeparators(m_folder)));
         QFile kept(copy);
         if (!kept.open(QIODevice::ReadWrite))
-            Fail(QStringLiteral("cannot put %1 on disk: %2").arg(QDir::toNativeSeparators(copy), kept.errorString()));
+            Fail(QStringLiteral("cannot put %1 on disk: %2")
+                     .arg(QDir::toNativeSeparators(copy), kept.errorString()));
         SyncOrFail(kept);
     }
     m_kept.push_back({name, Kept::How::File, 0, temporary});
@@ -323,7 +329,8 @@ void RestorePoint::KeepBytes(const QString& name)
     const QString journalName = QDir(m_folder).filePath(name + QLatin1String(kJournalSuffix));
     m_journal = std::make_unique<QFile>(journalName);
     if (!m_journal->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        Fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(journalName), m_journal->errorString()));
+        Fail(QStringLiteral("cannot write %1: %2")
+                 .arg(QDir::toNativeSeparators(journalName), m_journal->errorString()));
     m_journalWriter.Open(m_journal.get(), 0);
     const QFileInfo info(QDir(m_gameFolder).filePath(name));
     m_kept.push_back({name, Kept::How::Bytes, info.size(), QString(), ModifiedOf(info)});
@@ -388,10 +395,11 @@ void PutRightInterrupted(const QString& gameFolder, QStringList& told)
         if (point.sealed) {
             PutBackFiles(gameFolder, point);
             const bool restoring = point.state == QLatin1String("restoring");
-            told << (restoring ? QStringLiteral("A restore of %1 was stopped before it had finished; it is now "
-                                                "finished.")
-                               : QStringLiteral("An apply was stopped before it had finished; %1 are as they "
-                                                "were before it."))
+            told << (restoring
+                         ? QStringLiteral("A restore of %1 was stopped before it had finished; it is now "
+                                          "finished.")
+                         : QStringLiteral("An apply was stopped before it had finished; %1 are as they "
+                                          "were before it."))
                         .arg(FileList(point.kept));
         }
         RemovePoint(gameFolder, point);
@@ -407,9 +415,11 @@ Restored RestoreLatest(const QString& gameFolder)
     for (const RestorePoint::Kept& kept : latest.kept) {
         const QFileInfo info(QDir(gameFolder).filePath(kept.name));
         if (info.size() != kept.afterSize || ModifiedOf(info) != kept.afterModified)
-            Fail(QStringLiteral("%1 has been changed since the apply of %2; restoring would lose that change. "
-                                "Nothing was restored.")
-                     .arg(kept.name, latest.made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+            Fail(
+                QStringLiteral("%1 has been changed since the apply of %2; restoring would lose that change. "
+                               "Nothing was restored.")
+                    .arg(kept.name,
+                         latest.made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     }
     WriteState(latest.folder, QStringLiteral("restoring"), latest.made, latest.kept);
     mApplyFiles::Reached(QStringLiteral("restoring"));

@@ -4,8 +4,8 @@
 #include "ContainerEncoder.h"
 #include "TestSupport.h"
 #include "core/Patch.h"
-#include "gamefiles/cMYP.h"
 #include "gamefiles/cMUL.h"
+#include "gamefiles/cMYP.h"
 #include "gamefiles/mApply.h"
 #include "gamefiles/mHues.h"
 #include "gamefiles/mMuls.h"
@@ -91,8 +91,14 @@ ReadContainer Read(const QByteArray& file)
         if (used > capacity || table + 12 + qint64(used) * 34 > file.size()) return read;
         for (quint32 i = 0; i < used; ++i) {
             const char* p = file.constData() + table + 12 + i * 34;
-            ReadEntry entry{le::GetU64(p + 20), le::GetU32(p + 8), le::GetU32(p + 12), le::GetU32(p + 16),
-                            le::GetU32(p + 28), le::GetU16(p + 32), {}, int(read.perTable.size())};
+            ReadEntry entry{le::GetU64(p + 20),
+                            le::GetU32(p + 8),
+                            le::GetU32(p + 12),
+                            le::GetU32(p + 16),
+                            le::GetU32(p + 28),
+                            le::GetU16(p + 32),
+                            {},
+                            int(read.perTable.size())};
             const qint64 offset = qint64(le::GetU64(p));
             if (offset + entry.headerLength + entry.stored > file.size()) return read;
             entry.bytes = file.mid(offset, entry.headerLength + entry.stored);
@@ -164,7 +170,8 @@ class ApplyTest : public QObject
             map += Bytes(kMapBlockSize, block);
         test.WriteFile("game/map0.mul", map);
         test.WriteFile("game/hues.mul", Bytes(4 * mHues::kGroupSize, 3));
-        test.WriteFile("game/tiledata.mul", Bytes(mMuls::kStaticPartStart + 520 * mMuls::kStaticGroupSize, 5));
+        test.WriteFile("game/tiledata.mul",
+                       Bytes(mMuls::kStaticPartStart + 520 * mMuls::kStaticGroupSize, 5));
     }
 
     static void Store(Patch& patch, int fileId, qint32 block, const QByteArray& data, qint32 extra = 0)
@@ -210,12 +217,14 @@ class ApplyTest : public QObject
         QCOMPARE(ReadMul(map, "", kMapBlockSize, 3, 20).data, Bytes(kMapBlockSize, 100));
         QCOMPARE(ReadMul(map, "", kMapBlockSize, 5, 20).data, Bytes(kMapBlockSize, 5));
         const QByteArray tiledata = test.ReadFile("game/tiledata.mul");
-        QCOMPARE(tiledata.mid(mMuls::kStaticPartStart + 88 * mMuls::kStaticGroupSize, mMuls::kStaticGroupSize),
-                 Bytes(mMuls::kStaticGroupSize, 7));
+        QCOMPARE(
+            tiledata.mid(mMuls::kStaticPartStart + 88 * mMuls::kStaticGroupSize, mMuls::kStaticGroupSize),
+            Bytes(mMuls::kStaticGroupSize, 7));
         // A hues group keeps its header; its entries come from the slots.
         const QByteArray group = test.ReadFile("game/hues.mul").mid(2 * mHues::kGroupSize, mHues::kGroupSize);
         QCOMPARE(group.left(mHues::kHeaderSize), oldHues.mid(2 * mHues::kGroupSize, mHues::kHeaderSize));
-        QCOMPARE(group.mid(mHues::kHeaderSize + 7 * mHues::kEntrySize), QByteArray(mHues::kEntrySize, char(8)));
+        QCOMPARE(group.mid(mHues::kHeaderSize + 7 * mHues::kEntrySize),
+                 QByteArray(mHues::kEntrySize, char(8)));
     }
 
     // The container is rebuilt: rising ids, 100 to a table, the exact
@@ -255,7 +264,8 @@ class ApplyTest : public QObject
             order << entry.hash;
         QCOMPARE(order, expectedOrder);
         for (const ReadEntry& entry : before.entries) {
-            if (entry.hash == cMYP::NameHash(ArtName(10)) || entry.hash == cMYP::NameHash(ArtName(20))) continue;
+            if (entry.hash == cMYP::NameHash(ArtName(10)) || entry.hash == cMYP::NameHash(ArtName(20)))
+                continue;
             const auto kept = std::find_if(after.entries.begin(), after.entries.end(),
                                            [&](const ReadEntry& e) { return e.hash == entry.hash; });
             QVERIFY(kept != after.entries.end());
@@ -285,7 +295,8 @@ class ApplyTest : public QObject
             chunk0 += Bytes(kMapBlockSize, block);
             chunk1 += Bytes(kMapBlockSize, block + 1);
         }
-        test.WriteFile("game/map0LegacyMUL.uop", ContainerBytes({{MapName(0), chunk0}, {MapName(1), chunk1}}));
+        test.WriteFile("game/map0LegacyMUL.uop",
+                       ContainerBytes({{MapName(0), chunk0}, {MapName(1), chunk1}}));
         Store(test.store, FileId::Gumps, 5, "pixels", (3 << 16) | 2);
         Store(test.store, FileId::Map, kMapBlocksPerEntry + 2, Bytes(kMapBlockSize, 9999));
 
@@ -313,7 +324,8 @@ class ApplyTest : public QObject
         const mApply::Outcome outcome = mApply::Apply(test.store, test.Path("game"), test.Path("ship"));
         QVERIFY2(outcome.status, qPrintable(outcome.status.reason));
         QCOMPARE(FolderSnapshot(test.Path("game")), before);
-        QCOMPARE(QDir(test.Path("ship")).entryList(QDir::Files), (QStringList{"artLegacyMUL.uop", "map0.mul"}));
+        QCOMPARE(QDir(test.Path("ship")).entryList(QDir::Files),
+                 (QStringList{"artLegacyMUL.uop", "map0.mul"}));
         QCOMPARE(DataOf(test.Path("ship/artLegacyMUL.uop"), ArtName(1)), QByteArray("one"));
         QCOMPARE(DataOf(test.Path("ship/artLegacyMUL.uop"), ArtName(2)), QByteArray("TWO"));
         QByteArray map = test.ReadFile("game/map0.mul");
@@ -375,11 +387,16 @@ class ApplyTest : public QObject
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no file for a kind") << "no sound" << "has no soundLegacyMUL.uop or Sound MUL file";
-        QTest::newRow("block past a fixed file's end") << "map past end" << "lies past the end of";
-        QTest::newRow("block of the wrong size") << "short map" << "holds 10 bytes";
-        QTest::newRow("full disk") << "full disk" << "cannot write";
-        QTest::newRow("read-only file") << "read-only" << "cannot open";
+        QTest::newRow("no file for a kind") << "no sound"
+                                            << "has no soundLegacyMUL.uop or Sound MUL file";
+        QTest::newRow("block past a fixed file's end") << "map past end"
+                                                       << "lies past the end of";
+        QTest::newRow("block of the wrong size") << "short map"
+                                                 << "holds 10 bytes";
+        QTest::newRow("full disk") << "full disk"
+                                   << "cannot write";
+        QTest::newRow("read-only file") << "read-only"
+                                        << "cannot open";
     }
 
     void failuresLeaveEverythingAsItWas()

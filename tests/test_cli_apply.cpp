@@ -4,8 +4,8 @@
 #include "CliProgram.h"
 #include "ContainerEncoder.h"
 #include "TestSupport.h"
-#include "gamefiles/cMYP.h"
 #include "gamefiles/cMUL.h"
+#include "gamefiles/cMYP.h"
 
 #include <QDir>
 #include <QProcess>
@@ -25,7 +25,8 @@ QByteArray GumpName(int id)
 // gumpartLegacyMUL.uop with one table of two gumps, version 5.
 QByteArray GumpContainer()
 {
-    return ContainerEncoder::Container({{GumpName(0), "\1\0\0\0\1\0\0\0g"}, {GumpName(1), "\2\0\0\0\1\0\0\0gg"}});
+    return ContainerEncoder::Container(
+        {{GumpName(0), "\1\0\0\0\1\0\0\0g"}, {GumpName(1), "\2\0\0\0\1\0\0\0gg"}});
 }
 
 ProcessRun Cli(const QStringList& arguments, const QString& folder, const QString& stopAt = QString())
@@ -117,8 +118,9 @@ class CliApplyTest : public QObject
         QVERIFY(Cli({"apply", "p.muo", "--game", "game"}, test.Folder(), step).code == -1);
         const ProcessRun apply = Cli({"apply", "p.muo", "--game", "game"}, test.Folder());
         QVERIFY2(apply.code == 0, qPrintable(apply.err));
-        QCOMPARE(apply.out, QStringLiteral("applied 4 blocks into map0.mul, art.mul, artidx.mul, "
-                                           "gumpartLegacyMUL.uop of game; mendkit-cli restore --game game undoes it\n"));
+        QCOMPARE(apply.out,
+                 QStringLiteral("applied 4 blocks into map0.mul, art.mul, artidx.mul, "
+                                "gumpartLegacyMUL.uop of game; mendkit-cli restore --game game undoes it\n"));
         QCOMPARE(ArtBlock(test, 1), QByteArray("new art"));
         QCOMPARE(test.ReadFile("game/map0.mul").mid(3 * kMapBlockSize, 2 * kMapBlockSize),
                  QByteArray(kMapBlockSize, 'M') + QByteArray(kMapBlockSize, 'N'));
@@ -129,7 +131,7 @@ class CliApplyTest : public QObject
     {
         QTest::addColumn<QString>("step");
         for (const char* step : {"restoring", "put back gumpartLegacyMUL.uop", "put back artidx.mul",
-                                    "put back art.mul", "put back map0.mul"})
+                                 "put back art.mul", "put back map0.mul"})
             QTest::newRow(qPrintable(step)) << QString(step);
     }
 
@@ -144,7 +146,8 @@ class CliApplyTest : public QObject
 
         const ProcessRun next = Cli({"restore", "--game", "game"}, test.Folder());
         QVERIFY2(next.code == 0, qPrintable(next.err));
-        QVERIFY2(next.err.contains("was stopped before it had finished; it is now finished."), qPrintable(next.err));
+        QVERIFY2(next.err.contains("was stopped before it had finished; it is now finished."),
+                 qPrintable(next.err));
         QCOMPARE(next.out, QStringLiteral("nothing to restore in game: no apply is left to undo\n"));
         QCOMPARE(FolderSnapshot(test.Path("game")), original);
     }
@@ -158,8 +161,9 @@ class CliApplyTest : public QObject
         const auto original = FolderSnapshot(test.Path("game"));
         const ProcessRun run = Cli({"apply", "p.muo", "--game", "game", "--out", "ship"}, test.Folder());
         QVERIFY2(run.code == 0, qPrintable(run.err));
-        QCOMPARE(run.out, QStringLiteral("wrote map0.mul, art.mul, artidx.mul, gumpartLegacyMUL.uop with 4 blocks "
-                                         "into ship; game is unchanged\n"));
+        QCOMPARE(run.out,
+                 QStringLiteral("wrote map0.mul, art.mul, artidx.mul, gumpartLegacyMUL.uop with 4 blocks "
+                                "into ship; game is unchanged\n"));
         QCOMPARE(FolderSnapshot(test.Path("game")), original);
         QCOMPARE(QDir(test.Path("ship")).entryList(QDir::Files),
                  (QStringList{"art.mul", "artidx.mul", "gumpartLegacyMUL.uop", "map0.mul"}));
@@ -173,10 +177,13 @@ class CliApplyTest : public QObject
         QTest::addColumn<QString>("folder");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("out");
-        QTest::newRow("undamaged") << "" << "game" << 0 << "";
-        QTest::newRow("damaged") << "game/map0.mul"
-                                 << "game" << 1 << "map0.mul: ends inside a block (1 bytes past the last whole block of 196)\n";
-        QTest::newRow("no such folder") << "" << "nowhere" << 2 << "";
+        QTest::newRow("undamaged") << ""
+                                   << "game" << 0 << "";
+        QTest::newRow("damaged")
+            << "game/map0.mul"
+            << "game" << 1 << "map0.mul: ends inside a block (1 bytes past the last whole block of 196)\n";
+        QTest::newRow("no such folder") << ""
+                                        << "nowhere" << 2 << "";
     }
 
     void verifyChecksTheGameFolder()

@@ -40,14 +40,18 @@ class GameVerifyTest : public QObject
         index += index.mid(0, 12); // block 10 shares block 0's bytes
         test.WriteFile("game/artidx.mul", index);
         test.WriteFile("game/map0.mul", QByteArray(4 * 196, 'm'));
-        test.WriteFile("game/tiledata.mul", QByteArray(mMuls::kStaticPartStart + 2 * mMuls::kStaticGroupSize, 't'));
-        test.WriteFile("game/gumpartLegacyMUL.uop",
-                       ContainerEncoder::Container({{Name(FileId::Gumps, 1), "gump", cMYP::Plain},
-                                                    {Name(FileId::Gumps, 2), "newer gump", cMYP::ZlibTransformed}}));
-        test.WriteFile("game/soundLegacyMUL.uop", ContainerEncoder::Container({{Name(FileId::Sound, 3), "sound"}}));
-        test.WriteFile("game/MultiCollection.uop",
-                       ContainerEncoder::Container({{Name(FileId::Multis, 1), "multi", cMYP::Zlib},
-                                                    {mGameFolder::HousingEntryName(), "housing", cMYP::Zlib}}));
+        test.WriteFile("game/tiledata.mul",
+                       QByteArray(mMuls::kStaticPartStart + 2 * mMuls::kStaticGroupSize, 't'));
+        test.WriteFile(
+            "game/gumpartLegacyMUL.uop",
+            ContainerEncoder::Container({{Name(FileId::Gumps, 1), "gump", cMYP::Plain},
+                                         {Name(FileId::Gumps, 2), "newer gump", cMYP::ZlibTransformed}}));
+        test.WriteFile("game/soundLegacyMUL.uop",
+                       ContainerEncoder::Container({{Name(FileId::Sound, 3), "sound"}}));
+        test.WriteFile(
+            "game/MultiCollection.uop",
+            ContainerEncoder::Container({{Name(FileId::Multis, 1), "multi", cMYP::Zlib},
+                                         {mGameFolder::HousingEntryName(), "housing", cMYP::Zlib}}));
     }
 
   private slots:
@@ -58,8 +62,9 @@ class GameVerifyTest : public QObject
         const mGameVerify::Findings findings = mGameVerify::VerifyFolder(test.Path("game"));
         QVERIFY(findings.readable);
         QCOMPARE(findings.lines, QStringList());
-        QCOMPARE(findings.checked, (QStringList{"map0.mul", "art.mul", "artidx.mul", "soundLegacyMUL.uop",
-                                                "gumpartLegacyMUL.uop", "MultiCollection.uop", "tiledata.mul"}));
+        QCOMPARE(findings.checked,
+                 (QStringList{"map0.mul", "art.mul", "artidx.mul", "soundLegacyMUL.uop",
+                              "gumpartLegacyMUL.uop", "MultiCollection.uop", "tiledata.mul"}));
     }
 
     void damagedFilesAreNamed_data()
@@ -72,34 +77,36 @@ class GameVerifyTest : public QObject
         QTest::newRow("overlapping records")
             << Damage{"artidx.mul", IndexRecord(0, 4, 0) + IndexRecord(2, 4, 0) + IndexRecord(0, 4, 0)}
             << "artidx.mul: records whose blocks overlap others': 1 (0x1)";
-        QTest::newRow("index cut inside a record")
-            << Damage{"artidx.mul", IndexRecord(0, 1, 0) + "abc"} << "artidx.mul: ends inside a record (3 bytes";
-        QTest::newRow("header total")
-            << [] {
-                   QByteArray bytes = ContainerEncoder::Container({{Name(FileId::Sound, 3), "sound"}});
-                   bytes[24] = 2;
-                   return Damage{"soundLegacyMUL.uop", bytes};
-               }()
-            << "soundLegacyMUL.uop: its header counts 2 entries, its tables hold 1";
+        QTest::newRow("index cut inside a record") << Damage{"artidx.mul", IndexRecord(0, 1, 0) + "abc"}
+                                                   << "artidx.mul: ends inside a record (3 bytes";
+        QTest::newRow("header total") << [] {
+            QByteArray bytes = ContainerEncoder::Container({{Name(FileId::Sound, 3), "sound"}});
+            bytes[24] = 2;
+            return Damage{"soundLegacyMUL.uop", bytes};
+        }() << "soundLegacyMUL.uop: its header counts 2 entries, its tables hold 1";
         QTest::newRow("name of another kind")
             << Damage{"soundLegacyMUL.uop", ContainerEncoder::Container({{Name(FileId::Art, 3), "art"}})}
             << "soundLegacyMUL.uop: entries whose names are no Sound block's: 1";
         QTest::newRow("two entries of one name")
-            << Damage{"soundLegacyMUL.uop",
-                      ContainerEncoder::Container({{Name(FileId::Sound, 3), "a"}, {Name(FileId::Sound, 3), "b"}})}
+            << Damage{"soundLegacyMUL.uop", ContainerEncoder::Container({{Name(FileId::Sound, 3), "a"},
+                                                                         {Name(FileId::Sound, 3), "b"}})}
             << "soundLegacyMUL.uop: entries of a name an earlier entry has: 1 (0x3)";
         QTest::newRow("compressed sound")
             << Damage{"soundLegacyMUL.uop",
                       ContainerEncoder::Container({{Name(FileId::Sound, 3), "sound", cMYP::Zlib}})}
-            << "soundLegacyMUL.uop: entries compressed in a way the clients do not read for Sound: 1 (0x3 flag 1)";
+            << "soundLegacyMUL.uop: entries compressed in a way the clients do not read for Sound: 1 (0x3 "
+               "flag 1)";
         QTest::newRow("uncompressed multi")
-            << Damage{"MultiCollection.uop", ContainerEncoder::Container({{Name(FileId::Multis, 1), "multi"}})}
-            << "MultiCollection.uop: entries compressed in a way the clients do not read for Multis: 1 (0x1 flag 0)";
+            << Damage{"MultiCollection.uop",
+                      ContainerEncoder::Container({{Name(FileId::Multis, 1), "multi"}})}
+            << "MultiCollection.uop: entries compressed in a way the clients do not read for Multis: 1 (0x1 "
+               "flag 0)";
         QTest::newRow("table chain past the end")
-            << Damage{"gumpartLegacyMUL.uop", ContainerEncoder::Container({{Name(FileId::Gumps, 1), "gump"}}).left(0x300)}
+            << Damage{"gumpartLegacyMUL.uop",
+                      ContainerEncoder::Container({{Name(FileId::Gumps, 1), "gump"}}).left(0x300)}
             << "gumpartLegacyMUL.uop: cannot be read as the clients read it (";
-        QTest::newRow("map cut inside a block") << Damage{"map0.mul", QByteArray(196 + 5, 'm')}
-                                                << "map0.mul: ends inside a block (5 bytes";
+        QTest::newRow("map cut inside a block")
+            << Damage{"map0.mul", QByteArray(196 + 5, 'm')} << "map0.mul: ends inside a block (5 bytes";
         QTest::newRow("tiledata of neither layout") << Damage{"tiledata.mul", QByteArray(1000, 't')}
                                                     << "tiledata.mul: its size (1000 bytes) fits neither";
     }

@@ -62,10 +62,12 @@ class UiGameFilesTest : public QObject
         dialog.cmdExport_Click();
         QVERIFY(!dialog.isVisible());
         const QString shown = QDir::toNativeSeparators(QDir(test.Path("game")).absolutePath());
-        QCOMPARE(test.ui.messages,
-                 QStringList{"3 blocks applied to the game's files in " + shown +
-                             ".\r\nChanged: map0.mul, art.mul, artidx.mul.\r\nFile > Restore Game Files puts them "
-                             "back as they were (mendkit-cli restore --game " + shown + ")."});
+        QCOMPARE(
+            test.ui.messages,
+            QStringList{"3 blocks applied to the game's files in " + shown +
+                        ".\r\nChanged: map0.mul, art.mul, artidx.mul.\r\nFile > Restore Game Files puts them "
+                        "back as they were (mendkit-cli restore --game " +
+                        shown + ")."});
         QCOMPARE(test.ReadFile("game/map0.mul").mid(196, 196), QByteArray(196, 'M'));
         cMUL art;
         art.cOpen(test.Path("game/artidx.mul"), test.Path("game/art.mul"), 0, 0, 0);

@@ -64,9 +64,10 @@ QString frmExport::ChangesText(const QString& folder) const
 
 QString frmExport::AppliedMessage(const mApply::Outcome& outcome, const QString& folder)
 {
-    QString text = QStringLiteral("%1 applied to the game's files in %2.\r\nChanged: %3.\r\nFile > Restore Game "
-                                  "Files puts them back as they were (mendkit-cli restore --game %2).")
-                       .arg(BlockCount(outcome.blocks), Shown(folder), outcome.files.join(QStringLiteral(", ")));
+    QString text =
+        QStringLiteral("%1 applied to the game's files in %2.\r\nChanged: %3.\r\nFile > Restore Game "
+                       "Files puts them back as they were (mendkit-cli restore --game %2).")
+            .arg(BlockCount(outcome.blocks), Shown(folder), outcome.files.join(QStringLiteral(", ")));
     if (!outcome.findings.isEmpty())
         text += QStringLiteral("\r\n\r\nThe check of the files written found:\r\n") +
                 outcome.findings.join(QStringLiteral("\r\n"));
@@ -92,7 +93,8 @@ void frmExport::ApplyToGameFiles(const QString& folder)
     cmdExport->setEnabled(true);
     cmdCancel->setEnabled(true);
     if (!outcome.status) {
-        const QString refusal = QStringLiteral("Nothing was applied to %1: %2").arg(Shown(folder), outcome.status.reason);
+        const QString refusal =
+            QStringLiteral("Nothing was applied to %1: %2").arg(Shown(folder), outcome.status.reason);
         StatusBar1->showMessage(refusal);
         ShowMessage(refusal);
         return;
