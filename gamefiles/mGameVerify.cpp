@@ -60,6 +60,53 @@ QString NameOf(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+struct Block {
+    qint64 offset;
+    qint64 length;
+    qint32 number;
+
+    qint64 End() const { return offset + length; }
+    bool SameBytes(const Block& other) const { return offset == other.offset && length == other.length; }
+};
+
+// The blocks, in block order, whose bytes overlap another's without being
+// the same bytes (a shared block). A game file's blocks lie mostly in block
+// order, and an apply's lie behind them: the blocks that follow each other
+// without overlapping are taken in one pass, and only the few others are
+// sorted and looked up among them.
+std::vector<qint32> OverlappingBlocks(const std::vector<Block>& blocks)
+{
+    std::vector<Block> inOrder, others;
+    inOrder.reserve(blocks.size());
+    for (const Block& block : blocks) {
+        if (inOrder.empty() || block.offset >= inOrder.back().End() || block.SameBytes(inOrder.back()))
+            inOrder.push_back(block);
+        else
+            others.push_back(block);
+    }
+    const auto byOffset = [](const Block& a, const Block& b) {
+        return a.offset < b.offset || (a.offset == b.offset && a.length < b.length);
+    };
+    std::sort(others.begin(), others.end(), byOffset);
+    std::vector<qint32> overlapping;
+    qint64 reach = 0;
+    for (size_t i = 0; i < others.size(); ++i) {
+        const Block& block = others[i];
+        const bool shared = i > 0 && block.SameBytes(others[i - 1]);
+        // The blocks in order that begin before this one ends lie from the
+        // one before its start on.
+        auto near = std::upper_bound(inOrder.begin(), inOrder.end(), block, byOffset);
+        if (near != inOrder.begin()) --near;
+        bool overlaps = !shared && block.offset < reach;
+        for (; !overlaps && near != inOrder.end() && near->offset < block.End(); ++near)
+            overlaps = near->End() > block.offset && !near->SameBytes(block);
+        if (overlaps) overlapping.push_back(block.number);
+        reach = qMax(reach, block.End());
+    }
+    std::sort(overlapping.begin(), overlapping.end());
+    return overlapping;
+}
+
 void CheckIndexed(const QString& mulName, const QString& indexName, QStringList& lines)
 {
     QFile index(indexName);
@@ -73,11 +120,6 @@ void CheckIndexed(const QString& mulName, const QString& indexName, QStringList&
         lines << QStringLiteral("%1: ends inside a record (%2 bytes past the last whole one)")
                      .arg(NameOf(indexName))
                      .arg(records.size() % cMUL::kIndexRecordSize);
-    struct Block {
-        qint64 offset;
-        qint64 length;
-        qint32 number;
-    };
     std::vector<Block> blocks;
     Tally pastEnd, overlaps;
     for (qint64 at = 0; at + cMUL::kIndexRecordSize <= records.size(); at += cMUL::kIndexRecordSize) {
@@ -90,17 +132,8 @@ void CheckIndexed(const QString& mulName, const QString& indexName, QStringList&
         else
             blocks.push_back({offset, length, number});
     }
-    // Game files keep their blocks mostly in block order: a merge sort runs through them.
-    std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
-        return a.offset < b.offset || (a.offset == b.offset && a.length < b.length);
-    });
-    qint64 reach = 0;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        const bool shared =
-            i > 0 && blocks[i].offset == blocks[i - 1].offset && blocks[i].length == blocks[i - 1].length;
-        if (!shared && blocks[i].offset < reach) overlaps.Add(Hex(blocks[i].number));
-        reach = qMax(reach, blocks[i].offset + blocks[i].length);
-    }
+    for (const qint32 number : OverlappingBlocks(blocks))
+        overlaps.Add(Hex(number));
     pastEnd.AddLine(lines, NameOf(indexName),
                     QStringLiteral("records past the end of %1").arg(NameOf(mulName)));
     overlaps.AddLine(lines, NameOf(indexName), QStringLiteral("records whose blocks overlap others'"));

@@ -77,6 +77,10 @@ class GameVerifyTest : public QObject
         QTest::newRow("overlapping records")
             << Damage{"artidx.mul", IndexRecord(0, 4, 0) + IndexRecord(2, 4, 0) + IndexRecord(0, 4, 0)}
             << "artidx.mul: records whose blocks overlap others': 1 (0x1)";
+        QTest::newRow("a later record inside an earlier block")
+            << Damage{"artidx.mul", IndexRecord(0, 4, 0) + IndexRecord(10, 4, 0) + IndexRecord(1, 2, 0) +
+                                        IndexRecord(10, 4, 0)}
+            << "artidx.mul: records whose blocks overlap others': 1 (0x2)";
         QTest::newRow("index cut inside a record") << Damage{"artidx.mul", IndexRecord(0, 1, 0) + "abc"}
                                                    << "artidx.mul: ends inside a record (3 bytes";
         QTest::newRow("header total") << [] {
