@@ -36,8 +36,15 @@ void PrintIndexed(const mMuls::Census& census)
               << " (an import takes only the bytes the MUL holds)\n";
 }
 
-void PrintFixed(int fileId, const mMuls::Census& census)
+void PrintFixed(int fileId, const QString& data, const mMuls::Census& census)
 {
+    // An import refuses the newer layout; counted in the older one its
+    // groups would be wrong.
+    if (fileId == FileId::Tiledata && !mMuls::FitsOlderTiledataLayout(QFileInfo(data).size()) &&
+        mMuls::FitsNewerTiledataLayout(QFileInfo(data).size())) {
+        Out() << "Layout: the newer one (64-bit flags), which an import refuses\n";
+        return;
+    }
     Out() << "Whole blocks: " << census.blocks << '\n';
     if (census.partialBytes > 0)
         Out() << "Partial block at the end: " << census.partialBytes << " bytes (an import leaves it out)\n";
@@ -65,6 +72,6 @@ bool InfoOfGameFile(const QString& fileName)
     if (indexed)
         PrintIndexed(census);
     else
-        PrintFixed(fileId, census);
+        PrintFixed(fileId, files.data, census);
     return true;
 }

@@ -101,25 +101,34 @@ class CliTest : public QObject
     void infoOfGameFiles_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("size"); // of the file, written; 0: WriteArt's
         QTest::addColumn<QString>("out");
         const QString art = "Art file art.mul with its index artidx.mul\nRecords: 10\nWith data: 7\n"
                             "Without data: 3 (an import leaves them out)\n";
-        QTest::newRow("index") << "artidx.mul" << art;
-        QTest::newRow("its MUL") << "art.mul" << art;
-        QTest::newRow("hues with a partial group") << "hues.mul"
+        QTest::newRow("index") << "artidx.mul" << qint64(0) << art;
+        QTest::newRow("its MUL") << "art.mul" << qint64(0) << art;
+        QTest::newRow("hues with a partial group") << "hues.mul" << qint64(2 * 708 + 300)
                                                    << "Hues file hues.mul\nWhole blocks: 2\nPartial block at "
                                                       "the end: 300 bytes (an import leaves it "
                                                       "out)\nBlock size: 708 bytes\n";
+        QTest::newRow("tiledata with a 17-byte tail")
+            << "tiledata.mul" << qint64(512 * 836 + 1188 + 17)
+            << "Tiledata file tiledata.mul\nWhole blocks: 513\nPartial block at the end: 17 bytes (an import "
+               "leaves it out)\nGroups: 836 bytes (land), 1188 bytes (static)\n";
+        QTest::newRow("tiledata of the newer layout")
+            << "tiledata.mul" << qint64(512 * 964 + 1316)
+            << "Tiledata file tiledata.mul\nLayout: the newer one (64-bit flags), which an import refuses\n";
     }
 
     // What an import of a game file takes and leaves out.
     void infoOfGameFiles()
     {
         QFETCH(QString, file);
+        QFETCH(qint64, size);
         QFETCH(QString, out);
         TestPatch patch;
         QVERIFY(WriteArt(patch.Folder()));
-        patch.WriteFile("hues.mul", QByteArray(2 * 708 + 300, '\1'));
+        if (size > 0) patch.WriteFile(file, QByteArray(size, '\1'));
         const ProcessRun info = Cli({"info", file}, patch.Folder());
         QCOMPARE(info.code, 0);
         QCOMPARE(info.out, out);
