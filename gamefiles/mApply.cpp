@@ -152,10 +152,13 @@ void WriteInPlace(const Writers& writers, const QString& gameFolder)
     }
 }
 
+// The other folder has its own lock: two applies into it write one at a time.
 void WriteElsewhere(const Writers& writers, const QString& outFolder)
 {
     if (!QDir().mkpath(outFolder))
         Fail(QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(outFolder)));
+    WriterLock lock(LockedName(outFolder));
+    if (!lock.Acquire()) Fail(lock.Refusal());
     for (const auto& writer : writers)
         writer->Write();
     mApplyFiles::SyncFolderOrFail(outFolder);
