@@ -69,6 +69,15 @@ struct Block {
     bool SameBytes(const Block& other) const { return offset == other.offset && length == other.length; }
 };
 
+// A few blocks that jumped ahead of the others (an apply's, appended behind
+// the MUL's end) are set aside so that the blocks after them stay in order.
+constexpr int kMostSetAside = 16;
+
+bool FollowsOn(const std::vector<Block>& inOrder, size_t count, const Block& block)
+{
+    return count == 0 || block.offset >= inOrder[count - 1].End() || block.SameBytes(inOrder[count - 1]);
+}
+
 // The blocks, in block order, whose bytes overlap another's without being
 // the same bytes (a shared block). A game file's blocks lie mostly in block
 // order, and an apply's lie behind them: the blocks that follow each other
@@ -79,10 +88,20 @@ std::vector<qint32> OverlappingBlocks(const std::vector<Block>& blocks)
     std::vector<Block> inOrder, others;
     inOrder.reserve(blocks.size());
     for (const Block& block : blocks) {
-        if (inOrder.empty() || block.offset >= inOrder.back().End() || block.SameBytes(inOrder.back()))
+        if (FollowsOn(inOrder, inOrder.size(), block)) {
             inOrder.push_back(block);
-        else
+            continue;
+        }
+        size_t keep = inOrder.size();
+        while (keep > 0 && inOrder.size() - keep < kMostSetAside && inOrder[keep - 1].offset > block.offset)
+            --keep;
+        if (keep < inOrder.size() && FollowsOn(inOrder, keep, block)) {
+            others.insert(others.end(), inOrder.begin() + qint64(keep), inOrder.end());
+            inOrder.resize(keep);
+            inOrder.push_back(block);
+        } else {
             others.push_back(block);
+        }
     }
     const auto byOffset = [](const Block& a, const Block& b) {
         return a.offset < b.offset || (a.offset == b.offset && a.length < b.length);
