@@ -275,7 +275,7 @@ qint64 ImportIntoNewMuo(const ImportRequest& request, const QString& patchFile, 
         mMuls::SaveMULAsMUO(request.file, request.index, quint8(request.code), request.limits.blockFrom,
                             request.limits.blockTo, patchFile, blocks, &leftOut);
     if (!saved && saved.operation == QLatin1String("mPatch.SaveMUO"))
-        Refuse(QStringLiteral("%1: cannot be saved (%2)").arg(patchFile, Reason(saved)));
+        Refuse(QStringLiteral("%1: cannot be saved (%2); no file was made").arg(patchFile, Reason(saved)));
     if (!saved) RefuseImport(request, saved);
     return blocks;
 }
