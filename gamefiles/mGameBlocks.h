@@ -7,7 +7,7 @@
 // (mGameFolder): a container by its highest entry, an index by its whole
 // records, a fixed-size MUL by its whole blocks.
 //
-//   Map       map0.mul, 196-byte blocks (map0LegacyMUL.uop: 4096 a entry)
+//   Map       map0.mul, 196-byte blocks (map0LegacyMUL.uop: 4096 an entry)
 //   Statics   staidx0.mul records       Art      artidx.mul records
 //   Anim      anim.idx records          Sound    soundidx.mul records
 //   Texmaps   texidx.mul records        Gumps    gumpidx.mul records

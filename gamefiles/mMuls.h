@@ -59,6 +59,7 @@ Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint
 // recognised by its size) is refused with a message: the clients take
 // tiledata from verdata.mul only in the older one.
 Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo);
+Status LoadTiledata(Patch& patch, QIODevice* mulDevice, qint32 BlockFrom, qint32 BlockTo);
 
 // The tiledata blocks a file of that size holds for the clients: its land
 // groups (512 in a whole file), then 512 + its whole static groups, counted
@@ -74,6 +75,8 @@ struct Census {
     qint64 cutShort = 0;     // records whose data the MUL's end cuts short or lies past
     qint64 partialBytes = 0; // the bytes of a partial fixed-size block at the end
 };
+Status TakeCensus(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, Census& census);
+
 // A block as an import of the whole kind would store it: its bytes (valid
 // during the visit; null when the walk was asked not to read them) and
 // where in the MUL they start (-1 for hues, which are converted).
@@ -94,8 +97,6 @@ enum class Bytes { Read, Skipped };
 Status VisitMUL(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, Bytes bytes,
                 const BlockVisitor& visit);
 
-Status TakeCensus(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, Census& census);
-
 // What LoadMUL (LoadTiledata for tiledata.mul) of the range into an empty
 // patch followed by SaveMUO would write, written straight from the MUL into
 // the new MUO file patchFileName: each block's bytes are read once and
@@ -104,6 +105,5 @@ Status TakeCensus(const QString& MULFilename, const QString& IDXFilename, quint8
 // where anything fails, the file stays as it was.
 Status SaveMULAsMUO(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, qint32 BlockFrom,
                     qint32 BlockTo, const QString& patchFileName, qint64& blocks, LeftOut* leftOut = nullptr);
-Status LoadTiledata(Patch& patch, QIODevice* mulDevice, qint32 BlockFrom, qint32 BlockTo);
 
 } // namespace mMuls

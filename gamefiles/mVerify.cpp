@@ -113,8 +113,6 @@ class Checker
         if (gameFolder.isEmpty()) return;
         m_game = mGameBlocks::Read(gameFolder);
         m_findings.notChecked << m_game.notChecked;
-        for (const mGameBlocks::KindBlocks& kind : m_game.kinds)
-            m_beyond[kind.fileId];
     }
 
     void Run()
@@ -227,10 +225,11 @@ class Checker
         m_huesSize.AddLine(lines, QStringLiteral("hues blocks not of 1220 bytes"));
         m_gumpExtras.AddLine(lines, QStringLiteral("gump extras with a width or height of 0"));
         for (const auto& [kind, tally] : m_unread)
-            tally.AddLine(lines, kind == kNoKind
-                                     ? QStringLiteral("entries of FileIDs outside 0 to 255, which name no kind")
-                                     : QStringLiteral("%1 entries, a kind no known client reads from verdata")
-                                           .arg(KindName(kind)));
+            tally.AddLine(lines,
+                          kind == kNoKind
+                              ? QStringLiteral("entries of FileIDs outside 0 to 255, which name no kind")
+                              : QStringLiteral("%1 entries, a kind no known client reads from verdata")
+                                    .arg(KindName(kind)));
         for (const auto& [fileId, tally] : m_beyond)
             tally.AddLine(lines,
                           QStringLiteral("%1 blocks no client of the game's folder takes, at or past its %2")
