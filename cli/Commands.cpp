@@ -10,7 +10,6 @@
 #include "cli/SetExtra.h"
 #include "cli/Sniffing.h"
 #include "core/BlockCommands.h"
-#include "core/BlockRow.h"
 #include "core/Patch.h"
 #include "core/PatchFiles.h"
 #include "core/cMUO.h"
@@ -73,6 +72,24 @@ void LoadAnyPatchFile(Patch& patch, const QString& fileName)
     if (!loaded) Refuse(QStringLiteral("%1: cannot be read completely (%2)").arg(fileName, Reason(loaded)));
 }
 
+// use(blocks, count) with the blocks of a MUO, UOP or verdata file as Open
+// loads them (blocks.ForEachPresent, count(blocks, fileId)); a MUO's come
+// from its record heads alone.
+template <class Use> void WithBlocksOf(const QString& fileName, Use use)
+{
+    RequireFile(fileName);
+    if (Detect(fileName) == FileKind::Muo) {
+        mPatch::MuoHeads heads;
+        const Status read = mPatch::ReadMuoHeads(fileName, heads);
+        if (!read) Refuse(QStringLiteral("%1: cannot be read completely (%2)").arg(fileName, Reason(read)));
+        use(heads, [](const mPatch::MuoHeads& muo, int fileId) { return muo.Count(fileId); });
+        return;
+    }
+    const auto patch = NewPatch();
+    LoadAnyPatchFile(*patch, fileName);
+    use(*patch, [](const Patch& loaded, int fileId) { return loaded.Patches[size_t(fileId)].Count; });
+}
+
 // The patch of the command; with mustExist false a missing file starts an
 // empty one. A name that is there but cannot be read (a folder, a link that
 // leads nowhere) is never overwritten.
@@ -110,14 +127,48 @@ void SavePatch(Patch& patch, const QString& fileName)
 }
 
 // A block as the block list shows it: kind, ID, Size and Flags.
-QString BlockLine(int fileId, qint32 block, const BlockEntry& entry)
+// The lines of list as the block list's cells read (BlockCellText), put
+// together in a buffer that Flush prints: a listing of a large patch
+// prints hundreds of thousands of them.
+class BlockLines
 {
-    using mPatch::BlockCellText;
-    using mPatch::BlockColumn;
-    return FileTypes[size_t(fileId)].Name + QLatin1Char('\t') + BlockCellText(block, entry, BlockColumn::Id) +
-           QLatin1Char('\t') + BlockCellText(block, entry, BlockColumn::Size) + QLatin1Char('\t') +
-           BlockCellText(block, entry, BlockColumn::Flags);
-}
+  public:
+    void Add(int fileId, qint32 block, const BlockEntry& entry)
+    {
+        m_lines += FileTypes[size_t(fileId)].Name.toLatin1();
+        m_lines += '\t';
+        AppendHex(quint32(block));
+        m_lines += '\t';
+        m_lines += QByteArray::number(entry.Size == -1 ? 0 : entry.Size);
+        m_lines += '\t';
+        AppendHex(quint32(entry.Extra));
+        m_lines += '\n';
+        if (m_lines.size() >= kFlushSize) Flush();
+    }
+
+    void Flush()
+    {
+        Out() << QLatin1StringView(m_lines);
+        m_lines.clear();
+        RequireOutput();
+    }
+
+  private:
+    static constexpr qsizetype kFlushSize = 64 << 10;
+
+    void AppendHex(quint32 value)
+    {
+        char digits[8];
+        int count = 0;
+        do
+            digits[count++] = "0123456789ABCDEF"[value & 0xF];
+        while (value >>= 4);
+        while (count > 0)
+            m_lines += digits[--count];
+    }
+
+    QByteArray m_lines;
+};
 
 mBlocks::BlockRanges OneRange(const Range& blocks)
 {
@@ -183,28 +234,29 @@ int Info(const QCommandLineParser&, const QStringList& args)
     case FileKind::Unknown:
         break; // refused by the load
     }
-    const auto patch = NewPatch();
-    LoadAnyPatchFile(*patch, fileName);
-    Out() << "Kind\tFileID\tBlocks\n";
-    for (int fileId = 0; fileId < kFileIdCount; ++fileId)
-        if (!FileTypes[size_t(fileId)].Name.isEmpty())
-            Out() << FileTypes[size_t(fileId)].Name << '\t' << fileId << '\t' << patch->Patches[fileId].Count
-                  << '\n';
+    WithBlocksOf(fileName, [](const auto& blocks, const auto& count) {
+        Out() << "Kind\tFileID\tBlocks\n";
+        for (int fileId = 0; fileId < kFileIdCount; ++fileId)
+            if (!FileTypes[size_t(fileId)].Name.isEmpty())
+                Out() << FileTypes[size_t(fileId)].Name << '\t' << fileId << '\t' << count(blocks, fileId)
+                      << '\n';
+    });
     return 0;
 }
 
 int List(const QCommandLineParser& parser, const QStringList& args)
 {
     const int onlyKind = parser.isSet(kKind) ? ParseKind(parser.value(kKind)) : -1;
-    const auto patch = NewPatch();
-    LoadAnyPatchFile(*patch, args[0]);
-    for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
-        if (FileTypes[size_t(fileId)].Name.isEmpty() || (onlyKind >= 0 && fileId != onlyKind)) continue;
-        patch->ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry& entry) {
-            Out() << BlockLine(fileId, block, entry) << '\n';
-            RequireOutput();
-        });
-    }
+    WithBlocksOf(args[0], [&](const auto& blocks, const auto&) {
+        BlockLines lines;
+        for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
+            if (FileTypes[size_t(fileId)].Name.isEmpty() || (onlyKind >= 0 && fileId != onlyKind)) continue;
+            blocks.ForEachPresent(fileId, 0, INT32_MAX, [&](qint32 block, const BlockEntry& entry) {
+                lines.Add(fileId, block, entry);
+            });
+        }
+        lines.Flush();
+    });
     return 0;
 }
 

@@ -298,6 +298,34 @@ Status LoadMUO(Patch& patch, QIODevice* device, quint8 fileIdFrom, quint8 fileId
     return LoadMuoFrom(patch, device, {fileIdFrom, fileIdTo, blockFrom, blockTo});
 }
 
+void MuoHeads::Store(int fileId, qint32 block, qint32 extra, qint32 size)
+{
+    // A load fails on the same record, where the patch has no slot for it.
+    if (FileTypes[size_t(fileId)].MaxBlock <= 0) Fail(QStringLiteral("FileID %1 has no block table").arg(fileId));
+    BlockTable& blocks = m_kinds[size_t(fileId)].Blocks;
+    if (blocks.empty()) blocks.resize(size_t(FileTypes[size_t(fileId)].MaxBlock) + 1);
+    BlockEntry& entry = blocks[size_t(block)];
+    m_kinds[size_t(fileId)].Count += !entry.IsPresent();
+    entry = {size, extra, size > 0 ? 1 : 0};
+}
+
+Status ReadMuoHeads(const QString& patchFileName, MuoHeads& heads)
+{
+    if (Missing(patchFileName)) return Status::Failed(MuoProc(), QStringLiteral("no such file"));
+    cMUO file;
+    if (file.cOpen(patchFileName) != FileResult::Success) return Status::Failed(MuoProc(), file.ErrorString());
+    const Status read = FailurePath(MuoProc(), [&] {
+        for (qint32 done = 0; done < file.cCount(); ++done) {
+            const cMUO::Record record = file.cLoadHead();
+            const int fileId = record.fileIdField & ~kNotInVerdataBit;
+            if (Keeps(MuoProc(), kOpenLimits, record.fileIdField, fileId, record.block))
+                heads.Store(fileId, record.block, record.extra, record.size);
+        }
+    });
+    file.cClose();
+    return read;
+}
+
 Status LoadUOP(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
                qint32 blockFrom, qint32 blockTo)
 {

@@ -8,9 +8,11 @@
 // take (cut short, FileID without a block table, ...) and logs it; the
 // blocks before it stay. Every load ends with a recount of the kinds.
 
+#include "core/BlockStore.h"
 #include "support/Status.h"
 
 #include <QString>
+#include <array>
 #include <functional>
 
 class Patch;
@@ -44,6 +46,31 @@ Status SaveMUO(Patch& patch, const QString& patchFileName);
 void WriteMUO(const QString& patchFileName, const std::function<void(cMUO&)>& writeRecords);
 // A record's FileID field: bit 6 set where the kind is not put into verdata.
 qint32 MuoFileIdField(int fileId, bool inVerdata);
+
+// The blocks that LoadMUO with the open limits (kOpenLimits) leaves in a
+// patch, with their Size and Extra but not their bytes: only the record
+// heads are read and the data skipped, so that a listing of a large patch
+// reads a fraction of it. Records are refused, skipped and reported as the
+// load does them.
+class MuoHeads
+{
+  public:
+    qint32 Count(int fileId) const { return m_kinds[size_t(fileId)].Count; }
+    // visit(block, entry) for each block of first..last in ascending order;
+    // an entry's Offset only tells whether the block has data (1) or not (0).
+    template <class Visit> void ForEachPresent(int fileId, qint32 first, qint32 last, Visit visit) const
+    {
+        const BlockTable& blocks = m_kinds[size_t(fileId)].Blocks;
+        const qint32 end = qMin(last, qint32(blocks.size()) - 1);
+        for (qint32 block = qMax(first, 0); block <= end; ++block)
+            if (blocks[size_t(block)].IsPresent()) visit(block, blocks[size_t(block)]);
+    }
+    void Store(int fileId, qint32 block, qint32 extra, qint32 size);
+
+  private:
+    std::array<PatchBlocks, kFileIdCount> m_kinds;
+};
+Status ReadMuoHeads(const QString& patchFileName, MuoHeads& heads);
 
 // As LoadMUO, for a UOP file of version 4 or 5; InVerdata is never touched.
 Status LoadUOP(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,

@@ -63,15 +63,22 @@ inline void ReadHead(ReadAhead& input, char* bytes, qint64 size)
                  .arg(input.ErrorString()));
 }
 
+// Throws Failure when the file holds less than size bytes of record data
+// from here on.
+inline void RequireData(const ReadAhead& input, qint32 size)
+{
+    if (size > input.Remaining())
+        Fail(QStringLiteral("the record data at byte %1 is cut short: it needs %2 bytes, the file holds %3")
+                 .arg(input.Position())
+                 .arg(size)
+                 .arg(input.Remaining()));
+}
+
 // size (> 0) bytes of record data into data, reusing its memory.
 inline void ReadData(ReadAhead& input, QByteArray& data, qint32 size)
 {
     const qint64 start = input.Position();
-    if (size > input.Remaining())
-        Fail(QStringLiteral("the record data at byte %1 is cut short: it needs %2 bytes, the file holds %3")
-                 .arg(start)
-                 .arg(size)
-                 .arg(input.Remaining()));
+    RequireData(input, size);
     data.resize(size);
     if (!input.Read(data.data(), size))
         Fail(QStringLiteral("cannot read %1 bytes at byte %2: %3")

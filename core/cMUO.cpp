@@ -164,21 +164,48 @@ void cMUO::Write(const char* bytes, qint64 size)
 
 qint32 cMUO::cLoad(quint8& fileId, qint32& block, qint32& extra, QByteArray& data, qint32& size)
 {
+    const Record record = ReadRecordHead();
+    fileId = static_cast<quint8>(record.fileIdField);
+    block = record.block;
+    extra = record.extra;
+    size = record.size;
+    if (size > 0) PatchRecords::ReadData(m_input, data, size);
+    return size;
+}
+
+cMUO::Record cMUO::cLoadHead()
+{
+    const Record record = ReadRecordHead();
+    if (record.size > 0) {
+        PatchRecords::RequireData(m_input, record.size);
+        // Small records lie many to a read-ahead window; past a large one
+        // only the next head is read.
+        const qint64 next = m_input.Position() + record.size;
+        if (record.size > ReadAhead::kSequentialGap)
+            m_input.JumpTo(next);
+        else
+            m_input.SkipTo(next);
+    }
+    return record;
+}
+
+cMUO::Record cMUO::ReadRecordHead()
+{
     if (!m_input.IsOpen()) Fail(QStringLiteral("no MUO file is open for reading"));
     const qint64 start = m_input.Position();
     char head[kRecordHeadSize];
     PatchRecords::ReadHead(m_input, head, kRecordHeadSize);
-    const qint32 field = le::GetI32(head);
-    if (field < 0 || field > 255)
+    Record record;
+    record.fileIdField = le::GetI32(head);
+    if (record.fileIdField < 0 || record.fileIdField > 255)
         Fail(QStringLiteral("the record at byte %1 has the FileID field %2, outside 0..255")
                  .arg(start)
-                 .arg(field));
-    fileId = static_cast<quint8>(field);
-    block = le::GetI32(head + 4);
-    extra = le::GetI32(head + 8);
-    size = le::GetI32(head + 12);
-    if (size > 0) PatchRecords::ReadData(m_input, data, size);
-    return size;
+                 .arg(record.fileIdField));
+    record.block = le::GetI32(head + 4);
+    record.extra = le::GetI32(head + 8);
+    record.size = le::GetI32(head + 12);
+    record.length = kRecordHeadSize + qMax(record.size, 0);
+    return record;
 }
 
 qint32 cMUO::cSave(qint32 fileId, qint32 block, qint32 extra, const QByteArray& data, qint32 size)

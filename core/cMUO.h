@@ -102,10 +102,14 @@ class cMUO
         record.length = kRecordHeadSize + qMax(record.size, 0);
         return record.fileIdField >= 0 && record.fileIdField <= 255 && record.length <= size;
     }
+    // As cLoad without the data, which is only checked to lie in the file
+    // and then skipped: a listing reads the heads alone.
+    Record cLoadHead();
 
   private:
     bool IsOpen() const { return m_input.IsOpen() || m_output.IsOpen(); }
     qint32 StartReading(QIODevice* device);
+    Record ReadRecordHead();
     qint32 ReadHeader();
     QString ReadString();
     QByteArray EncodedHeader() const;

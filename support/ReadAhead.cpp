@@ -17,6 +17,7 @@ void ReadAhead::Close()
     m_window.clear();
     m_windowStart = 0;
     m_lastEnd = 0;
+    m_jumped = false;
 }
 
 QString ReadAhead::ErrorString() const
@@ -27,7 +28,9 @@ QString ReadAhead::ErrorString() const
 bool ReadAhead::ReadOutsideWindow(qint64 position, char* out, qint64 size)
 {
     if (!Holds(position, size)) return false;
-    if (!WindowCanServe(position, size)) {
+    const bool inOrder = WindowCanServe(position, size);
+    m_jumped = false;
+    if (!inOrder) {
         m_lastEnd = position + size;
         return ReadDevice(position, out, size);
     }
@@ -41,6 +44,7 @@ const char* ReadAhead::ViewOutsideWindow(qint64 position, qint64 size, QByteArra
 {
     if (!Holds(position, size)) return nullptr;
     const bool inOrder = WindowCanServe(position, size);
+    m_jumped = false;
     m_lastEnd = position + size;
     if (inOrder) return FillWindow(position) ? m_window.constData() : nullptr;
     if (spill.size() != size) spill.resize(size);

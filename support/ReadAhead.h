@@ -48,6 +48,13 @@ class ReadAhead
     bool Read(char* out, qint64 size) { return ReadAt(m_lastEnd, out, size); }
     // Goes on from position, behind bytes the caller had another way.
     void SkipTo(qint64 position) { m_lastEnd = position; }
+    // Goes on from position, past bytes nobody reads: the next read there
+    // counts as one elsewhere, unless the window holds it.
+    void JumpTo(qint64 position)
+    {
+        m_lastEnd = position;
+        m_jumped = true;
+    }
 
     // The size bytes at position into out; false, with out in any state,
     // where the device does not hold them all or reading fails.
@@ -56,6 +63,7 @@ class ReadAhead
         if (!InWindow(position, size)) return ReadOutsideWindow(position, out, size);
         std::memcpy(out, WindowAt(position), size_t(size));
         m_lastEnd = position + size;
+        m_jumped = false;
         return true;
     }
 
@@ -66,6 +74,7 @@ class ReadAhead
     {
         if (!InWindow(position, size)) return ViewOutsideWindow(position, size, spill);
         m_lastEnd = position + size;
+        m_jumped = false;
         return WindowAt(position);
     }
 
@@ -77,7 +86,8 @@ class ReadAhead
     const char* WindowAt(qint64 position) const { return m_window.constData() + (position - m_windowStart); }
     bool WindowCanServe(qint64 position, qint64 size) const
     {
-        return position >= m_lastEnd && position - m_lastEnd <= kSequentialGap && size < m_windowSize;
+        return !m_jumped && position >= m_lastEnd && position - m_lastEnd <= kSequentialGap &&
+               size < m_windowSize;
     }
     bool ReadOutsideWindow(qint64 position, char* out, qint64 size);
     const char* ViewOutsideWindow(qint64 position, qint64 size, QByteArray& spill);
@@ -90,6 +100,7 @@ class ReadAhead
     QByteArray m_window; // bytes of the device from m_windowStart on
     qint64 m_windowStart = 0;
     qint64 m_lastEnd = 0; // end of the last bytes read
+    bool m_jumped = false; // JumpTo since the last read outside the window
 };
 
 // Why a reader cannot read device, or an empty string when it can: it must

@@ -177,6 +177,11 @@ class CliReliabilityTest : public QObject
             Cli({"import", "art.muo", "Art", "art.mul", "artidx.mul", "--blocks", "0:9"}, m_inputs.path())
                 .code,
             0);
+        // A listing of a MUO reads its record heads only; one of a verdata
+        // file loads the blocks into a patch, with its data file.
+        QVERIFY(QDir(m_inputs.path()).mkdir("mapvd"));
+        QVERIFY(WriteBytes(Input("mapvd/verdata.mul"), OldVerdata()));
+        QCOMPARE(Cli({"install", "map.muo", "--dir", "mapvd"}, m_inputs.path()).code, 0);
     }
 
     // ---- one writer at a time
@@ -564,7 +569,7 @@ class CliReliabilityTest : public QObject
         Setting setting;
         if (ignoredAtStart) setting.ignoredSignal = signalNumber;
         QProcess process;
-        Start(process, {"list", Input("map.muo")}, patch.Folder(), setting);
+        Start(process, {"list", Input("mapvd/verdata.mul"), "--kind", "Map"}, patch.Folder(), setting);
         QVERIFY(process.waitForStarted());
         QVERIFY(!WaitForDataFile(process).isEmpty());
         ::kill(pid_t(process.processId()), signalNumber);
@@ -601,7 +606,7 @@ class CliReliabilityTest : public QObject
         Setting setting;
         setting.tmpDir = tmpDir;
         QProcess process;
-        Start(process, {"list", Input("map.muo")}, patch.Folder(), setting);
+        Start(process, {"list", Input("mapvd/verdata.mul"), "--kind", "Map"}, patch.Folder(), setting);
         QVERIFY(process.waitForStarted());
         const QString dataFile = WaitForDataFile(process);
         QVERIFY(!dataFile.isEmpty());

@@ -339,7 +339,7 @@ class PatchFilesTest : public QObject
         QCOMPARE(patch.store.PresentBlocks(), withBlocks ? 3 : 0);
     }
 
-    void loadRecords_data()
+    static void LoadRecordsColumns()
     {
         QTest::addColumn<Format>("format");
         QTest::addColumn<QList<Record>>("records");
@@ -347,45 +347,56 @@ class PatchFilesTest : public QObject
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("logged");
+    }
 
+    // The rows of loadRecords for format; those of the FileID fields outside
+    // 0..255 are the MUO's alone.
+    static void LoadRecordsRows(Format format)
+    {
         const Record art1(FileId::Art, 1, 11, "a");
         const Record art2(FileId::Art, 2, 22, "bc");
         const QStringList both{Block(4, 1, 11, "a"), Block(4, 2, 22, "bc")};
         const QStringList first{Block(4, 1, 11, "a")};
-        for (Format format : {Muo, Uop5}) {
-            auto row = [&](const char* name) -> QTestData& {
-                return QTest::addRow("%s %s", format == Muo ? "MUO" : "UOP", name) << format;
-            };
-            row("block above MaxBlock: message, skipped")
-                << QList<Record>{art1, Record(33, 5, 0, "x"), Record(FileId::Statics, 0x70000, 0, "y"), art2}
-                << 4 << both << QStringList{IllegalBlock(33, 5), IllegalBlock(2, 0x70000)} << false;
-            row("FileIDs 252 and 255 dropped silently")
-                << QList<Record>{art1, Record(252, 0, 0, "x"), Record(255, 0, 0, "y"), art2} << 4 << both
-                << QStringList() << false;
-            row("kind without block table ends the load")
-                << QList<Record>{art1, Record(33, 0, 0, "x"), art2} << 3 << first << QStringList() << true;
-            row("later record wins") << QList<Record>{Record(FileId::Art, 5, 1, "old"),
-                                                      Record(FileId::Art, 5, 2, "newer")}
-                                     << 2 << QStringList{Block(4, 5, 2, "newer")} << QStringList() << false;
-            row("size 0 and negative: present without data")
-                << QList<Record>{Record(FileId::Art, 3, 0), Record(FileId::Art, 4, 9).Sized(-5), art2} << 3
-                << QStringList{Block(4, 2, 22, "bc"), Block(4, 3, 0, {}), Block(4, 4, 9, {}, -5)}
-                << QStringList() << false;
-            row("size 0x7FFFFFFF ends the load")
-                << QList<Record>{art1, Record(FileId::Art, 2, 0, "bcd").Sized(0x7FFFFFFF)} << 2 << first
-                << QStringList() << true;
-            row("size one past the end ends the load")
-                << QList<Record>{art1, Record(FileId::Art, 2, 0, "bcd").Sized(4)} << 2 << first
-                << QStringList() << true;
-            row("count above the records ends the load")
-                << QList<Record>{art1} << 3 << first << QStringList() << true;
-            row("negative count reads nothing")
-                << QList<Record>{art1} << -1 << QStringList() << QStringList() << false;
-        }
-        QTest::newRow("MUO FileID field 256 ends the load")
-            << Muo << QList<Record>{art1, Record(256, 0, 0), art2} << 3 << first << QStringList() << true;
-        QTest::newRow("MUO FileID field -1 ends the load")
-            << Muo << QList<Record>{art1, Record(-1, 0, 0), art2} << 3 << first << QStringList() << true;
+        auto row = [&](const char* name) -> QTestData& {
+            return QTest::addRow("%s %s", format == Muo ? "MUO" : "UOP", name) << format;
+        };
+        row("block above MaxBlock: message, skipped")
+            << QList<Record>{art1, Record(33, 5, 0, "x"), Record(FileId::Statics, 0x70000, 0, "y"), art2}
+            << 4 << both << QStringList{IllegalBlock(33, 5), IllegalBlock(2, 0x70000)} << false;
+        row("FileIDs 252 and 255 dropped silently")
+            << QList<Record>{art1, Record(252, 0, 0, "x"), Record(255, 0, 0, "y"), art2} << 4 << both
+            << QStringList() << false;
+        row("kind without block table ends the load")
+            << QList<Record>{art1, Record(33, 0, 0, "x"), art2} << 3 << first << QStringList() << true;
+        row("later record wins") << QList<Record>{Record(FileId::Art, 5, 1, "old"),
+                                                  Record(FileId::Art, 5, 2, "newer")}
+                                 << 2 << QStringList{Block(4, 5, 2, "newer")} << QStringList() << false;
+        row("size 0 and negative: present without data")
+            << QList<Record>{Record(FileId::Art, 3, 0), Record(FileId::Art, 4, 9).Sized(-5), art2} << 3
+            << QStringList{Block(4, 2, 22, "bc"), Block(4, 3, 0, {}), Block(4, 4, 9, {}, -5)}
+            << QStringList() << false;
+        row("size 0x7FFFFFFF ends the load")
+            << QList<Record>{art1, Record(FileId::Art, 2, 0, "bcd").Sized(0x7FFFFFFF)} << 2 << first
+            << QStringList() << true;
+        row("size one past the end ends the load")
+            << QList<Record>{art1, Record(FileId::Art, 2, 0, "bcd").Sized(4)} << 2 << first
+            << QStringList() << true;
+        row("count above the records ends the load")
+            << QList<Record>{art1} << 3 << first << QStringList() << true;
+        row("negative count reads nothing")
+            << QList<Record>{art1} << -1 << QStringList() << QStringList() << false;
+        if (format != Muo) return;
+        row("FileID field 256 ends the load")
+            << QList<Record>{art1, Record(256, 0, 0), art2} << 3 << first << QStringList() << true;
+        row("FileID field -1 ends the load")
+            << QList<Record>{art1, Record(-1, 0, 0), art2} << 3 << first << QStringList() << true;
+    }
+
+    void loadRecords_data()
+    {
+        LoadRecordsColumns();
+        LoadRecordsRows(Muo);
+        LoadRecordsRows(Uop5);
     }
 
     void loadRecords()
@@ -419,6 +430,58 @@ class PatchFilesTest : public QObject
             QVERIFY2(line.contains(" " + LoadProc(format) + ": "), qPrintable(line));
         if (logged) QVERIFY2(!log.last().contains("out of memory"), qPrintable(log.last()));
         QCOMPARE(patch.store.Patches[FileId::Art].Count, qint32(expected.size()));
+    }
+
+    // A listing reads only the record heads and finds what the load
+    // stores, refuses and reports, the bytes aside; blocks larger than the
+    // read-ahead's gap are skipped, not read.
+    void headsAgreeWithTheLoad_data()
+    {
+        LoadRecordsColumns();
+        LoadRecordsRows(Muo);
+        const QByteArray large((ReadAhead::kSequentialGap * 3) / 2, 'L');
+        QTest::newRow("MUO large and small blocks")
+            << Muo
+            << QList<Record>{Record(FileId::Gumps, 1, 5, large), Record(FileId::Art, 1, 11, "a"),
+                             Record(FileId::Gumps, 2, 6, large), Record(FileId::Gumps, 3, 7, large + large),
+                             Record(FileId::Art, 2, 22, "bc")}
+            << 5 << QStringList() << QStringList() << false;
+    }
+
+    void headsAgreeWithTheLoad()
+    {
+        QFETCH(Format, format);
+        QFETCH(QList<Record>, records);
+        QFETCH(qint32, count);
+        TestPatch patch;
+        patch.WriteFile("records.muo", PatchFile(format, records, count));
+        const Status loaded = LoadMUO(patch.store, patch.Path("records.muo"), 0, 255, 0, 500000);
+        const QStringList loadMessages = patch.ui.messages;
+        const QStringList loadLog = patch.LogLines();
+
+        mPatch::MuoHeads heads;
+        const Status read = mPatch::ReadMuoHeads(patch.Path("records.muo"), heads);
+        QCOMPARE(read.ok, loaded.ok);
+        QCOMPARE(read.reason, loaded.reason);
+        QCOMPARE(patch.ui.messages, loadMessages + loadMessages);
+        QCOMPARE(patch.LogLines().mid(loadLog.size()).size(), loadLog.size());
+        QStringList listed, stored;
+        for (int fileId = 0; fileId < kFileIdCount; ++fileId) {
+            const auto lineInto = [fileId](QStringList& lines) {
+                return [fileId, &lines](qint32 block, const BlockEntry& entry) {
+                    lines << QStringLiteral("%1 %2 %3 %4 %5")
+                                 .arg(fileId)
+                                 .arg(block)
+                                 .arg(entry.Extra)
+                                 .arg(entry.Size)
+                                 .arg(entry.HasData());
+                };
+            };
+            heads.ForEachPresent(fileId, 0, INT32_MAX, lineInto(listed));
+            patch.store.ForEachPresent(fileId, 0, INT32_MAX, lineInto(stored));
+            QCOMPARE(heads.Count(fileId), patch.store.Patches[size_t(fileId)].Count);
+        }
+        QCOMPARE(listed, stored);
     }
 
     // Limits pick what is stored, not what is looked at: every record still
