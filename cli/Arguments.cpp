@@ -22,6 +22,14 @@ void RequireOutput()
     if (Out().status() != QTextStream::Ok) Refuse(QStringLiteral("cannot write to standard output"));
 }
 
+void ReportDone(const QString& line)
+{
+    Out() << line << '\n';
+    Out().flush();
+    if (Out().status() != QTextStream::Ok)
+        Refuse(QStringLiteral("cannot write to standard output, but this is done: %1").arg(line));
+}
+
 QString Reason(const Status& status)
 {
     return status.logged ? status.operation + QStringLiteral(": ") + status.reason : status.reason;

@@ -26,6 +26,10 @@ QTextStream& Out();
 // Refuses to go on once standard output cannot be written (its reader has
 // gone, as head does; the disk is full).
 void RequireOutput();
+// The one line saying what a command has done to the user's files. Where
+// standard output cannot take it, the refusal says that it is done all the
+// same.
+void ReportDone(const QString& line);
 
 // Why an operation failed, as the log has it when a line went there.
 QString Reason(const Status& status);

@@ -348,9 +348,9 @@ int Import(const QCommandLineParser& parser, const QStringList& args)
                                 ? ImportIntoNewMuo(request, args[0], leftOut)
                                 : ImportIntoPatch(request, args[0], leftOut);
     const QString left = mImport::LeftOutText(leftOut);
-    Out() << "imported " << BlockCount(imported) << " from " << QDir::toNativeSeparators(request.file)
-          << " into " << QDir::toNativeSeparators(args[0])
-          << (left.isEmpty() ? QString() : QStringLiteral("; ") + left) << '\n';
+    ReportDone(QStringLiteral("imported %1 from %2 into %3%4")
+                   .arg(BlockCount(imported), QDir::toNativeSeparators(request.file),
+                        QDir::toNativeSeparators(args[0]), left.isEmpty() ? QString() : QStringLiteral("; ") + left));
     return 0;
 }
 
@@ -365,8 +365,9 @@ int Delete(const QCommandLineParser& parser, const QStringList& args)
     const mBlocks::Outcome outcome = mBlocks::DeleteBlocks(*patch, fileId, OneRange(blocks));
     if (!outcome.status) Refuse(QStringLiteral("cannot delete blocks (%1)").arg(Reason(outcome.status)));
     SavePatch(*patch, args[0]);
-    Out() << "deleted " << Counted(outcome.done, FileTypes[size_t(fileId)].Name + QStringLiteral(" block"))
-          << " from " << QDir::toNativeSeparators(args[0]) << '\n';
+    ReportDone(QStringLiteral("deleted %1 from %2")
+                   .arg(Counted(outcome.done, FileTypes[size_t(fileId)].Name + QStringLiteral(" block")),
+                        QDir::toNativeSeparators(args[0])));
     return 0;
 }
 
@@ -389,7 +390,7 @@ int ExportDat(const QCommandLineParser& parser, const QStringList& args)
     const mBlocks::Outcome outcome = mBlocks::ExportDat(*patch, fileId, OneRange(blocks), folder);
     if (!outcome.status)
         Refuse(QStringLiteral("cannot export into %1 (%2)").arg(folder, Reason(outcome.status)));
-    Out() << "exported " << BlockCount(outcome.done) << " to " << QDir::toNativeSeparators(folder) << '\n';
+    ReportDone(QStringLiteral("exported %1 to %2").arg(BlockCount(outcome.done), QDir::toNativeSeparators(folder)));
     return 0;
 }
 
@@ -411,7 +412,7 @@ int ImportDat(const QCommandLineParser& parser, const QStringList& args)
     if (outcome.done > 0) SavePatch(*patch, args[0]);
     for (const QString& warning : outcome.warnings)
         std::fprintf(stderr, "mendkit-cli: warning: %s\n", warning.toLocal8Bit().constData());
-    Out() << "imported " << BlockCount(outcome.done) << " from " << QDir::toNativeSeparators(folder) << '\n';
+    ReportDone(QStringLiteral("imported %1 from %2").arg(BlockCount(outcome.done), QDir::toNativeSeparators(folder)));
     return 0;
 }
 
@@ -469,9 +470,10 @@ int Install(const QCommandLineParser& parser, const QStringList& args)
                         missing && !options.create ? QStringLiteral(" (--create makes one)") : QString()));
     for (const QString& note : mVerdata::LeftOutNotes(report))
         ShowMessage(note);
-    Out() << "installed " << BlockCount(report.blocks) << " of " << QDir::toNativeSeparators(args[0])
-          << " into " << ShownName(report.file) << KeptText(report) << NoClientTakesText(report.file, folder)
-          << '\n';
+    ReportDone(QStringLiteral("installed %1 of %2 into %3").arg(BlockCount(report.blocks),
+                                                              QDir::toNativeSeparators(args[0]),
+                                                              ShownName(report.file)) +
+               KeptText(report) + NoClientTakesText(report.file, folder));
     return 0;
 }
 
@@ -484,18 +486,7 @@ qint32 EntriesOf(const QString& fileName)
     return entries;
 }
 
-int Compact(const QCommandLineParser&, const QStringList& args)
-{
-    const QString& fileName = args[0];
-    RequireFile(fileName);
-    const qint32 before = EntriesOf(fileName);
-    if (!mVerdata::CompactVerdata(fileName)) Refuse(QStringLiteral("%1: not compacted").arg(fileName));
-    Out() << fileName << ": " << Counted(before, QStringLiteral("entry"), QStringLiteral("entries"))
-          << ", now " << EntriesOf(fileName) << '\n';
-    return 0;
-}
-
-// The other files verify would read as tables of nonsense.
+// The other files verify and compact would read as tables of nonsense.
 void RequireVerdata(const QString& fileName, int exitCode)
 {
     if (IsVerdataToVerify(fileName)) return;
@@ -514,6 +505,20 @@ void RequireVerdata(const QString& fileName, int exitCode)
     Refuse(QStringLiteral("%1: not a verdata file (its head is no verdata entry table)").arg(fileName),
            exitCode);
 }
+
+int Compact(const QCommandLineParser&, const QStringList& args)
+{
+    const QString& fileName = args[0];
+    RequireFile(fileName);
+    RequireVerdata(fileName, 1);
+    const qint32 before = EntriesOf(fileName);
+    if (!mVerdata::CompactVerdata(fileName)) Refuse(QStringLiteral("%1: not compacted").arg(fileName));
+    ReportDone(QStringLiteral("%1: %2, now %3")
+                   .arg(fileName, Counted(before, QStringLiteral("entry"), QStringLiteral("entries")))
+                   .arg(EntriesOf(fileName)));
+    return 0;
+}
+
 
 // Exit 0: nothing found; 1: findings on standard output, one per line; 2:
 // the file (or the game's folder) cannot be read.

@@ -14,20 +14,24 @@ QByteArray FileHead(const QString& fileName, qint64 size)
     return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
 }
 
-// A verdata table whose first entries point inside the file, and with
-// kindsNamed name FileIDs of 0 to 255.
-bool LooksLikeVerdata(const QString& fileName, bool kindsNamed = true)
+// A verdata table whose first entries point inside the file. Strict: its
+// table fits the file and they name FileIDs of 0 to 255; otherwise the
+// table may be cut and name any FileIDs, which verify and compact tell.
+bool LooksLikeVerdata(const QString& fileName, bool strict = true)
 {
     const qint64 size = QFileInfo(fileName).size();
     const QByteArray head = FileHead(fileName, cVerdata::kHeaderSize + 16 * cVerdata::kEntrySize);
     if (head.size() < cVerdata::kHeaderSize) return false;
     const qint64 count = le::GetI32(head.constData());
-    if (count < 0 || cVerdata::kHeaderSize + count * cVerdata::kEntrySize > size) return false;
-    for (qint64 i = 0; i < qMin<qint64>(count, 16); ++i) {
+    const bool fits = cVerdata::kHeaderSize + count * cVerdata::kEntrySize <= size;
+    if (count < 0 || (strict && !fits)) return false;
+    const qint64 held = (head.size() - cVerdata::kHeaderSize) / cVerdata::kEntrySize;
+    if (!fits && held == 0) return false;
+    for (qint64 i = 0; i < qMin(count, held); ++i) {
         const char* entry = head.constData() + cVerdata::kHeaderSize + i * cVerdata::kEntrySize;
         const qint64 fileId = le::GetI32(entry), position = le::GetI32(entry + 8),
                      length = le::GetI32(entry + 12);
-        if ((kindsNamed && (fileId < 0 || fileId > 255)) ||
+        if ((strict && (fileId < 0 || fileId > 255)) ||
             (length > 0 && (position < 0 || position + length > size)))
             return false;
     }

@@ -9,7 +9,7 @@
 enum class FileKind { Muo, Uop, Container, Verdata, Unknown };
 
 FileKind Detect(const QString& fileName);
-// What verify takes for a verdata file: one that Detect finds to be one, or
-// that holds no patch file's magic and whose table fits the file with its
-// first entries' data inside it, whatever FileIDs they name.
+// What verify and compact take for a verdata file: one that Detect finds to
+// be one, or one without a patch file's magic whose first entries' data lie
+// inside it, whatever FileIDs they name, though its table be cut.
 bool IsVerdataToVerify(const QString& fileName);

@@ -17,6 +17,10 @@ namespace mVerdata
 
 void RequireEveryEntry(const cVerdata& verdata, const QString& Filename)
 {
+    if (verdata.cHeaderCount() < 0)
+        Fail(QStringLiteral("%1 has a negative entry count in its header (%2)")
+                 .arg(Filename)
+                 .arg(verdata.cHeaderCount()));
     if (verdata.cHeaderCount() != verdata.cCount())
         Fail(QStringLiteral("%1 counts %2 entries in its header, but holds %3")
                  .arg(Filename)

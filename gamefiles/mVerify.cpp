@@ -206,7 +206,9 @@ class Checker
     void AddLines()
     {
         QStringList& lines = m_findings.lines;
-        if (m_verdata.cHeaderCount() != m_verdata.cCount())
+        if (m_verdata.cHeaderCount() < 0)
+            lines << QStringLiteral("a negative entry count in the header: %1").arg(m_verdata.cHeaderCount());
+        else if (m_verdata.cHeaderCount() != m_verdata.cCount())
             lines << QStringLiteral("entry table past the end of the file: the header counts %1 entries, the "
                                     "file holds %2")
                          .arg(m_verdata.cHeaderCount())

@@ -432,6 +432,11 @@ class CliTest : public QObject
                "entries of FileIDs outside 0 to 255, which name no kind: 602 (FileID 1000 0x0, FileID 300 "
                "0x0, FileID 301 0x0, FileID 302 0x0, FileID 303 0x0, ...)\n"
             << "";
+        QByteArray negative;
+        le::AppendI32(negative, -5);
+        QTest::newRow("negative entry count") << negative << false << QStringList() << 1
+                                              << "a negative entry count in the header: -5\n"
+                                              << "";
         QTest::newRow("no entry count")
             << QByteArray("ab") << false << QStringList() << 2 << ""
             << "mendkit-cli: verdata.mul: cannot be read (the file has no entry count)\n";
@@ -469,6 +474,68 @@ class CliTest : public QObject
         QCOMPARE(run.code, code);
         QCOMPARE(run.out, out);
         QCOMPARE(run.err, err);
+    }
+
+    // Each refusal of compact names the file and what is wrong with it, and
+    // leaves it as it was.
+    void compactRefusals_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("err"); // DIR/: the test's folder
+        QByteArray negative, cut;
+        le::AppendI32(negative, -5);
+        le::AppendI32(cut, 3);
+        for (qint32 field : {4, 1, 24, 2, 0})
+            le::AppendI32(cut, field);
+        cut += "ab";
+        QTest::newRow("negative count") << "verdata.mul" << negative
+                                        << "Unable to compact DIR/verdata.mul: DIR/verdata.mul has a negative entry count "
+                                           "in its header (-5). The file is unchanged.\n"
+                                           "mendkit-cli: verdata.mul: not compacted\n";
+        QTest::newRow("table cut") << "copy.mul" << cut
+                                   << "Unable to compact DIR/copy.mul: DIR/copy.mul counts 3 entries in its header, but "
+                                      "holds 1. The file is unchanged.\nmendkit-cli: copy.mul: not compacted\n";
+        QTest::newRow("a MUO") << "p.muo" << MuoBytes({{4, 1, "a"}})
+                               << "mendkit-cli: p.muo: not a verdata file but a MUO patch file\n";
+        QTest::newRow("text") << "notes.mul" << QByteArray("hello world, no verdata\n")
+                              << "mendkit-cli: notes.mul: not a verdata file (its head is no verdata entry "
+                                 "table)\n";
+    }
+
+    void compactRefusals()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, err);
+        TestPatch patch;
+        patch.WriteFile(file, bytes);
+        const auto before = FolderSnapshot(patch.Folder(), {"data", "tmp"});
+        const ProcessRun run = Cli({"compact", file}, patch.Folder());
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, err.replace("DIR/", QDir::toNativeSeparators(patch.Path(QString()))));
+        QCOMPARE(FolderSnapshot(patch.Folder(), {"data", "tmp"}), before);
+    }
+
+    // A compact that is done says so, also where standard output cannot
+    // take its line.
+    void compactIntoAFullOutputSaysItIsDone()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("/dev/full is Linux's");
+#else
+        TestPatch patch;
+        patch.WriteFile("copy.mul", Verdata({{4, 1, "old"}, {4, 1, "new"}}));
+        QProcess process;
+        process.setWorkingDirectory(patch.Folder());
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(MENDKIT_CLI), {"compact", "copy.mul"});
+        const ProcessRun run = FinishProcess(process, 60000);
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, QStringLiteral("mendkit-cli: cannot write to standard output, but this is done: "
+                                         "copy.mul: 2 entries, now 1\n"));
+        QCOMPARE(patch.ReadFile("copy.mul"), Verdata({{4, 1, "new"}}));
+#endif
     }
 
     void failures_data()
