@@ -32,8 +32,8 @@ void PrintIndexed(const mMuls::Census& census)
     Out() << "Records: " << census.blocks << "\nWith data: " << census.blocks - census.withoutData
           << "\nWithout data: " << census.withoutData << " (an import leaves them out)\n";
     if (census.cutShort > 0)
-        Out() << "With data the MUL's end cuts short: " << census.cutShort
-              << " (an import takes only the bytes the MUL holds)\n";
+        Out() << "With data the MUL's end cuts short or misses: " << census.cutShort
+              << " (an import takes the bytes the MUL holds of them, if any)\n";
 }
 
 void PrintFixed(int fileId, const QString& data, const mMuls::Census& census)

@@ -107,6 +107,12 @@ class CliTest : public QObject
                             "Without data: 3 (an import leaves them out)\n";
         QTest::newRow("index") << "artidx.mul" << qint64(0) << art;
         QTest::newRow("its MUL") << "art.mul" << qint64(0) << art;
+        QTest::newRow("a MUL shorter than its index says")
+            << "art.mul" << qint64(20)
+            << "Art file art.mul with its index artidx.mul\nRecords: 10\nWith data: 7\nWithout data: 3 (an "
+               "import leaves them out)\nWith data the MUL's end cuts short or misses: 2 (an import takes "
+               "the "
+               "bytes the MUL holds of them, if any)\n";
         QTest::newRow("hues with a partial group") << "hues.mul" << qint64(2 * 708 + 300)
                                                    << "Hues file hues.mul\nWhole blocks: 2\nPartial block at "
                                                       "the end: 300 bytes (an import leaves it "
