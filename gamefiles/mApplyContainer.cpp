@@ -294,8 +294,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
 
     void WriteAt(QFile& file, qint64 position, const char* bytes, qint64 size)
     {
-        if (!file.seek(position) || file.write(bytes, size) != size)
-            mApplyFiles::WriteFailed(file, file.errorString());
+        mApplyFiles::WriteAt(file, position, bytes, size);
     }
 
     void WriteHeader(QFile& fresh)

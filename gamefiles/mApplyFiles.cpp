@@ -48,6 +48,13 @@ QString TemporaryFor(const QString& target)
     Fail(QStringLiteral("cannot write %1: %2").arg(Shown(file.fileName()), reason));
 }
 
+void WriteAt(QFile& file, qint64 position, const char* bytes, qint64 size)
+{
+    if (!file.seek(position)) WriteFailed(file, file.errorString());
+    const QString failure = WriteWhole(file, bytes, size);
+    if (!failure.isEmpty()) WriteFailed(file, failure);
+}
+
 void OpenForUpdate(QFile& file)
 {
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))

@@ -75,6 +75,8 @@ void PutInPlace(const QString& temporary, const QString& target);
 void SyncFolderOrFail(const QString& folder);
 
 [[noreturn]] void WriteFailed(const QFile& file, const QString& reason);
+// Writes the bytes at position; Failure with the reason.
+void WriteAt(QFile& file, qint64 position, const char* bytes, qint64 size);
 
 // The steps of an apply and a restore, by name ("sealed", "appended
 // art.mul", ...). Tests stop a run at one to see what a kill there leaves.

@@ -154,8 +154,7 @@ class FixedWriter : public mApplyFiles::FileWriter
         qint64 runStart = -1;
         const auto flush = [&] {
             if (run.isEmpty()) return;
-            if (!file.seek(runStart) || file.write(run) != run.size())
-                mApplyFiles::WriteFailed(file, file.errorString());
+            mApplyFiles::WriteAt(file, runStart, run.constData(), run.size());
             run.clear();
             mApplyFiles::Reached(QStringLiteral("overwriting ") + m_mulName);
         };

@@ -91,11 +91,11 @@ void WriteState(const QString& folder, const QString& state, const QDateTime& ma
     const QString name = QDir(folder).filePath(QLatin1String(kStateFile));
     const QString fresh = name + QStringLiteral(".new");
     QFile file(fresh);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         Fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(fresh), file.errorString()));
     const QByteArray bytes = QJsonDocument(root).toJson();
-    if (file.write(bytes) != bytes.size())
-        Fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(fresh), file.errorString()));
+    const QString failure = WriteWhole(file, bytes.constData(), bytes.size());
+    if (!failure.isEmpty()) Fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(fresh), failure));
     SyncOrFail(file);
     file.close();
     RenameOrFail(fresh, name);

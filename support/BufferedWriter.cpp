@@ -98,22 +98,12 @@ bool BufferedWriter::WriteAt(qint64 position, const char* data, qint64 size)
     return Flush() && WriteThrough(position, data, size);
 }
 
-// A write that stops part-way is tried on: the system tells its reason (a
-// full disk, say) only at the write that gets nothing done.
 bool BufferedWriter::WriteThrough(qint64 position, const char* data, qint64 size)
 {
     if (m_failed) return false;
     if (m_device->pos() != position && !m_device->seek(position)) return Refuse(m_device->errorString());
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 written = m_device->write(data + done, size - done);
-        if (written < 0) return Refuse(m_device->errorString());
-        if (written == 0)
-            return Refuse(
-                QStringLiteral("only %1 of %2 bytes could be written, the disk is full").arg(done).arg(size));
-        done += written;
-    }
-    return true;
+    const QString failure = WriteWhole(*m_device, data, size);
+    return failure.isEmpty() || Refuse(failure);
 }
 
 bool BufferedWriter::Refuse(const QString& reason)
@@ -128,5 +118,18 @@ QString UnwritableReason(const QIODevice* device)
     if (!device) return QStringLiteral("no device was given");
     if (!device->isWritable()) return QStringLiteral("the device is not open for writing");
     if (device->isSequential()) return QStringLiteral("the device can only be written in sequence");
+    return QString();
+}
+
+QString WriteWhole(QIODevice& device, const char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 written = device.write(data + done, size - done);
+        if (written < 0) return device.errorString();
+        if (written == 0)
+            return QStringLiteral("only %1 of %2 bytes could be written, the disk is full").arg(done).arg(size);
+        done += written;
+    }
     return QString();
 }

@@ -96,3 +96,8 @@ class BufferedWriter
 // Why a writer cannot write device, or an empty string when it can: it must
 // be open for writing and allow random access.
 QString UnwritableReason(const QIODevice* device);
+
+// Writes all size bytes at the device's position: a write that stops
+// part-way is tried on, since the system tells its reason (a full disk,
+// say) only at the write that gets nothing done. Empty, or that reason.
+QString WriteWhole(QIODevice& device, const char* data, qint64 size);

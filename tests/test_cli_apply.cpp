@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -29,7 +31,10 @@ QByteArray GumpContainer()
         {{GumpName(0), "\1\0\0\0\1\0\0\0g"}, {GumpName(1), "\2\0\0\0\1\0\0\0gg"}});
 }
 
-ProcessRun Cli(const QStringList& arguments, const QString& folder, const QString& stopAt = QString())
+// With a file size limit no file of the child grows beyond it: the disk is
+// full.
+ProcessRun Cli(const QStringList& arguments, const QString& folder, const QString& stopAt = QString(),
+               qint64 fileSizeLimit = -1)
 {
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -38,6 +43,16 @@ ProcessRun Cli(const QStringList& arguments, const QString& folder, const QStrin
     environment.insert(QStringLiteral("WINEPREFIX"), QDir(folder).filePath(QStringLiteral("no-wine")));
     if (!stopAt.isEmpty()) environment.insert(QStringLiteral("MENDKIT_STOP_AT"), stopAt);
     process.setProcessEnvironment(environment);
+#ifdef Q_OS_UNIX
+    if (fileSizeLimit >= 0)
+        process.setChildProcessModifier([fileSizeLimit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(fileSizeLimit);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+#endif
     process.start(CliProgram(), arguments);
     return FinishProcess(process, kFinishMs);
 }
@@ -167,6 +182,34 @@ class CliApplyTest : public QObject
         QCOMPARE(FolderSnapshot(test.Path("game")), original);
         QCOMPARE(QDir(test.Path("ship")).entryList(QDir::Files),
                  (QStringList{"art.mul", "artidx.mul", "gumpartLegacyMUL.uop", "map0.mul"}));
+    }
+
+    // The reason of a write that did not fit reaches the user; the folder
+    // stays as it was.
+    void fullDiskIsTold_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QString>("unwritten");
+        QTest::newRow("the restore point") << qint64(1024) << "game/mendkit-restore/0001/point.json.new";
+        QTest::newRow("the container") << qint64(2048) << "game/gumpartLegacyMUL.uop.tmp";
+    }
+
+    void fullDiskIsTold()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the file size limit needs a POSIX system");
+#endif
+        QFETCH(qint64, limit);
+        QFETCH(QString, unwritten);
+        TestPatch test;
+        MakeFolder(test);
+        const auto original = FolderSnapshot(test.Path("game"));
+        const ProcessRun run = Cli({"apply", "p.muo", "--game", "game"}, test.Folder(), QString(), limit);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("cannot write %1: %2; the game's files are as they were")
+                                      .arg(unwritten, QString::fromLocal8Bit(std::strerror(EFBIG)))),
+                 qPrintable(run.err));
+        QCOMPARE(FolderSnapshot(test.Path("game")), original);
     }
 
     // verify without a verdata file checks the game's own files, with the
