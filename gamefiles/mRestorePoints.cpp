@@ -215,12 +215,26 @@ void TakeTime(const QString& fileName, qint64 modified)
     file.setFileTime(QDateTime::fromMSecsSinceEpoch(modified, Qt::UTC), QFileDevice::FileModificationTime);
 }
 
+// What the point keeps of the file besides its length: the file as it was,
+// or the journal of its overwritten bytes.
+QString KeptCopy(const Point& point, const RestorePoint::Kept& kept)
+{
+    switch (kept.how) {
+    case RestorePoint::Kept::How::Length:
+        break;
+    case RestorePoint::Kept::How::File:
+        return QDir(point.folder).filePath(kept.name);
+    case RestorePoint::Kept::How::Bytes:
+        return QDir(point.folder).filePath(kept.name + QLatin1String(kJournalSuffix));
+    }
+    return QString();
+}
+
 // Each step can be done again: a put-back stopped halfway is finished by
 // the next one.
 void PutBackFiles(const QString& gameFolder, const Point& point)
 {
     const QDir game(gameFolder);
-    const QDir kept(point.folder);
     for (auto file = point.kept.rbegin(); file != point.kept.rend(); ++file) {
         const QString target = game.filePath(file->name);
         switch (file->how) {
@@ -229,10 +243,10 @@ void PutBackFiles(const QString& gameFolder, const Point& point)
             TakeTime(target, file->beforeModified);
             break;
         case RestorePoint::Kept::How::File:
-            if (QFileInfo::exists(kept.filePath(file->name))) RenameOrFail(kept.filePath(file->name), target);
+            if (QFileInfo::exists(KeptCopy(point, *file))) RenameOrFail(KeptCopy(point, *file), target);
             break;
         case RestorePoint::Kept::How::Bytes:
-            WriteJournalBack(kept.filePath(file->name + QLatin1String(kJournalSuffix)), target, file->length);
+            WriteJournalBack(KeptCopy(point, *file), target, file->length);
             TakeTime(target, file->beforeModified);
             break;
         }
@@ -420,6 +434,12 @@ Restored RestoreLatest(const QString& gameFolder)
                                "Nothing was restored.")
                     .arg(kept.name,
                          latest.made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        const QString copy = KeptCopy(latest, kept);
+        if (!copy.isEmpty() && !QFileInfo(copy).isFile())
+            Fail(QStringLiteral("%1 is missing: %2 cannot be put back as it was before the apply of %3. Nothing "
+                                "was restored.")
+                     .arg(QDir::toNativeSeparators(copy), kept.name,
+                          latest.made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     }
     WriteState(latest.folder, QStringLiteral("restoring"), latest.made, latest.kept);
     mApplyFiles::Reached(QStringLiteral("restoring"));

@@ -167,6 +167,33 @@ class CliApplyTest : public QObject
         QCOMPARE(FolderSnapshot(test.Path("game")), original);
     }
 
+    // A restore point that lost what it kept of a file cannot put that file
+    // back: the restore says so and changes nothing, rather than putting
+    // back the others and claiming all of them.
+    void restoreOfAPointMissingItsCopy_data()
+    {
+        QTest::addColumn<QString>("lost");
+        QTest::newRow("a replaced index") << "artidx.mul";
+        QTest::newRow("a journal") << "map0.mul.journal";
+    }
+
+    void restoreOfAPointMissingItsCopy()
+    {
+        QFETCH(QString, lost);
+        TestPatch test;
+        MakeFolder(test);
+        QCOMPARE(Cli({"apply", "p.muo", "--game", "game"}, test.Folder()).code, 0);
+        const QString copy = "game/mendkit-restore/0001/" + lost;
+        QVERIFY(QFile::remove(test.Path(copy)));
+        const auto applied = FolderSnapshot(test.Path("game"));
+
+        const ProcessRun run = Cli({"restore", "--game", "game"}, test.Folder());
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(copy + " is missing: "), qPrintable(run.err));
+        QVERIFY2(run.err.endsWith("Nothing was restored.)\n"), qPrintable(run.err));
+        QCOMPARE(FolderSnapshot(test.Path("game")), applied);
+    }
+
     // --out writes the changed files elsewhere and says so; the game's
     // folder is not touched, and there is nothing to restore.
     void outNamesWhatItWrote()
