@@ -1,5 +1,6 @@
 #include "cli/Arguments.h"
 #include "core/FileTypes.h"
+#include "support/Services.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -125,9 +126,20 @@ const QCommandLineOption kAppend(QStringLiteral("append"),
 const QCommandLineOption kCreate(QStringLiteral("create"),
                                  QStringLiteral("Make a verdata.mul where the folder has none."));
 const QCommandLineOption kGame(QStringLiteral("game"),
-                               QStringLiteral("The game's folder (default: the one the registry or the Wine "
+                               QStringLiteral("The game's folder (default: $MENDKIT_GAME_DIR, else the one "
+                                              "set in the window, else the one the registry or the Wine "
                                               "prefix names)."),
                                QStringLiteral("DIR"));
+
+QString GameOption(const QCommandLineParser& parser, int exitCode)
+{
+    if (!parser.isSet(kGame)) return UO().UO2DPath;
+    const QString folder = parser.value(kGame);
+    if (folder.trimmed().isEmpty())
+        Refuse(QStringLiteral("--game wants the name of a folder, not an empty one"), exitCode);
+    RequireFolder(folder, exitCode);
+    return folder;
+}
 
 Range BlocksOption(const QCommandLineParser& parser)
 {

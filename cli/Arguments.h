@@ -67,6 +67,11 @@ extern const QCommandLineOption kAppend;
 extern const QCommandLineOption kCreate;
 extern const QCommandLineOption kGame;
 
+// The game's folder: --game (refused with exitCode when it names no
+// folder), else the library's one answer (the environment variable, the
+// window's setting, the registry); empty when none is known.
+QString GameOption(const QCommandLineParser& parser, int exitCode = 1);
+
 Range BlocksOption(const QCommandLineParser& parser);
 // --dir, or defaultFolder when it is not given. An empty name is refused: it
 // would mean the root or the working folder, neither of them asked for.

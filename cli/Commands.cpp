@@ -529,8 +529,7 @@ int Verify(const QCommandLineParser& parser, const QStringList& args)
     const QString& fileName = args[0];
     if (!QFileInfo(fileName).isFile()) Refuse(QStringLiteral("%1: no such file").arg(fileName), kUnreadable);
     RequireVerdata(fileName, kUnreadable);
-    const QString game = parser.isSet(kGame) ? parser.value(kGame) : UO().UO2DPath;
-    if (parser.isSet(kGame)) RequireFolder(game, kUnreadable);
+    const QString game = GameOption(parser, kUnreadable);
     const mVerify::Findings findings = mVerify::Verify(fileName, game);
     if (!findings.readable)
         Refuse(QStringLiteral("%1: cannot be read (%2)").arg(fileName, findings.reason), kUnreadable);

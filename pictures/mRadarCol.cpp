@@ -15,13 +15,18 @@ namespace mRadarCol
 Status LoadRadarCol(Patch& patch)
 {
     patch.RadarColors.fill(0);
-    return FailurePath(QStringLiteral("mRadarCol.LoadRadarCol"), [&] {
-        const QString folder = UO().UO2DPath;
-        if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-            Fail(QStringLiteral("the game's folder %1 does not exist").arg(folder));
+    const QString proc = QStringLiteral("mRadarCol.LoadRadarCol");
+    const QString folder = UO().UO2DPath;
+    if (folder.isEmpty()) return Status::Failed(proc, QStringLiteral("the game's folder is not known"));
+    const QString shownFolder = QDir::toNativeSeparators(folder);
+    if (!QFileInfo(folder).isDir())
+        return Status::Failed(proc, QStringLiteral("the game's folder %1 (%2) does not exist")
+                                        .arg(shownFolder, UO().OriginText()));
+    if (!QFileInfo::exists(folder + QStringLiteral("radarcol.mul")))
+        return Status::Failed(proc, QStringLiteral("radarcol.mul is not in the game's folder %1").arg(shownFolder));
+    return FailurePath(proc, [&] {
         QFile file(folder + QStringLiteral("radarcol.mul"));
         const QFileInfo info(file.fileName());
-        if (!info.exists()) return; // no game installed: the pictures draw black
         // A pipe would block the open and a device never end the read.
         if (!info.isFile()) Fail(QStringLiteral("%1 is not a regular file").arg(file.fileName()));
         if (!file.open(QIODevice::ReadOnly)) Fail(file.errorString());

@@ -21,6 +21,9 @@
 TestPatch::TestPatch() : store(m_dir.filePath(QStringLiteral("data")))
 {
     qputenv("WINEPREFIX", QFile::encodeName(m_dir.filePath(QStringLiteral("no-wine"))));
+    // Neither the user's game folder nor the user's settings reach a test.
+    qunsetenv(cUO::kEnvironmentVariable);
+    QStandardPaths::setTestModeEnabled(true);
     InstallUserInterface(&ui);
     CreateServices(Folder());
     QDir(m_dir.path()).mkdir(QStringLiteral("data"));

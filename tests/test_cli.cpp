@@ -544,6 +544,25 @@ class CliTest : public QObject
 #endif
     }
 
+    // MENDKIT_GAME_DIR names the game's folder for every command that needs
+    // it, before the registry; --game comes before the variable.
+    void gameFolderOfTheEnvironment()
+    {
+        TestPatch patch;
+        patch.WriteFile("verdata.mul", Verdata({{4, 0, "in"}, {4, 1, "past"}}));
+        const QString game = WineGameFolder(patch); // the prefix itself is not used
+        QVERIFY(QDir(patch.Folder()).mkdir("other"));
+        patch.WriteFile("other/art.mul", {});
+        patch.WriteFile("other/artidx.mul", QByteArray(24, '\0'));
+        qputenv(cUO::kEnvironmentVariable, QFile::encodeName(game));
+        const ProcessRun named = Cli({"verify", "verdata.mul"}, patch.Folder());
+        const ProcessRun given = Cli({"verify", "verdata.mul", "--game", "other"}, patch.Folder());
+        qunsetenv(cUO::kEnvironmentVariable);
+        QCOMPARE(named.code, 1);
+        QVERIFY2(named.out.contains("at or past its 1 record of artidx.mul: 1 (Art 0x1)"), qPrintable(named.out));
+        QCOMPARE(given.code, 0);
+    }
+
     void failures_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -88,7 +88,11 @@ class PicturesTest : public QObject
         UO().UO2DPath = patch.Folder();
         if (colorsInFile >= 0) patch.WriteFile(QStringLiteral("radarcol.mul"), RadarFile(colorsInFile));
         patch.store.RadarColors.fill(0x00FFFFFF);
-        QVERIFY(bool(mRadarCol::LoadRadarCol(patch.store)));
+        const Status loaded = mRadarCol::LoadRadarCol(patch.store);
+        QCOMPARE(loaded.ok, colorsInFile >= 0);
+        if (colorsInFile < 0)
+            QCOMPARE(loaded.reason, "radarcol.mul is not in the game's folder " +
+                                        QDir::toNativeSeparators(patch.Folder()));
         for (int i = 0; i < kRadarColorCount; ++i) {
             const quint32 expected = i < colorsLoaded ? Color16ToRGB(i & 0x7FFF) : 0u;
             if (patch.store.RadarColors[i] != expected) QFAIL(qPrintable(QStringLiteral("entry %1").arg(i)));
@@ -117,15 +121,20 @@ class PicturesTest : public QObject
 #endif
     }
 
-    void loadRadarColLogsAMissingGameFolder()
+    // Without a game folder the colours are black and the reason is for the
+    // user, not for the log.
+    void loadRadarColSaysWhyTheColoursAreMissing()
     {
         TestPatch patch;
+        UO().UO2DPath.clear();
+        QCOMPARE(mRadarCol::LoadRadarCol(patch.store).reason, QStringLiteral("the game's folder is not known"));
         UO().UO2DPath = patch.Path(QStringLiteral("no-game/"));
+        UO().origin = cUO::Origin::Setting;
         const Status status = mRadarCol::LoadRadarCol(patch.store);
         QVERIFY(!status);
-        QVERIFY(status.logged);
-        QCOMPARE(status.operation, QStringLiteral("mRadarCol.LoadRadarCol"));
-        QVERIFY(patch.LogLines().last().contains(QStringLiteral("mRadarCol.LoadRadarCol: ")));
+        QCOMPARE(status.reason, "the game's folder " + QDir::toNativeSeparators(patch.Path("no-game/")) +
+                                    " (set in the program) does not exist");
+        QVERIFY(patch.LogLines().isEmpty());
     }
 };
 

@@ -381,6 +381,44 @@ class SupportTest : public QObject
             QCOMPARE(uo.UO2DPath,
                      QDir(prefix.path()).absolutePath() + QStringLiteral("/dosdevices/c:/") + expectedTail);
     }
+
+    // The environment variable comes before the program's setting, and the
+    // setting before the registry; each folder ends in a separator.
+    void gameFolderChosenByTheUser_data()
+    {
+        QTest::addColumn<QString>("named");  // MENDKIT_GAME_DIR; empty: unset
+        QTest::addColumn<QString>("saved");  // the setting; empty: none
+        QTest::addColumn<QString>("folder"); // below the test's folder; "registry": the prefix's
+        QTest::addColumn<int>("origin");
+        QTest::newRow("variable over setting") << "env" << "set" << "env/" << int(cUO::Origin::Environment);
+        QTest::newRow("setting over registry") << "" << "set/" << "set/" << int(cUO::Origin::Setting);
+        QTest::newRow("registry") << "" << "" << "registry" << int(cUO::Origin::Registry);
+        QTest::newRow("blank variable") << "  " << "" << "registry" << int(cUO::Origin::Registry);
+    }
+
+    void gameFolderChosenByTheUser()
+    {
+        QFETCH(QString, named);
+        QFETCH(QString, saved);
+        QFETCH(QString, folder);
+        QFETCH(int, origin);
+        TestPatch patch;
+        QTemporaryDir settings;
+        IsolateSettings(settings);
+        patch.WriteFile("system.reg", "[Software\\\\Origin Worlds Online\\\\Ultima Online\\\\1.0] 1\n"
+                                      "\"ExePath\"=\"/games/uo/client.exe\"\n");
+        qputenv("WINEPREFIX", QFile::encodeName(patch.Folder()));
+        if (!named.isEmpty())
+            qputenv(cUO::kEnvironmentVariable,
+                    QFile::encodeName(named.trimmed().isEmpty() ? named : patch.Path(named)));
+        cUO::SaveFolder(saved.isEmpty() ? QString() : patch.Path(saved));
+        const cUO uo{cRegistery()};
+        qunsetenv(cUO::kEnvironmentVariable);
+        QCOMPARE(int(uo.origin), origin);
+        QCOMPARE(uo.UO2DPath, folder == "registry" ? QStringLiteral("/games/uo/") : patch.Path(folder));
+        cUO::SaveFolder(QString());
+        QCOMPARE(cUO::SavedFolder(), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(SupportTest)
