@@ -64,6 +64,12 @@ class UserInterface
         (void)title, (void)folder;
         return QString();
     }
+    // A folder the user picks, starting in folder; empty when cancelled.
+    virtual QString ChooseFolder(const QString& title, const QString& folder)
+    {
+        (void)title, (void)folder;
+        return QString();
+    }
     // A line of text the user types (a block number to go to); empty when
     // the user cancelled.
     virtual QString AskText(const QString& title, const QString& label)

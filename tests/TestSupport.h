@@ -50,6 +50,10 @@ class RecordingInterface : public UserInterface
     {
         return FileAnswer(title, QString(), folder);
     }
+    QString ChooseFolder(const QString& title, const QString& folder) override
+    {
+        return FileAnswer(title, QString(), folder);
+    }
     // Each prompt is recorded by its label; the canned texts are typed in
     // turn, none left is a cancel.
     QString AskText(const QString& title, const QString& label) override

@@ -91,6 +91,7 @@ class ImportExportTest : public QObject
 
   private slots:
     void initTestCase() { IsolateSettings(m_settings); }
+    void init() { QSettings(AppTitle(), QString()).clear(); }
 
     void opensOnTheMuoSourceWithWideLimits()
     {
@@ -383,8 +384,47 @@ class ImportExportTest : public QObject
         dialog.cmdIDX_Click();
         QCOMPARE(dialog.txtIDX->text(), patch.Path(QStringLiteral("gumps.idx")));
         QCOMPARE(patch.ui.fileDialogs.last(),
-                 (QStringList{"Open MUL index", "MUL index (*.idx)|*.idx|MUL index (*.mul)|*.mul",
+                 (QStringList{"Open MUL index",
+                              "MUL index (*idx*.mul *.idx)|*idx*.mul *.idx|MUL file (*.mul)|*.mul|All files (*)|*",
                               FileIO().exepath}));
+    }
+
+    // "..." beside the MUL brings its index as a drop does; the index's
+    // dialog starts beside the MUL; the first dialog starts in the game's
+    // folder; an empty index field is named; the next dialog shows the
+    // last import's source and files.
+    void theDialogFindsTheIndexAndRemembersTheImport()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        QVERIFY(WriteArt(patch.Folder()));
+        QDir(patch.Folder()).mkdir(QStringLiteral("game"));
+        UO().UO2DPath = patch.Path(QStringLiteral("game/"));
+        {
+            frmImport dialog(window);
+            Select(dialog, QStringLiteral("Art (4)"));
+            patch.ui.fileAnswers << patch.Path(QStringLiteral("art.mul"));
+            dialog.cmdMUL_Click();
+            QCOMPARE(patch.ui.fileDialogs.last().last(), patch.Path(QStringLiteral("game/")));
+            QCOMPARE(dialog.txtIDX->text(), patch.Path(QStringLiteral("artidx.mul")));
+            dialog.cmdIDX_Click(); // cancelled
+            QCOMPARE(patch.ui.fileDialogs.last().last(), QDir::cleanPath(patch.Folder()));
+            QCOMPARE(dialog.txtIDX->text(), patch.Path(QStringLiteral("artidx.mul")));
+            dialog.txtIDX->clear();
+            dialog.cmdImport_Click();
+            QCOMPARE(patch.ui.messages.last(),
+                     QStringLiteral("Art (4) needs its index file: choose it with \"...\" beside IDX: (the game "
+                                    "names it like artidx.mul)."));
+            QCOMPARE(patch.ui.kinds.last(), UserInterface::MessageKind::Warning);
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            dialog.txtIDX->setText(patch.Path(QStringLiteral("artidx.mul")));
+            dialog.cmdImport_Click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        frmImport again(window);
+        QCOMPARE(again.cboMULType->currentText(), QStringLiteral("Art (4)"));
+        QCOMPARE(again.txtMUL->text(), patch.Path(QStringLiteral("art.mul")));
+        QCOMPARE(again.txtIDX->text(), patch.Path(QStringLiteral("artidx.mul")));
     }
 
     void importsMulBlocksAndRefreshesTheWindow_data()

@@ -116,7 +116,7 @@ class KeyboardTest : public QObject
         QCOMPARE(window.mnuOpen->shortcuts(), QKeySequence::keyBindings(QKeySequence::Open));
         QCOMPARE(window.mnuSave->shortcuts(), QKeySequence::keyBindings(QKeySequence::Save));
         const QStringList file = AccessKeys(window.menuBar()->findChild<QMenu*>(QStringLiteral("mnuFile")));
-        QCOMPARE(file, (QStringList{"Alt+N", "Alt+O", "Alt+R", "Alt+S", "Alt+A", "Alt+I", "Alt+D", "Alt+E", "Alt+G", "Alt+Q"}));
+        QCOMPARE(file, (QStringList{"Alt+N", "Alt+O", "Alt+R", "Alt+S", "Alt+A", "Alt+I", "Alt+D", "Alt+E", "Alt+G", "Alt+F", "Alt+Q"}));
         mMenu::PopupMenu_Create(window, FileId::Art);
         QCOMPARE(AccessKeys(window.mnuPopup), (QStringList{"Alt+P", "Alt+E", "Alt+I", "Alt+D", "Alt+N", "Alt+R", "Alt+X", "Alt+F"}));
         window.mnuPopup->hide();

@@ -4,6 +4,7 @@
 #include "core/Patch.h"
 #include "core/Progress.h"
 #include "gamefiles/mMuls.h"
+#include "pictures/BlockPicture.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
 #include "ui/BlockListModel.h"
@@ -340,6 +341,35 @@ class MainWindowTest : public QObject
         emit window.pageStatics->MenuClick();
         QCOMPARE(window.mnuPop[0]->text(), QStringLiteral("Statics"));
         window.mnuPopup->hide();
+    }
+
+    // A delete on the map picture changes its marked pixels and the tree's
+    // count; the other pictures and the lists are left as they are.
+    void mapDeleteRefreshesOnlyWhatChanged()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        for (qint32 block : {0, 1, 512})
+            patch.store.StoreBlock(FileId::Map, block, 0, QByteArray(196, '\x11').constData(), 196);
+        patch.store.StoreBlock(FileId::Gumps, 7, 0, "gump", 4);
+        patch.store.Recount();
+        mMenu::Pages_Update(window);
+        QSignalSpy relisted(window.ListOf(FileId::Gumps)->model(), &QAbstractItemModel::modelReset);
+        const QImage before = window.pageMap->findChild<QWidget*>("picScroll")->grab().toImage();
+        patch.ui.waits.clear();
+        window.pageMap->X1 = window.pageMap->X2 = 0;
+        window.pageMap->Y1 = window.pageMap->Y2 = 1;
+        mMenu::PopupMenu_Run(window, QStringLiteral("DELETE 0"));
+        QCOMPARE(PresentBlocks(patch.store, FileId::Map), (QList<qint32>{0, 512}));
+        QCOMPARE(patch.ui.waits, QStringList());
+        QCOMPARE(relisted.count(), 0);
+        QVERIFY(TreeTexts(window.twMenu).contains(QStringLiteral("Map (2)")));
+        const QImage after = window.pageMap->findChild<QWidget*>("picScroll")->grab().toImage();
+        QCOMPARE(after.pixel(0, 1), QColor::fromRgba(kPictureBackground).rgb());
+        QVERIFY(before.pixel(0, 1) != after.pixel(0, 1));
+        QCOMPARE(after.pixel(0, 0), before.pixel(0, 0));
+        QCOMPARE(after.pixel(1, 0), before.pixel(1, 0));
+        QCOMPARE(window.pageMap->X1, -1); // the mark is gone with its blocks
     }
 
     void commandWordsInAnyCase()

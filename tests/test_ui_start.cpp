@@ -3,10 +3,13 @@
 #include "support/Services.h"
 #include "ui/QtUserInterface.h"
 #include "ui/StartUp.h"
+#include "ui/frmGameFolder.h"
 #include "ui/frmStart.h"
 #include "ui/uLicense.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace
@@ -84,10 +88,54 @@ class StartTest : public QObject
                  (QMap<QString, QString>{{"sbStart", "Loading radar colors"}, {"twMenu", "greyed"}}));
         QVERIFY(window.twMenu->isEnabled());
         QCOMPARE(window.focusWidget(), static_cast<QWidget*>(window.twMenu));
-        QCOMPARE(window.sbStart->currentMessage(), QString());
+        QCOMPARE(window.sbStart->currentMessage(),
+                 QStringLiteral("The map and statics are drawn without colours: the game's folder is not "
+                                "known. File > Game Folder sets the game's folder."));
         QVERIFY(QFileInfo(patch.store.DataFileName).isFile());
         window.close();
         ui.SetMainWindow(nullptr);
+    }
+
+    // The game's folder set in its dialog counts at once and stays set: the
+    // radar colours come from there; New reads it again, and without
+    // radarcol.mul the status bar says where it is missing. A name that is
+    // no folder is refused.
+    void gameFolderIsSetInTheWindow()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        QDir(patch.Folder()).mkpath(QStringLiteral("game"));
+        QByteArray colours(2 * kRadarColorCount, '\0');
+        colours[2] = '\x1F'; // colour 1: full blue
+        patch.WriteFile(QStringLiteral("game/radarcol.mul"), colours);
+        const auto setFolder = [&](const QString& typed) {
+            QTimer::singleShot(0, &window, [typed] {
+                auto* dialog = qobject_cast<frmGameFolder*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                dialog->txtFolder->setText(typed);
+                dialog->cmdOK_Click();
+                if (dialog->isVisible()) dialog->reject();
+            });
+            window.mnuGameFolder->trigger();
+        };
+        setFolder(patch.Path(QStringLiteral("none")));
+        QCOMPARE(patch.ui.kinds, QList<UserInterface::MessageKind>{UserInterface::MessageKind::Warning});
+        QCOMPARE(cUO::SavedFolder(), QString());
+
+        setFolder(patch.Path(QStringLiteral("game")));
+        QCOMPARE(UO().UO2DPath, patch.Path(QStringLiteral("game/")));
+        QCOMPARE(UO().origin, cUO::Origin::Setting);
+        QVERIFY(patch.store.RadarColors[1] != 0);
+        QCOMPARE(window.sbStart->currentMessage(),
+                 "The game's folder is " + QDir::toNativeSeparators(patch.Path("game/")) + ".");
+
+        QFile::remove(patch.Path(QStringLiteral("game/radarcol.mul")));
+        window.mnuNew->trigger();
+        QCOMPARE(patch.store.RadarColors[1], 0u);
+        QCOMPARE(window.sbStart->currentMessage(),
+                 "The map and statics are drawn without colours: radarcol.mul is not in the game's folder " +
+                     QDir::toNativeSeparators(patch.Path("game/")) + ". File > Game Folder sets the game's folder.");
+        cUO::SaveFolder(QString());
     }
 
     void aboutPageNamesVersionAndWorkingFolder()

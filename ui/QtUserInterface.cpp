@@ -156,6 +156,11 @@ QString QtUserInterface::OpenFolder(const QString& title, const QString& folder)
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, folder);
 }
 
+QString QtUserInterface::ChooseFolder(const QString& title, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, folder);
+}
+
 QString QtUserInterface::AskText(const QString& title, const QString& label)
 {
     return QInputDialog::getText(QApplication::activeWindow(), title, label).trimmed();

@@ -25,6 +25,7 @@ class QtUserInterface : public UserInterface
     QString OpenFile(const QString& title, const QString& filter, const QString& folder) override;
     QString SaveFile(const QString& title, const QString& filter, const QString& folder) override;
     QString OpenFolder(const QString& title, const QString& folder) override;
+    QString ChooseFolder(const QString& title, const QString& folder) override;
     QString AskText(const QString& title, const QString& label) override;
 
     // "MUO Patchfile (*.muo) |*.muo|..." as the dialogs' "MUO Patchfile (*.muo);;...".

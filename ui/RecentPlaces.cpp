@@ -38,14 +38,14 @@ QString FirstDialogFolder()
            QDir::separator();
 }
 
+} // namespace
+
 void RememberFolderOf(const QString& title, const QString& fileName)
 {
     if (fileName.isEmpty()) return;
     ProgramSettings().setValue(
         FolderKey(title), QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()) + QDir::separator());
 }
-
-} // namespace
 
 QStringList Patches()
 {
@@ -66,15 +66,22 @@ void ForgetPatch(const QString& fileName)
     if (patches.removeAll(fileName) > 0) SetPatches(patches);
 }
 
-QString DialogFolder(const QString& title)
+QString DialogFolder(const QString& title, const QString& firstFolder)
 {
     const QString folder = ProgramSettings().value(FolderKey(title)).toString();
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : FirstDialogFolder();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    if (!firstFolder.isEmpty() && QFileInfo(firstFolder).isDir()) return QDir::toNativeSeparators(firstFolder);
+    return FirstDialogFolder();
 }
 
-QString OpenFile(const QString& title, const QString& filter)
+QString OpenFile(const QString& title, const QString& filter, const QString& firstFolder)
 {
-    const QString fileName = UI().OpenFile(title, filter, DialogFolder(title));
+    return OpenFileIn(title, filter, DialogFolder(title, firstFolder));
+}
+
+QString OpenFileIn(const QString& title, const QString& filter, const QString& folder)
+{
+    const QString fileName = UI().OpenFile(title, filter, folder);
     RememberFolderOf(title, fileName);
     return fileName;
 }

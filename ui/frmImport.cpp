@@ -6,6 +6,7 @@
 #include "gamefiles/mContainers.h"
 #include "gamefiles/mFileNames.h"
 #include "gamefiles/mGameFolder.h"
+#include "support/AppTitle.h"
 #include "support/Counts.h"
 #include "support/Failure.h"
 #include "support/Numbers.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <array>
@@ -34,6 +36,10 @@
 
 namespace
 {
+
+const QString kLastSourceKey = QStringLiteral("Import/Source");
+const QString kLastDataKey = QStringLiteral("Import/File");
+const QString kLastIndexKey = QStringLiteral("Import/Index");
 
 // Kinds offered as MUL sources: the game's own files, FileIDs 0 to 200.
 constexpr int kLastMulSource = 200;
@@ -132,6 +138,7 @@ frmImport::frmImport(frmStart& window) : QDialog(&window), m_window(window)
     FillSources();
     cboMULType->setCurrentIndex(0);
     cboMULType_Click();
+    RecallLastImport();
     connect(cboMULType, &QComboBox::currentIndexChanged, this, &frmImport::cboMULType_Click);
     connect(txtMUL, &QLineEdit::textChanged, this, &frmImport::txtMUL_Change);
     connect(cmdMUL, &QPushButton::clicked, this, &frmImport::cmdMUL_Click);
@@ -291,19 +298,83 @@ void frmImport::txtMUL_Change()
         indexRow->setVisible(mImport::NeedsIndexFile(SelectedCode(), txtMUL->text()));
 }
 
+// A kind's MUL brings its index file when that lies beside it, as a drop
+// does; a field the user filled stays when none is found.
 void frmImport::cmdMUL_Click()
 {
     const BrowseDialog dialog = SourceDialog(cboMULType->currentIndex(), SelectedCode());
-    const QString fileName =
-        RecentPlaces::OpenFile(QString::fromLatin1(dialog.title), QString::fromLatin1(dialog.filter));
-    if (!fileName.isEmpty()) txtMUL->setText(fileName);
+    const QString fileName = RecentPlaces::OpenFile(QString::fromLatin1(dialog.title),
+                                                    QString::fromLatin1(dialog.filter), UO().UO2DPath);
+    if (fileName.isEmpty()) return;
+    txtMUL->setText(fileName);
+    const int code = SelectedCode();
+    if (!mImport::NeedsIndexFile(code, fileName)) return;
+    const QString index = mFileNames::FilesOfKind(code, fileName).index;
+    if (!index.isEmpty()) txtIDX->setText(index);
 }
 
+// The index file lies beside its MUL: the dialog starts there. The game
+// names index files art*idx*.mul (anim.idx for some kinds).
 void frmImport::cmdIDX_Click()
 {
-    const QString fileName = RecentPlaces::OpenFile(
-        QStringLiteral("Open MUL index"), QStringLiteral("MUL index (*.idx)|*.idx|MUL index (*.mul)|*.mul"));
+    const QString title = QStringLiteral("Open MUL index");
+    const QString filter =
+        QStringLiteral("MUL index (*idx*.mul *.idx)|*idx*.mul *.idx|MUL file (*.mul)|*.mul|All files (*)|*");
+    const QFileInfo data(txtMUL->text());
+    const QString folder =
+        data.isFile() ? data.absolutePath() : RecentPlaces::DialogFolder(title, UO().UO2DPath);
+    const QString fileName = RecentPlaces::OpenFileIn(title, filter, folder);
     if (!fileName.isEmpty() && FileIO().FileExist(fileName)) txtIDX->setText(fileName);
+}
+
+// The source and files of the last import that started, as the user left
+// them.
+void frmImport::RecallLastImport()
+{
+    const QSettings settings(AppTitle(), QString());
+    const int position = cboMULType->findData(settings.value(kLastSourceKey, -1).toInt());
+    if (position < 0) return;
+    cboMULType->setCurrentIndex(position);
+    cboMULType_Click();
+    txtMUL->setText(settings.value(kLastDataKey).toString());
+    txtIDX->setText(settings.value(kLastIndexKey).toString());
+}
+
+void frmImport::RememberThisImport() const
+{
+    QSettings settings(AppTitle(), QString());
+    settings.setValue(kLastSourceKey, SelectedCode());
+    settings.setValue(kLastDataKey, txtMUL->text());
+    settings.setValue(kLastIndexKey, txtIDX->text());
+}
+
+// The files the import needs are there; a missing one is named, with what
+// to do.
+bool frmImport::FilesAreThere() const
+{
+    const QString data = txtMUL->text().trimmed();
+    if (data.isEmpty()) {
+        ShowWarning(QStringLiteral("Choose the file to import from (\"...\" beside %1).").arg(lblMUL->text()));
+        return false;
+    }
+    if (!FileIO().FileExist(data)) {
+        ShowWarning(QStringLiteral("%1 is not a file that can be imported from.").arg(QDir::toNativeSeparators(data)));
+        return false;
+    }
+    if (!mImport::NeedsIndexFile(SelectedCode(), data)) return true;
+    const QString index = txtIDX->text().trimmed();
+    if (index.isEmpty()) {
+        ShowWarning(QStringLiteral("%1 needs its index file: choose it with \"...\" beside %2 (the game "
+                                   "names it like artidx.mul).")
+                        .arg(cboMULType->currentText(), lblIDX->text()));
+        return false;
+    }
+    if (!FileIO().FileExist(index)) {
+        ShowWarning(QStringLiteral("The index file %1 is not a file that can be imported from.")
+                        .arg(QDir::toNativeSeparators(index)));
+        return false;
+    }
+    return true;
 }
 
 void frmImport::TakeFile(int source, const QString& fileName)
@@ -319,14 +390,14 @@ void frmImport::TakeFile(int source, const QString& fileName)
     txtIDX->setText(files.index);
 }
 
-// A missing file leaves the dialog open as it is. The limits are read
-// before the dialog hides, so that a field that does not fit is named and
-// the user can correct it.
+// A missing file leaves the dialog open as it is, the user told which. The
+// limits are read before the dialog hides, so that a field that does not
+// fit is named and the user can correct it.
 void frmImport::cmdImport_Click()
 {
     const int code = SelectedCode();
-    if (!FileIO().FileExist(txtMUL->text())) return;
-    if (mImport::NeedsIndexFile(code, txtMUL->text()) && !FileIO().FileExist(txtIDX->text())) return;
+    if (!FilesAreThere()) return;
+    RememberThisImport();
     mPatch::ImportLimits limits{};
     const Status readable =
         FailurePath(QStringLiteral("frmImport.cmdImport_Click"), [&] { limits = ReadLimits(code); });

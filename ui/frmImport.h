@@ -75,6 +75,9 @@ class frmImport : public QDialog
     void CreateControls();
     void NameControls();
     void FillSources();
+    void RecallLastImport();
+    void RememberThisImport() const;
+    bool FilesAreThere() const;
     int SelectedCode() const;
     mPatch::ImportLimits ReadLimits(int code) const;
     void ShowFailedImport(const Status& failure, qint64 cameIn) const;

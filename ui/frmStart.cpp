@@ -161,6 +161,7 @@ void frmStart::CreateMenus()
                          {QKeySequence(Qt::CTRL | Qt::Key_E)});
     mnuRestoreGameFiles =
         MenuItem(mnuFile, QStringLiteral("mnuRestoreGameFiles"), QStringLiteral("Restore &Game Files..."), {});
+    mnuGameFolder = MenuItem(mnuFile, QStringLiteral("mnuGameFolder"), QStringLiteral("Game &Folder..."), {});
     Separator(mnuFile, QStringLiteral("nbuT3"));
     mnuQuit = MenuItem(mnuFile, QStringLiteral("mnuQuit"), QStringLiteral("&Quit"),
                        StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
@@ -172,6 +173,7 @@ void frmStart::CreateMenus()
     connect(mnuImportDifference, &QAction::triggered, this, &frmStart::mnuImportDifference_Click);
     connect(mnuExport, &QAction::triggered, this, &frmStart::mnuExport_Click);
     connect(mnuRestoreGameFiles, &QAction::triggered, this, &frmStart::mnuRestoreGameFiles_Click);
+    connect(mnuGameFolder, &QAction::triggered, this, &frmStart::mnuGameFolder_Click);
     connect(mnuQuit, &QAction::triggered, this, &frmStart::mnuQuit_Click);
     CreateEditMenu();
 
@@ -386,6 +388,7 @@ void frmStart::twMenu_Click()
     if (!isNumber || fileId < 0 || fileId >= kFileIdCount || FileTypes[fileId].Name.isEmpty()) return;
     lblTitle->setText(QLatin1Char(' ') + FileTypes[fileId].Name);
     if (QWidget* page = PageOf(fileId)) page->show();
+    if (fileId == FileId::Map || fileId == FileId::Statics) ShowRadarColorsNote();
 }
 
 void frmStart::resizeEvent(QResizeEvent* event)

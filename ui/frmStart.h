@@ -104,6 +104,8 @@ class frmStart : public QMainWindow
     QAction* mnuImportDifference;
     QAction* mnuExport;
     QAction* mnuRestoreGameFiles;
+    // The folder of the game's files, for the window and the command line.
+    QAction* mnuGameFolder;
     QAction* mnuQuit;
     QAction* mnuPreview;
     // Edit: undo and redo of the patch's changes, the platform's keys.
@@ -129,6 +131,7 @@ class frmStart : public QMainWindow
     // Undoes the last apply into the game's files of the folder the Export
     // dialog used last, as mendkit-cli restore does, after asking.
     void mnuRestoreGameFiles_Click();
+    void mnuGameFolder_Click();
     void mnuQuit_Click();
     void twMenu_Click();
     void lvPage_DblClick(int index);
@@ -164,6 +167,8 @@ class frmStart : public QMainWindow
     void Form_Resize();
     void PlaceProgressBar();
     void ShowCaption();
+    void LoadRadarColors(Patch& patch);
+    void ShowRadarColorsNote();
     bool MaySetPatchAside();
     bool SavePatch();
     bool SavePatchAs();
@@ -200,4 +205,7 @@ class frmStart : public QMainWindow
     bool m_waiting = false;
     // The control that had the keyboard before a wait disabled them all.
     QPointer<QWidget> m_focusBeforeWait;
+    // Why the radar colours are missing (the map and statics are black);
+    // empty when they loaded.
+    QString m_radarColorsNote;
 };

@@ -9,6 +9,7 @@
 #include "ui/RecentPlaces.h"
 #include "ui/cWindow.h"
 #include "ui/frmExport.h"
+#include "ui/frmGameFolder.h"
 #include "ui/frmImport.h"
 #include "ui/frmImportDifference.h"
 #include "ui/frmStart.h"
@@ -17,19 +18,14 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QStatusBar>
 
 namespace
 {
 
 const QString kMuoFilter = QStringLiteral("MUO Patchfile (*.muo) |*.muo");
+const QString kOpenTitle = QStringLiteral("Open MUO Patch");
 using Answer = UserInterface::Answer;
-
-void LoadRadarColors(Patch& patch)
-{
-    mWait::Wait_Start(QStringLiteral("Loading radar colors"));
-    mRadarCol::LoadRadarCol(patch);
-    mWait::Wait_Stop();
-}
 
 QString Shown(const QString& fileName)
 {
@@ -38,6 +34,27 @@ QString Shown(const QString& fileName)
 
 } // namespace
 
+// The game's folder is read again for every new or opened patch, so that a
+// folder set since counts; the radar colours come from there. Without them
+// the status bar says why the map is drawn black.
+void frmStart::LoadRadarColors(Patch& patch)
+{
+    CreateUOService();
+    mWait::Wait_Start(QStringLiteral("Loading radar colors"));
+    const Status loaded = mRadarCol::LoadRadarCol(patch);
+    mWait::Wait_Stop();
+    m_radarColorsNote =
+        loaded ? QString()
+               : QStringLiteral("The map and statics are drawn without colours: %1. File > Game Folder sets "
+                                "the game's folder.")
+                     .arg(loaded.reason);
+}
+
+void frmStart::ShowRadarColorsNote()
+{
+    if (!m_radarColorsNote.isEmpty()) sbStart->showMessage(m_radarColorsNote);
+}
+
 // A new, empty patch with the radar colours of the game, as at start-up.
 void frmStart::StartNewPatch()
 {
@@ -45,6 +62,7 @@ void frmStart::StartNewPatch()
     if (!created) ShowFailure(created.reason);
     LoadRadarColors(m_patch);
     setWindowModified(false);
+    ShowRadarColorsNote();
 }
 
 void frmStart::mnuNew_Click()
@@ -59,7 +77,7 @@ void frmStart::mnuNew_Click()
 void frmStart::mnuOpen_Click()
 {
     if (!MaySetPatchAside()) return;
-    const QString fileName = RecentPlaces::OpenFile(QStringLiteral("Open MUO Patch"), kMuoFilter);
+    const QString fileName = RecentPlaces::OpenFile(kOpenTitle, kMuoFilter);
     if (fileName.isEmpty() || !FileIO().FileExist(fileName)) return;
     OpenPatchFile(QFileInfo(fileName).absoluteFilePath());
 }
@@ -98,6 +116,7 @@ void frmStart::OpenPatchFile(const QString& fileName)
     CurrentPatchFile = read ? fileName : QString();
     ShowCaption();
     setWindowModified(!read);
+    ShowRadarColorsNote();
 }
 
 // True when the user keeps the blocks read before the failure.
@@ -140,6 +159,7 @@ bool frmStart::SavePatchAs()
     if (fileName.isEmpty() || !SaveTo(fileName)) return false;
     CurrentPatchFile = QFileInfo(fileName).absoluteFilePath();
     RecentPlaces::AddPatch(CurrentPatchFile);
+    RecentPlaces::RememberFolderOf(kOpenTitle, CurrentPatchFile); // Open starts where it was saved
     ShowCaption();
     return true;
 }
@@ -203,6 +223,18 @@ void frmStart::mnuExport_Click()
 {
     frmExport dialog(*this);
     dialog.exec();
+}
+
+// A folder chosen counts at once: the radar colours and the pictures follow.
+void frmStart::mnuGameFolder_Click()
+{
+    frmGameFolder dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    LoadRadarColors(m_patch);
+    mMenu::Pictures_Update(*this);
+    if (m_radarColorsNote.isEmpty())
+        sbStart->showMessage(QStringLiteral("The game's folder is %1.").arg(Shown(UO().UO2DPath)));
+    ShowRadarColorsNote();
 }
 
 void frmStart::mnuQuit_Click()

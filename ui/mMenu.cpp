@@ -2,6 +2,7 @@
 #include "core/BlockCommands.h"
 #include "core/Patch.h"
 #include "core/Progress.h"
+#include "pictures/BlockPicture.h"
 #include "pictures/mMap.h"
 #include "pictures/mStatics.h"
 #include "support/Counts.h"
@@ -99,17 +100,23 @@ QString ShownFolder(const QString& folder)
     return QDir::toNativeSeparators(folder) + QDir::separator();
 }
 
-// The rectangle selected on the map or statics picture.
+// The rectangle selected on the map or statics picture. Only its pixels
+// change (the tree follows the patch's announcement), unless the picture
+// became narrower with the last blocks of today's wider map.
 void ClearPictureBlocks(frmStart& window, quint8 fileId)
 {
     Patch& patch = window.CurrentPatch();
     const qint32 before = patch.Patches[fileId].Count;
-    const uScrollPicture* page = fileId == FileId::Map ? window.pageMap : window.pageStatics;
+    const int widthBefore = PictureWidthOf(patch, fileId);
+    uScrollPicture* page = fileId == FileId::Map ? window.pageMap : window.pageStatics;
     if (fileId == FileId::Map)
         mMap::Map_ClearBlocks(patch, page->X1, page->Y1, page->X2, page->Y2);
     else
         mStatics::Statics_ClearBlocks(patch, page->X1, page->Y1, page->X2, page->Y2);
-    Pages_Update(window);
+    if (PictureWidthOf(patch, fileId) == widthBefore)
+        page->ClearMarked();
+    else
+        Pictures_Update(window);
     window.sbStart->showMessage(QStringLiteral("Deleted ") +
                                 BlockCount(before - patch.Patches[fileId].Count));
 }
@@ -227,6 +234,15 @@ void RunCommand(frmStart& window, const QString& command)
     RunAuthorCommand(window, command);
 }
 
+void DrawPictures(frmStart& window, RefreshSteps& steps)
+{
+    Patch& patch = window.CurrentPatch();
+    steps.Behind(FileId::Map, QStringLiteral("Drawing map. Please wait."),
+                 [&] { window.pageMap->SetPicture(mMap::MapPicture(patch)); });
+    steps.Behind(FileId::Statics, QStringLiteral("Drawing statics. Please wait."),
+                 [&] { window.pageStatics->SetPicture(mStatics::StaticsPicture(patch)); });
+}
+
 } // namespace
 
 QString RootKey()
@@ -264,15 +280,19 @@ void TreeView_Update(QTreeWidget* tree, const QList<QIcon>& images, const Patch&
         tree->setCurrentItem(current);
 }
 
+void Pictures_Update(frmStart& window)
+{
+    RefreshSteps steps(window.CurrentPatch());
+    DrawPictures(window, steps);
+    steps.End();
+}
+
 void Pages_Update(frmStart& window)
 {
     Patch& patch = window.CurrentPatch();
     TreeView_Update(window.twMenu, window.imMuls, patch);
     RefreshSteps steps(patch);
-    steps.Behind(FileId::Map, QStringLiteral("Drawing map. Please wait."),
-                 [&] { window.pageMap->SetPicture(mMap::MapPicture(patch)); });
-    steps.Behind(FileId::Statics, QStringLiteral("Drawing statics. Please wait."),
-                 [&] { window.pageStatics->SetPicture(mStatics::StaticsPicture(patch)); });
+    DrawPictures(window, steps);
     for (int fileId = kLastPictureId + 1; fileId < kFileIdCount; ++fileId) {
         if (FileTypes[fileId].Name.isEmpty()) continue;
         // A list not made yet lists its kind when it is made.

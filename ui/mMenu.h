@@ -35,6 +35,8 @@ void TreeView_Update(QTreeWidget* tree, const QList<QIcon>& images, const Patch&
 // patch, each behind its own wait text; a kind without blocks whose list
 // was never made is left to be listed when its list is made.
 void Pages_Update(frmStart& window);
+// The map and statics pictures alone (the radar colours changed).
+void Pictures_Update(frmStart& window);
 // Relists one kind: a row per present block.
 void ListView_Update(QTableView* list, quint8 FileID);
 

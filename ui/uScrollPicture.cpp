@@ -131,6 +131,18 @@ void uScrollPicture::Cls()
     picScroll->update();
 }
 
+void uScrollPicture::ClearMarked()
+{
+    const QRect marked = QRect(QPoint(X1, Y1), QPoint(X2, Y2)).normalized() & m_picture.rect();
+    if (X1 >= 0 && !marked.isEmpty()) {
+        QPainter painter(&m_picture);
+        painter.fillRect(marked, QColor::fromRgba(kPictureBackground));
+    }
+    X1 = Y1 = X2 = Y2 = -1;
+    m_highlight = QRect();
+    picScroll->update();
+}
+
 QPoint uScrollPicture::CursorOnScreen() const
 {
     return picScroll->mapToGlobal(m_cursor);

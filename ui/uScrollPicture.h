@@ -23,6 +23,9 @@ class uScrollPicture : public QWidget
     void SetPicture(const QImage& picture);
     // Clears the picture to its background and forgets the marked rectangle.
     void Cls();
+    // The blocks of the marked rectangle have gone: its pixels go back to the
+    // background, the rest of the picture stays, and the mark is forgotten.
+    void ClearMarked();
     // 768 for the older maps, 896 for today's.
     int PictureWidth() const { return m_picture.width(); }
 
