@@ -210,6 +210,44 @@ class MainWindowTest : public QObject
         QCOMPARE(listed, kept);
     }
 
+    // A heading sorts the list by its column; View > Hide Blocks Without
+    // Data leaves out the blocks of size 0 and is kept for the next window.
+    // The commands act on the rows chosen, never on a block left out or
+    // sorted between them; Ctrl+G still finds a block.
+    void listsSortAndHideBlocksWithoutData()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        Store(patch.store, FileId::Gumps, 1, 0x30, "ccc");
+        Store(patch.store, FileId::Gumps, 2, 0x10, QByteArray());
+        Store(patch.store, FileId::Gumps, 3, 0x20, "a");
+        Store(patch.store, FileId::Gumps, 4, 0x10, "bb");
+        mMenu::Pages_Update(window);
+        QTableView* list = window.ListOf(FileId::Gumps);
+        QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list->sortByColumn(BlockListModel::SizeColumn, Qt::DescendingOrder);
+        QCOMPARE(Rows(list), (QStringList{"1|3|30", "4|2|10", "3|1|20", "2|0|10"}));
+        list->sortByColumn(BlockListModel::FlagsColumn, Qt::AscendingOrder);
+        QCOMPARE(Rows(list), (QStringList{"2|0|10", "4|2|10", "3|1|20", "1|3|30"}));
+        window.mnuHideEmpty->trigger();
+        QCOMPARE(Rows(list), (QStringList{"4|2|10", "3|1|20", "1|3|30"}));
+
+        patch.ui.textAnswers << "3";
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(list->currentIndex().siblingAtColumn(1).data().toString(), QStringLiteral("3"));
+        SelectRows(list, {1, 2}); // blocks 3 and 1, with the hidden 2 between them
+        mMenu::PopupMenu_Run(window, QStringLiteral("DELETE 12"));
+        QCOMPARE(PresentBlocks(patch.store, FileId::Gumps), (QList<qint32>{2, 4}));
+        QCOMPARE(Rows(list), QStringList{"4|2|10"});
+
+        frmStart next(patch.store);
+        QVERIFY(next.mnuHideEmpty->isChecked());
+        QCOMPARE(Rows(next.ListOf(FileId::Gumps)), QStringList{"4|2|10"});
+        next.mnuHideEmpty->trigger();
+        QCOMPARE(Rows(next.ListOf(FileId::Gumps)), (QStringList{"2|0|10", "4|2|10"}));
+    }
+
     void fullAnimListAppearsAtOnce()
     {
         TestPatch patch;

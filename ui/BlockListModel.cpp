@@ -4,6 +4,7 @@
 #include "core/Progress.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace
 {
@@ -47,29 +48,105 @@ void BlockListModel::Relist(quint8 fileId)
 {
     const quint64 generation = m_patch.Generation(fileId);
     if (m_listed && fileId == m_fileId && generation == m_listedGeneration) return;
-    std::vector<qint32> blocks = PresentBlocks(fileId);
+    std::vector<qint32> present = PresentBlocks(fileId);
+    std::vector<qint32> rows = ArrangedRows(present, fileId);
     const bool sameKind = m_listed && fileId == m_fileId;
     m_listed = true;
     m_listedGeneration = generation;
-    if (sameKind && TakeOutRowsThatLeft(blocks)) {
-        if (!m_blocks.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    if (sameKind && TakeOutRowsThatLeft(Arranged() ? rows : present)) {
+        m_present.swap(present);
+        if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
         return;
     }
     beginResetModel();
     m_fileId = fileId;
-    m_blocks.swap(blocks);
+    m_present.swap(present);
+    m_rows.swap(rows);
     endResetModel();
 }
 
-// When every block of the new listing is already a row, the rows of the
-// blocks that left are taken out in place; false when blocks came in.
-bool BlockListModel::TakeOutRowsThatLeft(const std::vector<qint32>& blocks)
+bool BlockListModel::Arranged() const
 {
-    if (blocks.size() > m_blocks.size()) return false;
+    return m_hideEmpty || m_sortColumn != IdColumn || m_sortOrder != Qt::AscendingOrder;
+}
+
+std::vector<qint32> BlockListModel::ArrangedRows(const std::vector<qint32>& present, quint8 fileId) const
+{
+    if (!Arranged()) return {};
+    std::vector<qint32> rows;
+    rows.reserve(present.size());
+    for (qint32 block : present)
+        if (!m_hideEmpty || m_patch.Entry(fileId, block).Size > 0) rows.push_back(block);
+    const auto key = [&](qint32 block) -> qint64 {
+        switch (m_sortColumn) {
+        case SizeColumn:
+            return qMax<qint32>(m_patch.Entry(fileId, block).Size, 0);
+        case FlagsColumn:
+            return quint32(m_patch.Entry(fileId, block).Extra);
+        default:
+            return block;
+        }
+    };
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    std::stable_sort(rows.begin(), rows.end(), [&](qint32 a, qint32 b) {
+        const qint64 keyA = key(a), keyB = key(b);
+        if (keyA == keyB) return a < b;
+        return descending ? keyA > keyB : keyA < keyB;
+    });
+    return rows;
+}
+
+void BlockListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < IdColumn || column >= ColumnCount) return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    Rearrange();
+}
+
+// Rows come and go: the list starts again.
+void BlockListModel::SetHidingEmpty(bool hide)
+{
+    if (hide == m_hideEmpty) return;
+    beginResetModel();
+    m_hideEmpty = hide;
+    m_rows = ArrangedRows(m_present, m_fileId);
+    endResetModel();
+}
+
+// The same rows in another order: the selection and the current row stay
+// on their blocks.
+void BlockListModel::Rearrange()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<qint32> blocks;
+    blocks.reserve(size_t(before.size()));
+    for (const QModelIndex& index : before)
+        blocks.push_back(BlockAt(index.row()));
+    m_rows = ArrangedRows(m_present, m_fileId);
+    std::unordered_map<qint32, int> rowOf;
+    if (!before.isEmpty())
+        for (int row = 0; row < rowCount(); ++row)
+            rowOf.emplace(BlockAt(row), row);
+    QModelIndexList after;
+    for (int at = 0; at < before.size(); ++at)
+        after << index(rowOf.at(blocks[size_t(at)]), before[at].column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// When every row of the new listing is already a row, in the same order,
+// the rows of the blocks that left are taken out in place; false when
+// blocks came in or moved.
+bool BlockListModel::TakeOutRowsThatLeft(const std::vector<qint32>& rows)
+{
+    const std::vector<qint32>& shown = Rows();
+    if (rows.size() > shown.size()) return false;
     std::vector<std::pair<int, int>> leaving;
     size_t kept = 0;
-    for (size_t row = 0; row < m_blocks.size(); ++row) {
-        if (kept < blocks.size() && blocks[kept] == m_blocks[row]) {
+    for (size_t row = 0; row < shown.size(); ++row) {
+        if (kept < rows.size() && rows[kept] == shown[row]) {
             ++kept;
             continue;
         }
@@ -78,37 +155,38 @@ bool BlockListModel::TakeOutRowsThatLeft(const std::vector<qint32>& blocks)
         else
             leaving.emplace_back(int(row), int(row));
     }
-    if (kept != blocks.size()) return false;
+    if (kept != rows.size()) return false;
     RemoveRowRanges(leaving);
     return true;
 }
 
 void BlockListModel::RemoveRowRanges(const std::vector<std::pair<int, int>>& ranges)
 {
+    std::vector<qint32>& rows = Arranged() ? m_rows : m_present;
     if (ranges.size() <= kRangesRemovedOneByOne) {
         for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
             beginRemoveRows(QModelIndex(), range->first, range->second);
-            m_blocks.erase(m_blocks.begin() + range->first, m_blocks.begin() + range->second + 1);
+            rows.erase(rows.begin() + range->first, rows.begin() + range->second + 1);
             endRemoveRows();
         }
         return;
     }
     beginResetModel();
     std::vector<qint32> kept;
-    kept.reserve(m_blocks.size());
+    kept.reserve(rows.size());
     int row = 0;
     for (const auto& [first, last] : ranges) {
-        kept.insert(kept.end(), m_blocks.begin() + row, m_blocks.begin() + first);
+        kept.insert(kept.end(), rows.begin() + row, rows.begin() + first);
         row = last + 1;
     }
-    kept.insert(kept.end(), m_blocks.begin() + row, m_blocks.end());
-    m_blocks.swap(kept);
+    kept.insert(kept.end(), rows.begin() + row, rows.end());
+    rows.swap(kept);
     endResetModel();
 }
 
 int BlockListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_blocks.size());
+    return parent.isValid() ? 0 : int(Rows().size());
 }
 
 int BlockListModel::columnCount(const QModelIndex& parent) const
@@ -142,7 +220,38 @@ QVariant BlockListModel::headerData(int section, Qt::Orientation orientation, in
 
 int BlockListModel::RowAtOrAfter(qint64 block) const
 {
-    return int(std::lower_bound(m_blocks.begin(), m_blocks.end(), block,
-                                [](qint32 listed, qint64 wanted) { return listed < wanted; }) -
-               m_blocks.begin());
+    if (!Arranged())
+        return int(std::lower_bound(m_present.begin(), m_present.end(), block,
+                                    [](qint32 listed, qint64 wanted) { return listed < wanted; }) -
+                   m_present.begin());
+    int found = rowCount();
+    for (int row = 0; row < int(m_rows.size()); ++row)
+        if (m_rows[size_t(row)] >= block && (found == rowCount() || m_rows[size_t(row)] < m_rows[size_t(found)]))
+            found = row;
+    return found;
+}
+
+std::vector<std::pair<qint32, qint32>>
+BlockListModel::BlockRangesOfRows(const std::vector<std::pair<int, int>>& runs) const
+{
+    std::vector<std::pair<qint32, qint32>> ranges;
+    if (!Arranged()) {
+        for (const auto& [first, last] : runs)
+            ranges.emplace_back(BlockAt(first), BlockAt(last));
+        return ranges;
+    }
+    std::vector<qint32> chosen;
+    for (const auto& [first, last] : runs)
+        chosen.insert(chosen.end(), m_rows.begin() + first, m_rows.begin() + last + 1);
+    std::sort(chosen.begin(), chosen.end());
+    size_t previous = 0;
+    for (qint32 block : chosen) {
+        const size_t at = size_t(std::lower_bound(m_present.begin(), m_present.end(), block) - m_present.begin());
+        if (!ranges.empty() && at == previous + 1)
+            ranges.back().second = block;
+        else
+            ranges.emplace_back(block, block);
+        previous = at;
+    }
+    return ranges;
 }

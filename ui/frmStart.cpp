@@ -245,7 +245,12 @@ QTableView* frmStart::CreateList(int fileId, int index)
     auto* list = new BlockListView(m_client);
     list->setObjectName(QStringLiteral("lvPage"));
     list->setProperty("Index", index);
-    list->setModel(new BlockListModel(m_patch, list));
+    auto* model = new BlockListModel(m_patch, list);
+    model->SetHidingEmpty(mnuHideEmpty->isChecked());
+    list->setModel(model);
+    // A click on a column's heading sorts by it; the list starts in block order.
+    list->setSortingEnabled(true);
+    list->sortByColumn(BlockListModel::IdColumn, Qt::AscendingOrder);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setShowGrid(false);

@@ -108,6 +108,8 @@ class frmStart : public QMainWindow
     QAction* mnuGameFolder;
     QAction* mnuQuit;
     QAction* mnuPreview;
+    // View > Hide Blocks Without Data: the lists leave out blocks of size 0.
+    QAction* mnuHideEmpty;
     // Edit: undo and redo of the patch's changes, the platform's keys.
     QAction* mnuUndo;
     QAction* mnuRedo;
@@ -137,6 +139,7 @@ class frmStart : public QMainWindow
     void lvPage_DblClick(int index);
     void tmrWait_Timer();
     void mnuPreview_Click();
+    void mnuHideEmpty_Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -157,6 +160,7 @@ class frmStart : public QMainWindow
     void PlaceAmongThePages(QTableView* list, int index);
     void CreateWaitDisplay();
     void CreatePreview();
+    void CreateListViewItems(QMenu* mnuView);
     void WidenForPreview();
     void PlacePreview();
     void PreviewCurrentRow();

@@ -59,6 +59,7 @@ void frmStart::CreatePreview()
     mnuPreview->setCheckable(true);
     mnuPreview->setChecked(PreviewWanted());
     connect(mnuPreview, &QAction::toggled, this, &frmStart::mnuPreview_Click);
+    CreateListViewItems(mnuView);
     // After twMenu_Click has shown the page of the node.
     connect(twMenu, &QTreeWidget::itemClicked, this, &frmStart::PlacePreview);
     connect(twMenu, &QTreeWidget::currentItemChanged, this, &frmStart::PlacePreview);

@@ -57,15 +57,9 @@ void SetUpColumns(QTableView* list)
         list->setColumnWidth(column, width);
 }
 
-// The block numbers of a run of rows: the rows list every present block in
-// ascending order, so a run covers exactly the present blocks between its
-// first and its last.
 mBlocks::BlockRanges BlocksOfRuns(const BlockListModel* model, const std::vector<std::pair<int, int>>& runs)
 {
-    mBlocks::BlockRanges ranges;
-    for (const auto& [first, last] : runs)
-        ranges.emplace_back(model->BlockAt(first), model->BlockAt(last));
-    return ranges;
+    return model->BlockRangesOfRows(runs);
 }
 
 // The number after a command's word: leading blanks skipped, then decimal

@@ -55,9 +55,7 @@ void ExportFiles(frmStart& window, QTableView* list, quint8 FileID, Format forma
 {
     const auto* model = qobject_cast<const BlockListModel*>(list ? list->model() : nullptr);
     if (!model) return;
-    mBlocks::BlockRanges ranges;
-    for (const auto& [first, last] : SelectedRowRuns(list))
-        ranges.emplace_back(model->BlockAt(first), model->BlockAt(last));
+    const mBlocks::BlockRanges ranges = model->BlockRangesOfRows(SelectedRowRuns(list));
     mWait::Wait_Start(QStringLiteral("Exporting ") + FileTypes[FileID].Name +
                       QStringLiteral(". Please wait."));
     const mBlockExport::Outcome outcome =
