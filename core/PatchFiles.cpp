@@ -229,7 +229,7 @@ void WriteBlocks(Patch& patch, cMUO& file, qint64 total)
 void Check(qint32 code, const QString& step, const cMUO& file)
 {
     if (code != FileResult::Success)
-        Fail(QStringLiteral("%1 (%2): %3").arg(step).arg(code).arg(file.ErrorString()));
+        Fail(QStringLiteral("%1: %2").arg(step, file.ErrorString()), QStringLiteral("result %1").arg(code));
 }
 
 template <class Source> Status LoadMuoFrom(Patch& patch, const Source& source, const ImportLimits& limits)
@@ -277,7 +277,7 @@ void KeepTheNewName(const QString& target)
     if (SyncFolder(QFileInfo(target).absolutePath(), &reason)) return;
     Error().Log(QStringLiteral("mPatch.SaveMUO"), QStringLiteral("cannot put the folder of %1 on disk: %2")
                                                       .arg(QDir::toNativeSeparators(target), reason));
-    ShowMessage(
+    ShowWarning(
         QStringLiteral("The patch is saved, but its folder could not be put on disk (%1). A power cut "
                        "now may undo the save.")
             .arg(reason));
@@ -288,7 +288,7 @@ void KeepTheNewName(const QString& target)
 Status LoadMUO(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
                qint32 blockFrom, qint32 blockTo)
 {
-    if (Missing(patchFileName)) return Status::Failed(MuoProc(), QStringLiteral("no such file"));
+    if (Missing(patchFileName)) return Status::Failed(MuoProc(), WhyNotAFile(patchFileName));
     return LoadMuoFrom(patch, patchFileName, {fileIdFrom, fileIdTo, blockFrom, blockTo});
 }
 
@@ -329,7 +329,7 @@ Status ReadMuoHeads(const QString& patchFileName, MuoHeads& heads)
 Status LoadUOP(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
                qint32 blockFrom, qint32 blockTo)
 {
-    if (Missing(patchFileName)) return Status::Failed(UopProc(), QStringLiteral("no such file"));
+    if (Missing(patchFileName)) return Status::Failed(UopProc(), WhyNotAFile(patchFileName));
     return LoadUopFrom(patch, patchFileName, {fileIdFrom, fileIdTo, blockFrom, blockTo});
 }
 

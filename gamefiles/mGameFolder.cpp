@@ -4,6 +4,7 @@
 #include "gamefiles/mFileNames.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <vector>
 
 namespace mGameFolder
@@ -194,6 +195,8 @@ int KindOfContainerFile(const QString& fileName, int* number)
 
 bool IsContainer(const QString& fileName)
 {
+    // A named pipe would block the open, and a device never end it.
+    if (!QFileInfo(fileName).isFile()) return false;
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("MYP\0", 4);
 }

@@ -155,7 +155,7 @@ class BlockImport
         const QString message =
             QFileInfo(MULFilename).fileName() + QLatin1Char(' ') + notes.join(QStringLiteral(" It "));
         Error().Log(proc, message);
-        ShowMessage(message);
+        ShowWarning(message);
     }
 
   private:
@@ -290,9 +290,9 @@ bool IsMissing(const QString& MULFilename)
     return !QFileInfo(MULFilename).isFile();
 }
 
-Status MissingMul(const QString& proc)
+Status MissingMul(const QString& proc, const QString& MULFilename)
 {
-    return Status::Failed(proc, QStringLiteral("no such file"));
+    return Status::Failed(proc, WhyNotAFile(MULFilename));
 }
 
 // Opens the reader, or fails with its reason.
@@ -352,7 +352,7 @@ void RefuseNewerTiledata(const QString& shownName, bool importing)
                                 "was imported.")
                      .arg(kLandGroupSize)
                      .arg(kStaticGroupSize);
-    ShowMessage(message);
+    ShowFailure(message);
     Fail(message);
 }
 
@@ -482,7 +482,7 @@ qint64 TiledataBlocksIn(qint64 fileSize)
 Status TakeCensus(const QString& MULFilename, const QString& IDXFilename, quint8 FileID, Census& census)
 {
     const QString proc = QStringLiteral("mMuls.TakeCensus");
-    if (IsMissing(MULFilename)) return MissingMul(proc);
+    if (IsMissing(MULFilename)) return MissingMul(proc, MULFilename);
     census = Census();
     const qint32 blockSize = FileID == FileId::Tiledata ? kLandGroupSize : FileTypes[FileID].BlockSize;
     cMUL mul;
@@ -500,7 +500,7 @@ Status TakeCensus(const QString& MULFilename, const QString& IDXFilename, quint8
 Status LoadMUL(Patch& patch, const QString& MULFilename, const QString& IDXFilename, quint8 FileID,
                qint32 BlockFrom, qint32 BlockTo, LeftOut* leftOut)
 {
-    if (IsMissing(MULFilename)) return MissingMul(MulProc());
+    if (IsMissing(MULFilename)) return MissingMul(MulProc(), MULFilename);
     return LoadKind(Target{&patch}, FileID, BlockFrom, BlockTo, leftOut, QFileInfo(MULFilename).fileName(),
                     [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
                         return mul.cOpen(IDXFilename, MULFilename, blockSize, blocks, 0);
@@ -518,7 +518,7 @@ Status LoadMUL(Patch& patch, QIODevice* mulDevice, QIODevice* indexDevice, quint
 
 Status LoadTiledata(Patch& patch, const QString& MULFilename, qint32 BlockFrom, qint32 BlockTo)
 {
-    if (IsMissing(MULFilename)) return MissingMul(TiledataProc());
+    if (IsMissing(MULFilename)) return MissingMul(TiledataProc(), MULFilename);
     return LoadTiledataParts(Target{&patch}, BlockFrom, BlockTo, QFileInfo(MULFilename).fileName(),
                              [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
                                  return mul.cOpen(QString(), MULFilename, groupSize, groups, offset);
@@ -538,13 +538,13 @@ Status VisitMUL(const QString& MULFilename, const QString& IDXFilename, quint8 F
 {
     const QString shownName = QFileInfo(MULFilename).fileName();
     if (FileID == FileId::Tiledata) {
-        if (IsMissing(MULFilename)) return MissingMul(TiledataProc());
+        if (IsMissing(MULFilename)) return MissingMul(TiledataProc(), MULFilename);
         return LoadTiledataParts(Target{nullptr, &visit, bytes, false}, 0, INT32_MAX, shownName,
                                  [&](cMUL& mul, qint32 groupSize, qint32 groups, qint32 offset) {
                                      return mul.cOpen(QString(), MULFilename, groupSize, groups, offset);
                                  });
     }
-    if (IsMissing(MULFilename)) return MissingMul(MulProc());
+    if (IsMissing(MULFilename)) return MissingMul(MulProc(), MULFilename);
     return LoadKind(Target{nullptr, &visit, bytes, false}, FileID, 0, INT32_MAX, nullptr, shownName,
                     [&](cMUL& mul, qint32 blockSize, qint32 blocks) {
                         return mul.cOpen(IDXFilename, MULFilename, blockSize, blocks, 0);
@@ -555,7 +555,7 @@ Status SaveMULAsMUO(const QString& MULFilename, const QString& IDXFilename, quin
                     qint32 BlockTo, const QString& patchFileName, qint64& blocks, LeftOut* leftOut)
 {
     const bool tiledata = FileID == FileId::Tiledata;
-    if (IsMissing(MULFilename)) return MissingMul(tiledata ? TiledataProc() : MulProc());
+    if (IsMissing(MULFilename)) return MissingMul(tiledata ? TiledataProc() : MulProc(), MULFilename);
     blocks = 0;
     cMUO* file = nullptr;
     const qint32 field = mPatch::MuoFileIdField(FileID, FileTypes[FileID].InVerdata != 0);

@@ -154,7 +154,7 @@ Status LoadVerdata(Patch& patch, const QString& Filename, quint8 FileIDFrom, qui
                    qint32 BlockFrom, qint32 BlockTo)
 {
     // Hidden files are the window's rule, which asks before it imports.
-    if (!QFileInfo(Filename).isFile()) return Status::Failed(LoadProc(), QStringLiteral("no such file"));
+    if (!QFileInfo(Filename).isFile()) return Status::Failed(LoadProc(), WhyNotAFile(Filename));
     return LoadVerdataFrom(patch, Filename, Filename, {FileIDFrom, FileIDTo, BlockFrom, BlockTo});
 }
 

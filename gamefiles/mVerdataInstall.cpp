@@ -27,7 +27,7 @@ QString ExportProc()
 // to the log as well.
 Status Shown(const QString& message, bool logged = false)
 {
-    ShowMessage(message);
+    ShowFailure(message);
     return Status::Failed(ExportProc(), message, logged);
 }
 
@@ -114,7 +114,7 @@ QString InstallFailedMessage(QString reason, const SafeReplace::Replacement& rep
 
 Status Refused(const QString& message)
 {
-    ShowMessage(message);
+    ShowFailure(message);
     return Status::Failed(ExportProc(), message);
 }
 
@@ -147,13 +147,13 @@ Status ReplaceVerdata(Patch& patch, SafeReplace::Replacement& replacement, Insta
     if (installed) return Status::Ok();
     // Installed all the same: only the previous file has kept another name.
     if (replacement.NewInPlace()) {
-        ShowMessage(InstallFailedMessage(reason, replacement, texts));
+        ShowWarning(InstallFailedMessage(reason, replacement, texts));
         return Status::Ok();
     }
     replacement.Discard();
     if (status) return refusal;
     status.reason = InstallFailedMessage(reason, replacement, texts);
-    ShowMessage(status.reason);
+    ShowFailure(status.reason);
     return status;
 }
 

@@ -13,13 +13,22 @@
 class Failure : public std::runtime_error
 {
   public:
-    explicit Failure(const QString& description) : std::runtime_error(description.toStdString()) {}
+    // logNote: what only the log keeps beside the description (a file
+    // class's result code); the user reads the description alone.
+    explicit Failure(const QString& description, const QString& logNote = QString())
+        : std::runtime_error(description.toStdString()), m_logNote(logNote)
+    {
+    }
     QString Description() const { return QString::fromStdString(what()); }
+    QString LogNote() const { return m_logNote; }
+
+  private:
+    QString m_logNote;
 };
 
-[[noreturn]] inline void Fail(const QString& description)
+[[noreturn]] inline void Fail(const QString& description, const QString& logNote = QString())
 {
-    throw Failure(description);
+    throw Failure(description, logNote);
 }
 
 // The error-trapping switch of the log service and its Log, without pulling
@@ -50,9 +59,17 @@ template <class Body> Status FailurePath(const QString& proc, Body&& body)
         body();
         return Status::Ok();
     }
-    Status status = FailureStatus(proc, body);
+    QString logNote;
+    Status status = FailureStatus(proc, [&] {
+        try {
+            body();
+        } catch (const Failure& failure) {
+            logNote = failure.LogNote();
+            throw;
+        }
+    });
     if (!status) {
-        LogFailure(proc, status.reason);
+        LogFailure(proc, logNote.isEmpty() ? status.reason : status.reason + QStringLiteral(" (") + logNote + ')');
         status.logged = true;
     }
     return status;

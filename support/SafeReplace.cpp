@@ -270,7 +270,7 @@ void Replacement::KeepTheNewNames(const QString& proc) const
     if (SyncFolder(folder, &reason)) return;
     Error().Log(proc, QStringLiteral("cannot put the folder of %1 on disk: %2")
                           .arg(QDir::toNativeSeparators(m_names.file), reason));
-    ShowMessage(QStringLiteral("The new %1 is in place, but its folder could not be put on disk (%2). A power "
+    ShowWarning(QStringLiteral("The new %1 is in place, but its folder could not be put on disk (%2). A power "
                                "cut now may undo the change.")
                     .arg(QFileInfo(m_names.file).fileName(), reason));
 }

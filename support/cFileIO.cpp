@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <limits>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#endif
+
 namespace
 {
 
@@ -46,6 +51,37 @@ QString FinalTarget(const QString& path)
         current = resolved.symLinkTarget();
     }
     return current;
+}
+
+QString WhyNotAFile(const QString& path)
+{
+    if (path.isEmpty()) return QStringLiteral("no file name");
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat target {};
+    if (::stat(name.constData(), &target) != 0) {
+        const int failure = errno;
+        if (failure == ELOOP) return QStringLiteral("a loop of symbolic links");
+        struct stat link {};
+        if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            return QStringLiteral("a symbolic link that leads to no file");
+        if (failure == EACCES) return QStringLiteral("cannot be reached (permission denied)");
+        if (failure == ENOTDIR) return QStringLiteral("no such file (a part of the path is no folder)");
+        return QStringLiteral("no such file");
+    }
+    if (S_ISREG(target.st_mode)) return QString();
+    if (S_ISDIR(target.st_mode)) return QStringLiteral("a folder, not a file");
+    if (S_ISFIFO(target.st_mode)) return QStringLiteral("a named pipe (FIFO), not a file");
+    if (S_ISSOCK(target.st_mode)) return QStringLiteral("a socket, not a file");
+    if (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode)) return QStringLiteral("a device, not a file");
+    return QStringLiteral("not a regular file");
+#else
+    const QFileInfo info(path);
+    if (info.isFile()) return QString();
+    if (info.isDir()) return QStringLiteral("a folder, not a file");
+    if (info.isSymLink()) return QStringLiteral("a symbolic link that leads to no file");
+    return info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("no such file");
+#endif
 }
 
 QString ProgramFolder()

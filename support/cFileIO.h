@@ -31,6 +31,11 @@ class cFileIO
 // file and keeps the links that lead to it.
 QString FinalTarget(const QString& path);
 
+// Why path is no regular file to read, in words ("a folder, not a file",
+// "a named pipe (FIFO), not a file", "a loop of symbolic links", "no such
+// file", ...); empty for a regular file, also one reached through links.
+QString WhyNotAFile(const QString& path);
+
 // The folder of the running program, ending in the platform's separator.
 QString ProgramFolder();
 

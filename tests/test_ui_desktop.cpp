@@ -22,6 +22,10 @@
 #include <QUrl>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace
 {
 
@@ -155,6 +159,42 @@ class DesktopTest : public QObject
         QVERIFY2(run.err.startsWith(QStringLiteral("mendkit: the window needs a display, and ") + reason),
                  qPrintable(run.err));
         QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+    }
+
+    // A name on the command line that is no file is refused with the true
+    // reason, on the screen and in the log.
+    void givenNameThatIsNoFileIsNamedWhy_data()
+    {
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << "folder" << "a folder, not a file";
+        QTest::newRow("named pipe") << "fifo" << "a named pipe (FIFO), not a file";
+        QTest::newRow("loop of links") << "loop" << "a loop of symbolic links";
+        QTest::newRow("nothing") << "" << "no such file";
+    }
+
+    void givenNameThatIsNoFileIsNamedWhy()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("FIFOs and symbolic links need a POSIX system");
+#else
+        QFETCH(QString, made);
+        QFETCH(QString, reason);
+        TestPatch patch;
+        frmStart window(patch.store);
+        const QString name = patch.Path(QStringLiteral("given.muo"));
+        if (made == "folder") QVERIFY(QDir().mkdir(name));
+        if (made == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0644), 0);
+        if (made == "loop") {
+            QVERIFY(QFile::link(patch.Path(QStringLiteral("other.muo")), name));
+            QVERIFY(QFile::link(name, patch.Path(QStringLiteral("other.muo"))));
+        }
+        window.OpenGivenFile(name);
+        QCOMPARE(patch.ui.messages,
+                 QStringList{name + " cannot be opened: " + reason + ".\r\nYour patch is unchanged."});
+        QCOMPARE(patch.ui.kinds.last(), UserInterface::MessageKind::Failure);
+        QVERIFY2(patch.LogLines().last().endsWith(name + ": " + reason), qPrintable(patch.LogLines().last()));
+#endif
     }
 
     // A patch dropped on the window is opened after the question about
