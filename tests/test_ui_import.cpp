@@ -413,7 +413,7 @@ class ImportExportTest : public QObject
             dialog.txtIDX->clear();
             dialog.cmdImport_Click();
             QCOMPARE(patch.ui.messages.last(),
-                     QStringLiteral("Art (4) needs its index file: choose it with \"...\" beside IDX: (the game "
+                     QStringLiteral("Art (4) needs its index file: choose it with \"...\" beside IDX (the game "
                                     "names it like artidx.mul)."));
             QCOMPARE(patch.ui.kinds.last(), UserInterface::MessageKind::Warning);
             QCOMPARE(dialog.result(), int(QDialog::Rejected));

@@ -89,8 +89,7 @@ class StartTest : public QObject
         QVERIFY(window.twMenu->isEnabled());
         QCOMPARE(window.focusWidget(), static_cast<QWidget*>(window.twMenu));
         QCOMPARE(window.sbStart->currentMessage(),
-                 QStringLiteral("The map and statics are drawn without colours: the game's folder is not "
-                                "known. File > Game Folder sets the game's folder."));
+                 QStringLiteral("No map colours: the game's folder is not known (File > Game Folder)."));
         QVERIFY(QFileInfo(patch.store.DataFileName).isFile());
         window.close();
         ui.SetMainWindow(nullptr);
@@ -133,8 +132,8 @@ class StartTest : public QObject
         window.mnuNew->trigger();
         QCOMPARE(patch.store.RadarColors[1], 0u);
         QCOMPARE(window.sbStart->currentMessage(),
-                 "The map and statics are drawn without colours: radarcol.mul is not in the game's folder " +
-                     QDir::toNativeSeparators(patch.Path("game/")) + ". File > Game Folder sets the game's folder.");
+                 "No map colours: radarcol.mul is not in the game's folder " +
+                     QDir::toNativeSeparators(patch.Path("game/")) + " (File > Game Folder).");
         cUO::SaveFolder(QString());
     }
 

@@ -74,6 +74,12 @@ QPushButton* Button(const QString& name, const QString& caption, QWidget* parent
     return button;
 }
 
+// A label's text without its colon, for a sentence.
+QString Bare(const QLabel* label)
+{
+    return QString(label->text()).remove(QLatin1Char(':'));
+}
+
 double RoundedField(const QString& text)
 {
     return std::nearbyint(LeadingNumber(text));
@@ -354,7 +360,7 @@ bool frmImport::FilesAreThere() const
 {
     const QString data = txtMUL->text().trimmed();
     if (data.isEmpty()) {
-        ShowWarning(QStringLiteral("Choose the file to import from (\"...\" beside %1).").arg(lblMUL->text()));
+        ShowWarning(QStringLiteral("Choose the file to import from with \"...\" beside %1.").arg(Bare(lblMUL)));
         return false;
     }
     if (!FileIO().FileExist(data)) {
@@ -366,7 +372,7 @@ bool frmImport::FilesAreThere() const
     if (index.isEmpty()) {
         ShowWarning(QStringLiteral("%1 needs its index file: choose it with \"...\" beside %2 (the game "
                                    "names it like artidx.mul).")
-                        .arg(cboMULType->currentText(), lblIDX->text()));
+                        .arg(cboMULType->currentText(), Bare(lblIDX)));
         return false;
     }
     if (!FileIO().FileExist(index)) {

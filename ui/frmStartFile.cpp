@@ -45,9 +45,7 @@ void frmStart::LoadRadarColors(Patch& patch)
     mWait::Wait_Stop();
     m_radarColorsNote =
         loaded ? QString()
-               : QStringLiteral("The map and statics are drawn without colours: %1. File > Game Folder sets "
-                                "the game's folder.")
-                     .arg(loaded.reason);
+               : QStringLiteral("No map colours: %1 (File > Game Folder).").arg(loaded.reason);
 }
 
 void frmStart::ShowRadarColorsNote()
