@@ -183,7 +183,14 @@ QString Rename(const QString& from, const QString& to)
 // complete and on disk before it gets that name, under the lock.
 bool KeepFirstState(const Names& names, FirstStateAs how, const QByteArray& absentStandsAs)
 {
-    if (Taken(names.firstState)) return false;
+    if (Taken(names.firstState)) {
+        // A folder or a link that leads nowhere in its place keeps nothing:
+        // no replacement may go on as though the first state were kept.
+        if (!QFileInfo(names.firstState).isFile())
+            Fail(QStringLiteral("%1 is no file, and the first state goes there: move it away")
+                     .arg(QDir::toNativeSeparators(names.firstState)));
+        return false;
+    }
     if (!Taken(names.file)) {
         if (absentStandsAs.isNull()) return false;
         WriteOnDisk(names.firstStateNew, absentStandsAs);

@@ -660,6 +660,37 @@ class CliFaultsTest : public QObject
 #endif
     }
 
+    // Something other than a file where the first state goes keeps nothing:
+    // the install stops instead of saying the first state is kept there.
+    void oddFirstStateIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"folder", "fifo", "symlink loop", "null device"})
+            QTest::newRow(kind) << QString(kind);
+    }
+
+    void oddFirstStateIsRefused()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("FIFOs, devices and symbolic links need a POSIX system");
+#else
+        QFETCH(QString, kind);
+        TestPatch patch;
+        QVERIFY(MakeArtPatch(patch));
+        QVERIFY(MakeGameFolder(patch));
+        QVERIFY(MakeOdd(patch.Path("vd/verdata.mul.orig"), kind));
+        const auto before = FolderSnapshot(patch.Path("vd"));
+
+        const ProcessRun run = Cli({"install", "work/p.muo", "--dir", "vd"}, patch.Folder(), -1, kRefusalMs);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(patch.Path("vd/verdata.mul.orig") + " is no file, and the first state goes "
+                                                                      "there: move it away. Your verdata.mul is "
+                                                                      "unchanged."),
+                 qPrintable(run.err));
+        QCOMPARE(FolderSnapshot(patch.Path("vd")), before);
+#endif
+    }
+
     // The verdata reader itself, for callers that do not ask first.
     void verdataReaderRefusesNonRegularFiles_data()
     {
