@@ -309,11 +309,10 @@ void MuoHeads::Store(int fileId, qint32 block, qint32 extra, qint32 size)
     entry = {size, extra, size > 0 ? 1 : 0};
 }
 
-Status ReadMuoHeads(const QString& patchFileName, MuoHeads& heads)
+template <class Source> Status ReadMuoHeadsFrom(const Source& source, MuoHeads& heads)
 {
-    if (Missing(patchFileName)) return Status::Failed(MuoProc(), QStringLiteral("no such file"));
     cMUO file;
-    if (file.cOpen(patchFileName) != FileResult::Success) return Status::Failed(MuoProc(), file.ErrorString());
+    if (file.cOpen(source) != FileResult::Success) return Status::Failed(MuoProc(), file.ErrorString());
     const Status read = FailurePath(MuoProc(), [&] {
         for (qint32 done = 0; done < file.cCount(); ++done) {
             const cMUO::Record record = file.cLoadHead();
@@ -324,6 +323,17 @@ Status ReadMuoHeads(const QString& patchFileName, MuoHeads& heads)
     });
     file.cClose();
     return read;
+}
+
+Status ReadMuoHeads(const QString& patchFileName, MuoHeads& heads)
+{
+    if (Missing(patchFileName)) return Status::Failed(MuoProc(), QStringLiteral("no such file"));
+    return ReadMuoHeadsFrom(patchFileName, heads);
+}
+
+Status ReadMuoHeads(QIODevice* device, MuoHeads& heads)
+{
+    return ReadMuoHeadsFrom(device, heads);
 }
 
 Status LoadUOP(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,

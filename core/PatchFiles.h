@@ -71,6 +71,8 @@ class MuoHeads
     std::array<PatchBlocks, kFileIdCount> m_kinds;
 };
 Status ReadMuoHeads(const QString& patchFileName, MuoHeads& heads);
+// The same from a device the caller keeps open.
+Status ReadMuoHeads(QIODevice* device, MuoHeads& heads);
 
 // As LoadMUO, for a UOP file of version 4 or 5; InVerdata is never touched.
 Status LoadUOP(Patch& patch, const QString& patchFileName, quint8 fileIdFrom, quint8 fileIdTo,
