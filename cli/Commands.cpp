@@ -135,22 +135,31 @@ class BlockLines
   public:
     void Add(int fileId, qint32 block, const BlockEntry& entry)
     {
-        m_lines += FileTypes[size_t(fileId)].Name.toLatin1();
+        if (fileId != m_fileId) {
+            m_fileId = fileId;
+            m_name = FileTypes[size_t(fileId)].Name.toLatin1();
+        }
+        m_lines += m_name;
         m_lines += '\t';
         AppendHex(quint32(block));
         m_lines += '\t';
-        m_lines += QByteArray::number(entry.Size == -1 ? 0 : entry.Size);
+        AppendDecimal(entry.Size == -1 ? 0 : entry.Size);
         m_lines += '\t';
         AppendHex(quint32(entry.Extra));
         m_lines += '\n';
         if (m_lines.size() >= kFlushSize) Flush();
     }
 
+    // The bytes go to standard output as they are, behind what Out() has
+    // written.
     void Flush()
     {
-        Out() << QLatin1StringView(m_lines);
-        m_lines.clear();
+        Out().flush();
         RequireOutput();
+        if (std::fwrite(m_lines.constData(), 1, size_t(m_lines.size()), stdout) != size_t(m_lines.size()) ||
+            std::fflush(stdout) != 0)
+            Refuse(QStringLiteral("cannot write to standard output"));
+        m_lines.clear();
     }
 
   private:
@@ -167,7 +176,22 @@ class BlockLines
             m_lines += digits[--count];
     }
 
+    void AppendDecimal(qint32 value)
+    {
+        if (value < 0) m_lines += '-';
+        quint32 magnitude = value < 0 ? 0u - quint32(value) : quint32(value);
+        char digits[10];
+        int count = 0;
+        do
+            digits[count++] = char('0' + magnitude % 10);
+        while (magnitude /= 10);
+        while (count > 0)
+            m_lines += digits[--count];
+    }
+
     QByteArray m_lines;
+    int m_fileId = -1;
+    QByteArray m_name;
 };
 
 mBlocks::BlockRanges OneRange(const Range& blocks)
