@@ -7,6 +7,7 @@
 #include "support/UserInterface.h"
 #include "support/WriterLock.h"
 
+#include <QFileInfo>
 #include <map>
 
 namespace
@@ -91,12 +92,31 @@ void Print(const mDiff::Outcome& outcome)
           << Counted(qint64(counts.size()), QStringLiteral("kind")) << '\n';
 }
 
+// Not 1, which a script takes for "they differ, and the difference is
+// saved".
+[[noreturn]] void NotSaved(const QString& text)
+{
+    Refuse(text, kUnreadable);
+}
+
+// The difference saved over A or B would lose the very file it was taken
+// from.
+void RefuseSavingOver(const QString& fileName, const QStringList& sides)
+{
+    const QString saved = QFileInfo(fileName).canonicalFilePath();
+    if (saved.isEmpty()) return;
+    for (const QString& side : sides)
+        if (QFileInfo(side).canonicalFilePath() == saved)
+            NotSaved(QStringLiteral("%1: is one of the two files compared; --save wants another file")
+                         .arg(fileName));
+}
+
 void Save(Patch& difference, const QString& fileName)
 {
     WriterLock lock(fileName);
-    if (!lock.Acquire()) Refuse(lock.Refusal());
+    if (!lock.Acquire()) NotSaved(lock.Refusal());
     const Status saved = mPatch::SaveMUO(difference, fileName);
-    if (!saved) Refuse(QStringLiteral("%1: cannot be saved (%2)").arg(fileName, Reason(saved)));
+    if (!saved) NotSaved(QStringLiteral("%1: cannot be saved (%2)").arg(fileName, Reason(saved)));
 }
 
 int Diff(const QCommandLineParser& parser, const QStringList& arguments)
@@ -107,12 +127,13 @@ int Diff(const QCommandLineParser& parser, const QStringList& arguments)
     if (parser.isSet(kKind)) options.kind = ParseKind(parser.value(kKind));
     const bool saving = parser.isSet(kSave);
     if (saving && parser.value(kSave).trimmed().isEmpty())
-        Refuse(QStringLiteral("--save wants the name of a patch file, not an empty one"));
+        NotSaved(QStringLiteral("--save wants the name of a patch file, not an empty one"));
+    if (saving) RefuseSavingOver(parser.value(kSave), arguments);
 
     Patch difference;
     if (saving) {
         const Status created = difference.InitPatch();
-        if (!created) Refuse(created.reason);
+        if (!created) NotSaved(created.reason);
     }
     mDiff::Outcome outcome;
     const Status compared = mDiff::Compare(a, b, options, outcome, saving ? &difference : nullptr);
@@ -134,7 +155,8 @@ Command DiffCommand()
     return {QStringLiteral("diff A B [--kind K] [--verdata] [--save PATCH.muo]"),
             QStringLiteral("What differs between A and B, each a MUO or UOP patch, a verdata file, a kind's MUL "
                            "(its index beside it) or a client folder: one line per block added, changed or "
-                           "removed, per kind. Exit 0: equal, 1: they differ, 2: one cannot be read."),
+                           "removed, per kind. Exit 0: equal, 1: they differ, 2: one cannot be read, or the "
+                           "difference cannot be saved."),
             [](QCommandLineParser& p) { p.addOptions({kKind, kVerdata, kSave}); },
             2,
             2,

@@ -234,6 +234,38 @@ class ShipTest : public QObject
                  QStringList({"Art\t2\t4\t3", "Art\t4\t5\tC0", "Art\t5\t0\tFFFFFFFF"}));
     }
 
+    // A difference that is not saved exits 2, not 1 (they differ, saved),
+    // and never replaces a side it was taken from.
+    void diffThatCannotSave_data()
+    {
+        QTest::addColumn<QStringList>("sides");
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("over the first side") << QStringList{"a.muo", "b.muo"} << "a.muo"
+                                             << "a.muo: is one of the two files compared";
+        QTest::newRow("over a link to the second")
+            << QStringList{"a.muo", "b.muo"} << "link.muo" << "link.muo: is one of the two files compared";
+        QTest::newRow("into no folder") << QStringList{"a", "b"} << "none/d.muo" << "none/d.muo: cannot be saved";
+    }
+
+    void diffThatCannotSave()
+    {
+        QFETCH(QStringList, sides);
+        QFETCH(QString, save);
+        QFETCH(QString, message);
+        TestPatch test;
+        WriteIndexedArt(test, "a", {{1, "same", 7}, {2, "old", 0}});
+        WriteIndexedArt(test, "b", {{1, "same", 7}, {2, "new!", 3}});
+        test.WriteFile("a.muo", MuoBytes({{4, 2, "old"}}));
+        test.WriteFile("b.muo", MuoBytes({{4, 2, "new!"}}));
+        QVERIFY(QFile::link("b.muo", test.Path("link.muo")));
+        const auto before = FolderSnapshot(test.Folder());
+        const ProcessRun run = Cli({"diff", sides[0], sides[1], "--save", save}, test.Folder());
+        QCOMPARE(run.code, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(FolderSnapshot(test.Folder()), before);
+    }
+
     // The map's blocks are the file's whole 196-byte runs: one changed, one
     // added, and a partial run at the end that is no block on either side.
     void diffOfMapBlocks()
