@@ -88,11 +88,10 @@ void CopyWhole(QFile& source, BufferedWriter& writer)
     }
 }
 
-void FinishFile(BufferedWriter& writer, QFile& file)
+void FlushAndLeave(BufferedWriter& writer, QFile& file)
 {
     if (!writer.Flush()) WriteFailed(file, writer.ErrorString());
     writer.Close();
-    SyncAndClose(file);
 }
 
 void SyncAndClose(QFile& file)

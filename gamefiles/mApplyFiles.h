@@ -66,8 +66,10 @@ void CreateTemporary(QFile& file, const QString& target, const QString& source);
 // All of source from its start on through the writer, inside the kernel
 // where it can.
 void CopyWhole(QFile& source, BufferedWriter& writer);
-// Flushes, syncs and closes; Failure with the reason.
-void FinishFile(BufferedWriter& writer, QFile& file);
+// Flushes the writer's last bytes into file and leaves it (the file stays
+// open, for a sync later); Failure with the reason.
+void FlushAndLeave(BufferedWriter& writer, QFile& file);
+// Syncs and closes; Failure with the reason.
 void SyncAndClose(QFile& file);
 // Renames the complete temporary file over target.
 void PutInPlace(const QString& temporary, const QString& target);

@@ -4,6 +4,7 @@
 #include "gamefiles/mRestorePoints.h"
 #include "support/BufferedWriter.h"
 #include "support/Failure.h"
+#include "support/KernelCopy.h"
 #include "support/LittleEndian.h"
 
 #include <QDir>
@@ -71,15 +72,24 @@ class IndexedWriter : public mApplyFiles::FileWriter
             mApplyFiles::CreateTemporary(out, m_place.Target(m_mulName), m_mul.fileName());
             mul = &out;
         }
+        const qint64 appendedFrom = mul->size();
         BufferedWriter writer;
-        writer.Open(mul, mul->size());
+        writer.Open(mul, appendedFrom);
         writer.WriteBehind();
         if (!m_place.InPlace()) mApplyFiles::CopyWhole(m_mul, writer);
         AppendBlocks(writer, *mul);
-        mApplyFiles::FinishFile(writer, *mul);
+        mApplyFiles::FlushAndLeave(writer, *mul);
         mApplyFiles::Reached(QStringLiteral("appended ") + m_mulName);
         m_index.close();
-        WriteIndex();
+        // The MUL's new bytes and the new index go to the disk together, in
+        // one sync's wait instead of two; both are there before the index
+        // is renamed into place.
+        KernelCopy::StartWriteBack(*mul, appendedFrom, mul->size() - appendedFrom);
+        QFile fresh;
+        WriteIndex(fresh);
+        mApplyFiles::SyncAndClose(*mul);
+        mApplyFiles::SyncAndClose(fresh);
+        mApplyFiles::PutInPlace(fresh.fileName(), m_place.Target(m_indexName));
         if (!m_place.InPlace()) mApplyFiles::PutInPlace(out.fileName(), m_place.Target(m_mulName));
     }
 
@@ -115,18 +125,17 @@ class IndexedWriter : public mApplyFiles::FileWriter
         });
     }
 
-    // The new index replaces the old one in one rename, once it is on disk.
-    void WriteIndex()
+    // The new index under a temporary name, on its way to the disk; it
+    // replaces the old one in one rename once it is there.
+    void WriteIndex(QFile& fresh)
     {
-        const QString target = m_place.Target(m_indexName);
-        QFile fresh;
-        mApplyFiles::CreateTemporary(fresh, target, m_index.fileName());
+        mApplyFiles::CreateTemporary(fresh, m_place.Target(m_indexName), m_index.fileName());
         BufferedWriter writer;
         writer.Open(&fresh, 0);
         if (!writer.Append(m_records.constData(), m_records.size()))
             mApplyFiles::WriteFailed(fresh, writer.ErrorString());
-        mApplyFiles::FinishFile(writer, fresh);
-        mApplyFiles::PutInPlace(fresh.fileName(), target);
+        mApplyFiles::FlushAndLeave(writer, fresh);
+        KernelCopy::StartWriteBack(fresh, 0, m_records.size());
     }
 
     Patch& m_patch;

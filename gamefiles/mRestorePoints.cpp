@@ -73,8 +73,13 @@ struct Point {
     std::vector<RestorePoint::Kept> kept;
 };
 
+// The new state takes effect with its rename. The folders in onDiskFirst
+// (what the state relies on: a rename the apply made, the point's own
+// folder) are synced after the state file itself, so that on file systems
+// that commit every change at once the file's sync carries them and theirs
+// find nothing left to do.
 void WriteState(const QString& folder, const QString& state, const QDateTime& made,
-                const std::vector<RestorePoint::Kept>& kept)
+                const std::vector<RestorePoint::Kept>& kept, const QStringList& onDiskFirst = {})
 {
     QJsonArray files;
     for (const RestorePoint::Kept& file : kept)
@@ -98,6 +103,8 @@ void WriteState(const QString& folder, const QString& state, const QDateTime& ma
     if (!failure.isEmpty()) Fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(fresh), failure));
     SyncOrFail(file);
     file.close();
+    for (const QString& other : onDiskFirst)
+        mApplyFiles::SyncFolderOrFail(other);
     RenameOrFail(fresh, name);
     mApplyFiles::SyncFolderOrFail(folder);
 }
@@ -288,8 +295,8 @@ QString PointsFolder(const QString& gameFolder)
     return QDir(gameFolder).filePath(QLatin1String(kFolderName));
 }
 
-RestorePoint::RestorePoint(const QString& gameFolder, const QString& folder)
-    : m_gameFolder(gameFolder), m_folder(folder)
+RestorePoint::RestorePoint(const QString& gameFolder, const QString& folder, const QStringList& madeFolders)
+    : m_gameFolder(gameFolder), m_folder(folder), m_madeFolders(madeFolders)
 {
 }
 
@@ -304,9 +311,11 @@ RestorePoint RestorePoint::Begin(const QString& gameFolder)
     const QString folder = QDir(points).filePath(QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')));
     if (!QDir().mkdir(folder))
         Fail(QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(folder)));
-    mApplyFiles::SyncFolderOrFail(points);
-    if (first) mApplyFiles::SyncFolderOrFail(gameFolder);
-    return RestorePoint(gameFolder, folder);
+    // The new folders' names go to the disk with point.json, which is all
+    // that needs them there.
+    QStringList made{points};
+    if (first) made << gameFolder;
+    return RestorePoint(gameFolder, folder, made);
 }
 
 void RestorePoint::KeepLength(const QString& name)
@@ -378,18 +387,18 @@ void RestorePoint::Seal()
 {
     CloseJournal();
     m_made = QDateTime::currentDateTimeUtc();
-    WriteState(m_folder, QStringLiteral("applying"), m_made, m_kept);
+    WriteState(m_folder, QStringLiteral("applying"), m_made, m_kept, m_madeFolders);
 }
 
+// "done" only once the apply's renames in the game's folder are on disk.
 void RestorePoint::Finish()
 {
-    mApplyFiles::SyncFolderOrFail(m_gameFolder);
     for (Kept& kept : m_kept) {
         const QFileInfo info(QDir(m_gameFolder).filePath(kept.name));
         kept.afterSize = info.size();
         kept.afterModified = ModifiedOf(info);
     }
-    WriteState(m_folder, QStringLiteral("done"), m_made, m_kept);
+    WriteState(m_folder, QStringLiteral("done"), m_made, m_kept, {m_gameFolder});
 }
 
 void RestorePoint::PutBack()

@@ -86,11 +86,12 @@ class RestorePoint
     };
 
   private:
-    RestorePoint(const QString& gameFolder, const QString& folder);
+    RestorePoint(const QString& gameFolder, const QString& folder, const QStringList& madeFolders);
     void CloseJournal();
 
     QString m_gameFolder;
     QString m_folder;
+    QStringList m_madeFolders; // whose new entries Begin left for Seal to sync
     QDateTime m_made; // when the apply sealed it, before its first change
     std::vector<Kept> m_kept;
     // The journal being written; each is synced before the next begins.
