@@ -60,12 +60,14 @@ QString NameOf(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+// 12 bytes, as the index's record: a full-size art index makes 1.5 MB of
+// these twice over, and their pages are a good part of the check's time.
 struct Block {
-    qint64 offset;
-    qint64 length;
+    qint32 offset;
+    qint32 length;
     qint32 number;
 
-    qint64 End() const { return offset + length; }
+    qint64 End() const { return qint64(offset) + length; }
     bool SameBytes(const Block& other) const { return offset == other.offset && length == other.length; }
 };
 
@@ -140,6 +142,7 @@ void CheckIndexed(const QString& mulName, const QString& indexName, QStringList&
                      .arg(NameOf(indexName))
                      .arg(records.size() % cMUL::kIndexRecordSize);
     std::vector<Block> blocks;
+    blocks.reserve(size_t(records.size() / cMUL::kIndexRecordSize));
     Tally pastEnd, overlaps;
     for (qint64 at = 0; at + cMUL::kIndexRecordSize <= records.size(); at += cMUL::kIndexRecordSize) {
         const qint32 offset = le::GetI32(records.constData() + at);
