@@ -101,6 +101,8 @@ class ContainerWriter : public mApplyFiles::FileWriter
         m_old.setFileName(QDir(m_place.gameFolder).filePath(m_name));
         if (!m_old.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             Fail(QStringLiteral("cannot read %1: %2").arg(Shown(), m_old.errorString()));
+        // Asked once: an unbuffered file asks the system at every size().
+        m_oldSize = m_old.size();
         if (m_place.InPlace()) {
             // The rename replaces the file; the folder must take new names.
             const QFileInfo folder(m_place.gameFolder);
@@ -147,7 +149,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
 
     QByteArray ReadAt(qint64 position, qint64 size)
     {
-        if (position < 0 || size < 0 || position + size > m_old.size())
+        if (position < 0 || size < 0 || position + size > m_oldSize)
             Damaged(QStringLiteral("it ends early"));
         QByteArray bytes(size, Qt::Uninitialized);
         if (!m_old.seek(position) || m_old.read(bytes.data(), size) != size)
@@ -163,7 +165,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
         if (container.cOpen(&m_old) != FileResult::Success) Damaged(container.ErrorString());
         for (const cMYP::Entry& entry : container.Entries()) {
             m_oldEntries.push_back(FromContainer(entry));
-            if (m_oldEntries.back().offset + m_oldEntries.back().Bytes() > m_old.size())
+            if (m_oldEntries.back().offset + m_oldEntries.back().Bytes() > m_oldSize)
                 Damaged(QStringLiteral("an entry's data lies past its end"));
         }
         m_header = ReadAt(0, container.FileHeader().firstTable);
@@ -405,6 +407,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
     QString m_name;
     Place m_place;
     QFile m_old;
+    qint64 m_oldSize = 0;
     QByteArray m_header; // the old file up to its first table
     std::vector<Entry> m_oldEntries;
     std::vector<Slot> m_slots;
