@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <set>
-#include <unordered_map>
 #include <vector>
 #include <zlib.h>
 
@@ -172,16 +171,21 @@ class ContainerWriter : public mApplyFiles::FileWriter
         container.cClose();
     }
 
+    // The ids an old entry's name is looked for among.
+    qint64 MostIds() const
+    {
+        return std::max<qint64>({qint64(m_oldEntries.size()) + 0x4000, 0x14000,
+                                 qint64(FileTypes[size_t(m_fileId)].MaxBlock) + 1});
+    }
+
     // Which block each old entry holds, by the names the clients hash.
     std::vector<qint32> OldIds() const
     {
-        const qint64 ids = std::max<qint64>({qint64(m_oldEntries.size()) + 0x4000, 0x14000,
-                                             qint64(FileTypes[size_t(m_fileId)].MaxBlock) + 1});
         std::vector<quint64> hashes;
         hashes.reserve(m_oldEntries.size());
         for (const Entry& entry : m_oldEntries)
             hashes.push_back(entry.hash);
-        return mGameFolder::IdsOfEntries(m_fileId, hashes, qint32(ids));
+        return mGameFolder::IdsOfEntries(m_fileId, hashes, qint32(MostIds()));
     }
 
     // The entry ids the patch changes: a block's own, or a map block's entry.
@@ -197,14 +201,15 @@ class ContainerWriter : public mApplyFiles::FileWriter
     void PlanSlots()
     {
         const std::vector<qint32> ids = OldIds();
-        std::unordered_map<qint64, size_t> slotOfId;
+        // Ids are small and dense: a slot's place by id, -1 where none.
+        std::vector<qint64> slotOfId(size_t(MostIds()), -1);
         for (size_t i = 0; i < m_oldEntries.size(); ++i) {
             Slot slot;
             slot.entry = m_oldEntries[i];
             slot.order = qint64(i);
             if (ids[i] >= 0) {
                 slot.id = ids[i];
-                slotOfId[slot.id] = m_slots.size();
+                slotOfId[size_t(slot.id)] = qint64(m_slots.size());
             }
             m_slots.push_back(slot);
         }
@@ -219,17 +224,17 @@ class ContainerWriter : public mApplyFiles::FileWriter
         });
     }
 
-    void ChangeSlot(qint64 id, std::unordered_map<qint64, size_t>& slotOfId)
+    void ChangeSlot(qint64 id, const std::vector<qint64>& slotOfId)
     {
-        const auto existing = slotOfId.find(id);
+        const qint64 existing = id < qint64(slotOfId.size()) ? slotOfId[size_t(id)] : -1;
         if (m_fileId == FileId::Map) {
-            if (existing == slotOfId.end())
+            if (existing < 0)
                 Fail(QStringLiteral("%1 has no entry for map blocks 0x%2-0x%3; a map container holds no more "
                                     "entries than its map has")
                          .arg(Shown())
                          .arg(id * kMapBlocksPerEntry, 0, 16)
                          .arg((id + 1) * kMapBlocksPerEntry - 1, 0, 16));
-            Slot& slot = m_slots[existing->second];
+            Slot& slot = m_slots[size_t(existing)];
             if (slot.entry.compression != 0)
                 Fail(
                     QStringLiteral("%1 stores map blocks 0x%2-0x%3 compressed, which the clients do not read")
@@ -249,7 +254,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
         const BlockEntry& block = m_patch.Entry(m_fileId, qint32(id));
         ++m_blocks;
         if (!block.HasData()) {
-            if (existing != slotOfId.end()) m_slots[existing->second].entry.offset = -1; // dropped
+            if (existing >= 0) m_slots[size_t(existing)].entry.offset = -1; // dropped
             return;
         }
         Slot fresh;
@@ -258,8 +263,8 @@ class ContainerWriter : public mApplyFiles::FileWriter
         fresh.entry.hash = cMYP::NameHash(EntryName(m_fileId, id));
         fresh.entry.storedSize = fresh.entry.size =
             quint32(block.Size + (m_fileId == FileId::Gumps ? kGumpHeadSize : 0));
-        if (existing != slotOfId.end())
-            m_slots[existing->second] = fresh;
+        if (existing >= 0)
+            m_slots[size_t(existing)] = fresh;
         else
             m_slots.push_back(fresh);
     }

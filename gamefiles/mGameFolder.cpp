@@ -115,29 +115,48 @@ std::vector<qint32> IdsOfEntries(int fileId, const std::vector<quint64>& nameHas
     const ContainerNames* names = ContainerOf(fileId);
     if (!names || nameHashes.empty()) return ids;
     // The entries in a table of their own hashes (random already), each
-    // name's hash then looked up in it.
+    // name's hash then looked up in it; a slot holds the hash beside its
+    // entry, so that a look-up touches one place in memory.
+    struct Slot {
+        quint64 hash = 0;
+        qint64 entry = -1;
+    };
     size_t tableSize = 2;
     while (tableSize < 2 * nameHashes.size())
         tableSize *= 2;
-    std::vector<qint64> table(tableSize, -1);
+    std::vector<Slot> table(tableSize);
     for (size_t entry = 0; entry < nameHashes.size(); ++entry) {
         size_t slot = size_t(nameHashes[entry]) & (tableSize - 1);
-        while (table[slot] >= 0 && nameHashes[size_t(table[slot])] != nameHashes[entry])
+        while (table[slot].entry >= 0 && table[slot].hash != nameHashes[entry])
             slot = (slot + 1) & (tableSize - 1);
-        if (table[slot] < 0) table[slot] = qint64(entry);
+        if (table[slot].entry < 0) table[slot] = {nameHashes[entry], qint64(entry)};
     }
-    // One name, its digits written over for each id.
+    // One name, its digits counted up from id 0 as an odometer does. The
+    // table is larger than the caches and its slots are random: a batch of
+    // names is hashed first and their first slots read together, so that
+    // the waits for memory overlap instead of following one another.
     QByteArray name = EntryName(fileId, 0, number);
     char* digits = name.data() + name.size() - Suffix(fileId).size() - names->digits;
-    for (qint32 id = 0; id < count; ++id) {
-        for (qint32 rest = id, place = names->digits - 1; place >= 0; --place, rest /= 10)
-            digits[place] = char('0' + rest % 10);
-        const quint64 hash = cMYP::NameHash(name);
-        for (size_t slot = size_t(hash) & (tableSize - 1); table[slot] >= 0; slot = (slot + 1) & (tableSize - 1))
-            if (nameHashes[size_t(table[slot])] == hash) {
-                ids[size_t(table[slot])] = id;
-                break;
-            }
+    constexpr qint32 kBatch = 16;
+    quint64 hashes[kBatch];
+    Slot first[kBatch];
+    for (qint32 start = 0; start < count; start += kBatch) {
+        const qint32 batch = qMin(kBatch, count - start);
+        for (qint32 k = 0; k < batch; ++k) {
+            hashes[k] = cMYP::NameHash(name);
+            for (int place = names->digits - 1; place >= 0 && ++digits[place] > '9'; --place)
+                digits[place] = '0';
+        }
+        for (qint32 k = 0; k < batch; ++k)
+            first[k] = table[size_t(hashes[k]) & (tableSize - 1)];
+        for (qint32 k = 0; k < batch; ++k) {
+            size_t slot = size_t(hashes[k]) & (tableSize - 1);
+            for (Slot at = first[k]; at.entry >= 0; at = table[slot = (slot + 1) & (tableSize - 1)])
+                if (at.hash == hashes[k]) {
+                    ids[size_t(at.entry)] = start + k;
+                    break;
+                }
+        }
     }
     return ids;
 }
