@@ -222,6 +222,14 @@ void TakeTime(const QString& fileName, qint64 modified)
     file.setFileTime(QDateTime::fromMSecsSinceEpoch(modified, Qt::UTC), QFileDevice::FileModificationTime);
 }
 
+// A kept file that was a symbolic link is a second name of the link, which
+// may lead nowhere from the point's folder: it is there all the same.
+bool Present(const QString& name)
+{
+    const QFileInfo info(name);
+    return info.exists() || info.isSymLink();
+}
+
 // What the point keeps of the file besides its length: the file as it was,
 // or the journal of its overwritten bytes.
 QString KeptCopy(const Point& point, const RestorePoint::Kept& kept)
@@ -250,7 +258,7 @@ void PutBackFiles(const QString& gameFolder, const Point& point)
             TakeTime(target, file->beforeModified);
             break;
         case RestorePoint::Kept::How::File:
-            if (QFileInfo::exists(KeptCopy(point, *file))) RenameOrFail(KeptCopy(point, *file), target);
+            if (Present(KeptCopy(point, *file))) RenameOrFail(KeptCopy(point, *file), target);
             break;
         case RestorePoint::Kept::How::Bytes:
             WriteJournalBack(KeptCopy(point, *file), target, file->length);
@@ -444,7 +452,7 @@ Restored RestoreLatest(const QString& gameFolder)
                     .arg(kept.name,
                          latest.made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
         const QString copy = KeptCopy(latest, kept);
-        if (!copy.isEmpty() && !QFileInfo(copy).isFile())
+        if (!copy.isEmpty() && !Present(copy))
             Fail(QStringLiteral("%1 is missing: %2 cannot be put back as it was before the apply of %3. Nothing "
                                 "was restored.")
                      .arg(QDir::toNativeSeparators(copy), kept.name,

@@ -194,6 +194,27 @@ class CliApplyTest : public QObject
         QCOMPARE(FolderSnapshot(test.Path("game")), applied);
     }
 
+    // Game files that are symbolic links into a shared folder: restore
+    // brings back the links and the files they lead to as they were.
+    void restoreBringsBackLinkedFiles()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("symbolic links need a POSIX system");
+#endif
+        TestPatch test;
+        MakeFolder(test);
+        QDir(test.Folder()).mkpath("store");
+        for (const QString name : {"map0.mul", "art.mul", "artidx.mul", "gumpartLegacyMUL.uop"}) {
+            QVERIFY(QFile::rename(test.Path("game/" + name), test.Path("store/" + name)));
+            QVERIFY(QFile::link("../store/" + name, test.Path("game/" + name)));
+        }
+        const auto original = FolderSnapshot(test.Folder(), {"data", "p.muo"});
+        QCOMPARE(Cli({"apply", "p.muo", "--game", "game"}, test.Folder()).code, 0);
+        const ProcessRun restore = Cli({"restore", "--game", "game"}, test.Folder());
+        QVERIFY2(restore.code == 0, qPrintable(restore.err));
+        QCOMPARE(FolderSnapshot(test.Folder(), {"data", "p.muo"}), original);
+    }
+
     // --out writes the changed files elsewhere and says so; the game's
     // folder is not touched, and there is nothing to restore.
     void outNamesWhatItWrote()
