@@ -96,6 +96,28 @@ class UiGameFilesTest : public QObject
         QCOMPARE(test.ui.messages.last(), "Nothing to restore in " + shown + ": no apply is left to undo.");
     }
 
+    // A restore that is refused is told as a failure, not as news.
+    void refusedRestoreIsAFailure()
+    {
+        TestPatch test;
+        MakeGame(test);
+        frmStart window(test.store);
+        frmExport dialog(window);
+        dialog.show();
+        ChooseGameFiles(dialog, test.Path("game"));
+        dialog.cmdExport_Click();
+        test.WriteFile("game/art.mul", test.ReadFile("game/art.mul") + "changed since");
+        const auto changed = FolderSnapshot(test.Path("game"));
+        test.ui.messages.clear();
+        test.ui.kinds.clear();
+        test.ui.answers = {UserInterface::Answer::Yes};
+        window.mnuRestoreGameFiles_Click();
+        QCOMPARE(test.ui.kinds, QList<UserInterface::MessageKind>{UserInterface::MessageKind::Failure});
+        QVERIFY2(test.ui.messages[0].contains("art.mul has been changed since the apply"),
+                 qPrintable(test.ui.messages[0]));
+        QCOMPARE(FolderSnapshot(test.Path("game")), changed);
+    }
+
     // A folder without the kinds' files: the dialog says so before, and
     // Export changes nothing and stays open.
     void folderWithoutTheFilesIsRefused()
