@@ -320,6 +320,20 @@ class DesktopTest : public QObject
         QDir(patch.Path(QStringLiteral("games"))).removeRecursively();
         QCOMPARE(RecentPlaces::DialogFolder(QStringLiteral("Open MUL index")), FileIO().exepath);
     }
+
+    // Open starts in the folder the patch was last saved to.
+    void openStartsWhereThePatchWasSaved()
+    {
+        TestPatch patch;
+        frmStart window(patch.store);
+        QDir(patch.Folder()).mkpath(QStringLiteral("patches"));
+        patch.ui.fileAnswers << patch.Path(QStringLiteral("patches/mine.muo"));
+        window.mnuSaveAs->trigger();
+        QVERIFY(QFileInfo(patch.Path(QStringLiteral("patches/mine.muo"))).isFile());
+        window.mnuOpen->trigger(); // cancelled
+        QCOMPARE(patch.ui.fileDialogs.last().at(2),
+                 QDir::toNativeSeparators(patch.Path(QStringLiteral("patches"))) + QDir::separator());
+    }
 };
 
 QTEST_MAIN(DesktopTest)
