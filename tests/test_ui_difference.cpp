@@ -69,6 +69,7 @@ class ImportDifferenceTest : public QObject
         QVERIFY2(test.ui.messages[0].startsWith("The difference cannot be compared: ") &&
                      test.ui.messages[0].contains("notes.txt: neither a patch file"),
                  qPrintable(test.ui.messages[0]));
+        QCOMPARE(test.ui.kinds, QList<UserInterface::MessageKind>{UserInterface::MessageKind::Failure});
         QCOMPARE(test.store.PresentBlocks(), 0);
     }
 };

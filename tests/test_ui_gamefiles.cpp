@@ -137,6 +137,7 @@ class UiGameFilesTest : public QObject
         QVERIFY(dialog.isVisible());
         QCOMPARE(test.ui.messages.size(), 1);
         QVERIFY(test.ui.messages[0].startsWith("Nothing was applied to "));
+        QCOMPARE(test.ui.kinds, QList<UserInterface::MessageKind>{UserInterface::MessageKind::Failure});
         QCOMPARE(FolderSnapshot(test.Path("game")), before);
     }
 };

@@ -96,7 +96,7 @@ void frmExport::ApplyToGameFiles(const QString& folder)
         const QString refusal =
             QStringLiteral("Nothing was applied to %1: %2").arg(Shown(folder), outcome.status.reason);
         StatusBar1->showMessage(refusal);
-        ShowMessage(refusal);
+        ShowFailure(refusal);
         return;
     }
     RememberFolder(folder);

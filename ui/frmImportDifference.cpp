@@ -135,7 +135,7 @@ void frmImportDifference::cmdImport_Click()
     for (const auto& [field, side] : {std::pair{txtFirst, &first}, std::pair{txtSecond, &second}}) {
         const Status found = mDiff::SideOf(QDir::fromNativeSeparators(field->text().trimmed()), *side);
         if (found) continue;
-        UI().ShowMessage(QStringLiteral("The difference cannot be compared: %1.").arg(found.reason));
+        ShowFailure(QStringLiteral("The difference cannot be compared: %1.").arg(found.reason));
         field->setFocus();
         return;
     }
@@ -155,11 +155,11 @@ void frmImportDifference::cmdImport_Click()
     mMenu::Pages_Update(m_window);
     if (!compared) {
         const qint64 cameIn = patch.StoredBlocks() - storedBefore;
-        UI().ShowMessage(QStringLiteral("The difference was not imported completely: %1.\r\n%2")
-                             .arg(compared.reason,
-                                  cameIn == 0 ? QStringLiteral("Nothing was imported.")
-                                              : QStringLiteral("The patch keeps the %1 imported before the failure.")
-                                                    .arg(BlockCount(cameIn))));
+        ShowFailure(QStringLiteral("The difference was not imported completely: %1.\r\n%2")
+                        .arg(compared.reason,
+                             cameIn == 0 ? QStringLiteral("Nothing was imported.")
+                                         : QStringLiteral("The patch keeps the %1 imported before the failure.")
+                                               .arg(BlockCount(cameIn))));
         reject();
         return;
     }
