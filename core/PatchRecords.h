@@ -25,8 +25,10 @@ inline qint32 OpenExisting(QFile& file, const QString& fileName, QString& reason
         return FileResult::NoSuchFile;
     }
     file.setFileName(fileName);
-    // Unbuffered: the read-ahead window is the only buffer.
-    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+    // Unbuffered: the read-ahead window is the only buffer. A patch the
+    // user may not write (shipped on a read-only share, say) is still read.
+    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered) ||
+        file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered))
         return FileResult::Success;
     reason = file.errorString();
     return FileResult::CannotOpen;

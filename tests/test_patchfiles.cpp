@@ -508,31 +508,23 @@ class PatchFilesTest : public QObject
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("readOnly");
         const QByteArray good = MuoFile({Record(FileId::Art, 1, 0, "a")});
         QByteArray version2 = good;
         version2[4] = 2;
-        QTest::newRow("empty name") << QString() << QByteArray() << false;
-        QTest::newRow("no such file") << "missing.muo" << QByteArray() << false;
-        QTest::newRow("version 2") << "v2.muo" << version2 << false;
-        QTest::newRow("header cut in the strings") << "short.muo" << good.left(20) << false;
-        QTest::newRow("read-only file") << "locked.muo" << good << true;
+        QTest::newRow("empty name") << QString() << QByteArray();
+        QTest::newRow("no such file") << "missing.muo" << QByteArray();
+        QTest::newRow("version 2") << "v2.muo" << version2;
+        QTest::newRow("header cut in the strings") << "short.muo" << good.left(20);
     }
 
     void refusedMuoLoadsNothing()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, readOnly);
         TestPatch patch;
         if (!bytes.isEmpty()) patch.WriteFile(name, bytes);
         const QString path = name.isEmpty() ? QString() : patch.Path(name);
         patch.store.InVerdata[FileId::Art] = 0;
-        std::optional<WriteProtection> protection;
-        if (readOnly) {
-            protection.emplace(path);
-            if (!protection->Holds()) QSKIP("this user can write any file");
-        }
         const Status status = LoadMUO(patch.store, path, 0, 255, 0, 400000);
         QVERIFY(!status);
         QVERIFY(!status.logged);
@@ -540,6 +532,17 @@ class PatchFilesTest : public QObject
         QCOMPARE(patch.store.InVerdata[FileId::Art], 0);
         QVERIFY(patch.ui.messages.isEmpty());
         QVERIFY(patch.LogLines().isEmpty());
+    }
+
+    // A patch the user may not write is read as any other.
+    void writeProtectedMuoLoads()
+    {
+        TestPatch patch;
+        patch.WriteFile("locked.muo", MuoFile({Record(FileId::Art, 1, 0, "a")}));
+        const WriteProtection protection(patch.Path("locked.muo"));
+        if (!protection.Holds()) QSKIP("this user can write any file");
+        QVERIFY(LoadMUO(patch.store, patch.Path("locked.muo"), 0, 255, 0, 400000));
+        QCOMPARE(StoreContent(patch.store), QStringList{Block(FileId::Art, 1, 0, "a")});
     }
 
     // Byte-exact UOP files: the records start right after a 12-byte (version
