@@ -5,6 +5,7 @@
 #include "ui/RecentPlaces.h"
 #include "ui/frmImport.h"
 #include "ui/frmStart.h"
+#include "ui/mMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -199,6 +200,22 @@ class DesktopTest : public QObject
 
     // A patch dropped on the window is opened after the question about
     // unsaved changes; a game file opens the import dialog with it.
+    // A file that is no picture, dropped on a row or chosen for Replace from
+    // picture, is told as a failure and leaves the block as it was.
+    void replacingABlockByNoPictureIsAFailure()
+    {
+        TestPatch test;
+        test.store.StoreBlock(FileId::Art, 1, 0, "art", 3);
+        test.WriteFile("notes.png", "no picture");
+        frmStart window(test.store);
+        mMenu::ReplaceBlockFromFile(window, FileId::Art, 1, test.Path("notes.png"));
+        QCOMPARE(test.ui.kinds, QList<UserInterface::MessageKind>{UserInterface::MessageKind::Failure});
+        QVERIFY2(test.ui.messages[0].contains("cannot be replaced: "), qPrintable(test.ui.messages[0]));
+        QByteArray bytes;
+        QVERIFY(test.store.ReadBlock(FileId::Art, 1, bytes));
+        QCOMPARE(bytes, QByteArray("art"));
+    }
+
     void droppedPatchIsOpened()
     {
         TestPatch patch;

@@ -98,12 +98,12 @@ void EditExtra(frmStart& window, quint8 fileId)
     const std::optional<qint64> value = AskHexNumber(QStringLiteral("Edit extra"), label);
     if (!value) return;
     if (*value > 0xFFFFFFFFLL) {
-        ShowMessage(QStringLiteral("The extra has 32 bits; %1 has more.").arg(Hex(*value)));
+        ShowFailure(QStringLiteral("The extra has 32 bits; %1 has more.").arg(Hex(*value)));
         return;
     }
     const Status set = mBlocks::SetExtra(patch, fileId, *block, qint32(quint32(*value)));
     if (!set) {
-        ShowMessage(QStringLiteral("The extra cannot be set: %1.").arg(set.reason));
+        ShowFailure(QStringLiteral("The extra cannot be set: %1.").arg(set.reason));
         return;
     }
     QString done = QStringLiteral("%1: extra %2").arg(BlockName(fileId, *block), Hex(*value));
@@ -113,7 +113,7 @@ void EditExtra(frmStart& window, quint8 fileId)
     const BlockEntry& entry = patch.Entry(fileId, *block);
     if (const QString problem = mBlocks::ExtraSizeProblem(fileId, entry.Extra, entry.Size);
         !problem.isEmpty())
-        ShowMessage(
+        ShowWarning(
             QStringLiteral("%1: %2; the clients cannot draw it so.").arg(BlockName(fileId, *block), problem));
 }
 
@@ -141,9 +141,9 @@ void ImportFolder(frmStart& window, quint8 fileId)
     window.sbStart->showMessage(QStringLiteral("Imported %1 from %2")
                                     .arg(BlockCount(outcome.done), QDir::toNativeSeparators(folder)));
     if (!outcome.status)
-        ShowMessage(QStringLiteral("The import stopped at a failure: %1.").arg(outcome.status.reason));
+        ShowFailure(QStringLiteral("The import stopped at a failure: %1.").arg(outcome.status.reason));
     else if (!outcome.refused.empty())
-        ShowMessage(RefusedMessage(outcome));
+        ShowWarning(RefusedMessage(outcome));
 }
 
 void SetItem(QAction* item, const QString& caption, const QString& command, bool shown)
@@ -213,7 +213,7 @@ void ReplaceBlockFromFile(frmStart& window, quint8 FileID, qint32 block, const Q
         mBlockImport::ImportFile(window.CurrentPatch(), FileID, block, fileName, FormatOfKind(FileID),
                                  QStringLiteral("mMenu.ReplaceBlock"));
     if (!replaced) {
-        ShowMessage(
+        ShowFailure(
             QStringLiteral("%1 cannot be replaced: %2.").arg(BlockName(FileID, block), replaced.reason));
         return;
     }
