@@ -105,9 +105,13 @@ class ContainerWriter : public mApplyFiles::FileWriter
         if (m_place.InPlace()) {
             // The rename replaces the file; the folder must take new names.
             const QFileInfo folder(m_place.gameFolder);
-            if (!QFileInfo(m_old.fileName()).isWritable() || !folder.isWritable())
+            if (!QFileInfo(m_old.fileName()).isWritable())
                 Fail(QStringLiteral("cannot open %1 for writing: %2")
                          .arg(Shown(), QStringLiteral("Permission denied")));
+            if (!folder.isWritable())
+                Fail(QStringLiteral("cannot make new files in %1, where the new %2 is written before it "
+                                    "replaces the old one: Permission denied")
+                         .arg(QDir::toNativeSeparators(m_place.gameFolder), m_name));
         }
         ReadTables();
         PlanSlots();

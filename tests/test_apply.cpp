@@ -397,6 +397,8 @@ class ApplyTest : public QObject
                                    << "cannot write";
         QTest::newRow("read-only file") << "read-only"
                                         << "cannot open";
+        QTest::newRow("read-only folder") << "read-only folder"
+                                          << "cannot make new files in ";
     }
 
     void failuresLeaveEverythingAsItWas()
@@ -423,11 +425,11 @@ class ApplyTest : public QObject
             FileSizeLimit limit(200000);
             outcome = mApply::Apply(test.store, test.Path("game"));
 #endif
-        } else if (failure == "read-only") {
+        } else if (failure.startsWith("read-only")) {
 #ifndef Q_OS_LINUX
             QSKIP("the immutable attribute needs Linux");
 #else
-            Immutable readOnly(test.Path("game/gumpidx.mul"));
+            Immutable readOnly(test.Path(failure == "read-only" ? "game/gumpidx.mul" : "game"));
             if (!readOnly.IsSet()) QSKIP("the immutable attribute cannot be set here");
             outcome = mApply::Apply(test.store, test.Path("game"));
 #endif
