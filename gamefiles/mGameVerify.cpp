@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace mGameVerify
@@ -84,27 +85,30 @@ bool FollowsOn(const std::vector<Block>& inOrder, size_t count, const Block& blo
 // the same bytes (a shared block). A game file's blocks lie mostly in block
 // order, and an apply's lie behind them: the blocks that follow each other
 // without overlapping are taken in one pass, and only the few others are
-// sorted and looked up among them.
-std::vector<qint32> OverlappingBlocks(const std::vector<Block>& blocks)
+// sorted and looked up among them. The blocks in order stay at the front of
+// blocks, whose place they take (they are never more than the blocks read).
+std::vector<qint32> OverlappingBlocks(std::vector<Block> blocks)
 {
-    std::vector<Block> inOrder, others;
-    inOrder.reserve(blocks.size());
-    for (const Block& block : blocks) {
-        if (FollowsOn(inOrder, inOrder.size(), block)) {
-            inOrder.push_back(block);
+    std::vector<Block> others;
+    size_t inOrder = 0;
+    for (size_t next = 0; next < blocks.size(); ++next) {
+        const Block block = blocks[next];
+        if (FollowsOn(blocks, inOrder, block)) {
+            blocks[inOrder++] = block;
             continue;
         }
-        size_t keep = inOrder.size();
-        while (keep > 0 && inOrder.size() - keep < kMostSetAside && inOrder[keep - 1].offset > block.offset)
+        size_t keep = inOrder;
+        while (keep > 0 && inOrder - keep < kMostSetAside && blocks[keep - 1].offset > block.offset)
             --keep;
-        if (keep < inOrder.size() && FollowsOn(inOrder, keep, block)) {
-            others.insert(others.end(), inOrder.begin() + qint64(keep), inOrder.end());
-            inOrder.resize(keep);
-            inOrder.push_back(block);
+        if (keep < inOrder && FollowsOn(blocks, keep, block)) {
+            others.insert(others.end(), blocks.begin() + qint64(keep), blocks.begin() + qint64(inOrder));
+            inOrder = keep;
+            blocks[inOrder++] = block;
         } else {
             others.push_back(block);
         }
     }
+    blocks.resize(inOrder);
     const auto byOffset = [](const Block& a, const Block& b) {
         return a.offset < b.offset || (a.offset == b.offset && a.length < b.length);
     };
@@ -116,10 +120,10 @@ std::vector<qint32> OverlappingBlocks(const std::vector<Block>& blocks)
         const bool shared = i > 0 && block.SameBytes(others[i - 1]);
         // The blocks in order that begin before this one ends lie from the
         // one before its start on.
-        auto near = std::upper_bound(inOrder.begin(), inOrder.end(), block, byOffset);
-        if (near != inOrder.begin()) --near;
+        auto near = std::upper_bound(blocks.begin(), blocks.end(), block, byOffset);
+        if (near != blocks.begin()) --near;
         bool overlaps = !shared && block.offset < reach;
-        for (; !overlaps && near != inOrder.end() && near->offset < block.End(); ++near)
+        for (; !overlaps && near != blocks.end() && near->offset < block.End(); ++near)
             overlaps = near->End() > block.offset && !near->SameBytes(block);
         if (overlaps) overlapping.push_back(block.number);
         reach = qMax(reach, block.End());
@@ -154,7 +158,7 @@ void CheckIndexed(const QString& mulName, const QString& indexName, QStringList&
         else
             blocks.push_back({offset, length, number});
     }
-    for (const qint32 number : OverlappingBlocks(blocks))
+    for (const qint32 number : OverlappingBlocks(std::move(blocks)))
         overlaps.Add(Hex(number));
     pastEnd.AddLine(lines, NameOf(indexName),
                     QStringLiteral("records past the end of %1").arg(NameOf(mulName)));
