@@ -172,6 +172,19 @@ ProcessRun RunProcess(const QString& program, const QStringList& arguments, cons
 }
 
 #ifdef Q_OS_UNIX
+// Runs in the child between fork and exec; an ignored signal stays ignored,
+// so a write beyond the limit fails instead of killing it.
+void LimitChildFileSize(QProcess& process, qint64 limit)
+{
+    process.setChildProcessModifier([limit] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit current{};
+        ::getrlimit(RLIMIT_FSIZE, &current);
+        current.rlim_cur = rlim_t(limit);
+        ::setrlimit(RLIMIT_FSIZE, &current);
+    });
+}
+
 FileSizeLimit::FileSizeLimit(qint64 limit)
 {
     // An ignored signal makes a write beyond the limit fail instead of killing the process.

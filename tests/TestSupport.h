@@ -210,6 +210,12 @@ class FileSizeLimit
 };
 #endif
 
+#ifdef Q_OS_UNIX
+// Files of the child that process starts next cannot grow beyond limit
+// bytes: a full disk for it alone.
+void LimitChildFileSize(QProcess& process, qint64 limit);
+#endif
+
 #ifdef Q_OS_LINUX
 // The Linux immutable attribute on a file or folder while this lives: not
 // even root may change, add or remove anything there.

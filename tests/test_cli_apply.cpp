@@ -44,14 +44,7 @@ ProcessRun Cli(const QStringList& arguments, const QString& folder, const QStrin
     if (!stopAt.isEmpty()) environment.insert(QStringLiteral("MENDKIT_STOP_AT"), stopAt);
     process.setProcessEnvironment(environment);
 #ifdef Q_OS_UNIX
-    if (fileSizeLimit >= 0)
-        process.setChildProcessModifier([fileSizeLimit] {
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = rlim_t(fileSizeLimit);
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
+    if (fileSizeLimit >= 0) LimitChildFileSize(process, fileSizeLimit);
 #endif
     process.start(CliProgram(), arguments);
     return FinishProcess(process, kFinishMs);

@@ -51,16 +51,7 @@ void Prepare(QProcess& process, const QString& folder, qint64 fileSizeLimit)
     environment.insert(QStringLiteral("TMPDIR"), Join(folder, QStringLiteral("data")));
     process.setProcessEnvironment(environment);
 #ifdef Q_OS_UNIX
-    if (fileSizeLimit < 0) return;
-    // Runs in the child between fork and exec; an ignored signal stays
-    // ignored, so a write beyond the limit fails instead of killing it.
-    process.setChildProcessModifier([fileSizeLimit] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = rlim_t(fileSizeLimit);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    if (fileSizeLimit >= 0) LimitChildFileSize(process, fileSizeLimit);
 #else
     Q_UNUSED(fileSizeLimit);
 #endif
