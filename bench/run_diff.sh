@@ -7,10 +7,10 @@
 #   BENCH_SCALE  the generator's --scale (default 1: full size)
 #   RUNS         pairs of each measurement (default 9)
 #
-# Folder B is a copy of A. Three rows: B unchanged; one block changed in
-# each of map0.mul, art.mul, gumpart.mul and statics0.mul (about 40% of the
-# bytes, so those four are walked block by block on both sides); and the
-# same with every file of B changed near its end. Each is paired with cat of
+# Folder B is a copy of A. Three rows: B unchanged; four bytes changed in
+# each of the files the clients read for the map, art, gumps and statics
+# (their containers where the generator made them, else their MULs); and
+# every file of B changed near its end. Each is paired with cat of
 # every file of both folders; the cache is warm, so both read from memory.
 set -euo pipefail
 
@@ -54,7 +54,12 @@ cat "$dir"/A/* "$dir"/B/* >/dev/null
 echo "$(du -sh "$dir/A" | cut -f1) a folder, $runs pairs each"
 printf '%-34s %9s %9s %6s %6s %4s\n' case "diff ms" "cat ms" ratio goal met
 paired_row "B unchanged" 34 1.5 ours theirs
-for file in map0.mul art.mul gumpart.mul statics0.mul; do change "$file" 100000; done
+# The container where the folder has one: the clients read it instead of the MUL.
+read_by_clients() { [ -f "$dir/B/$2" ] && echo "$2" || echo "$1"; }
+for pair in "map0.mul map0LegacyMUL.uop" "art.mul artLegacyMUL.uop" "gumpart.mul gumpartLegacyMUL.uop" \
+            "statics0.mul -"; do
+    change "$(read_by_clients $pair)" 100000
+done
 paired_row "4 large files changed" 34 1.5 ours theirs
 for file in "$dir"/B/*; do change "$(basename "$file")" -8; done
 paired_row "every file changed at its end" 34 - ours theirs

@@ -1,5 +1,7 @@
 #include "gamefiles/mDiff.h"
 #include "core/Progress.h"
+#include "gamefiles/cMYP.h"
+#include "gamefiles/mContainers.h"
 #include "gamefiles/mFileNames.h"
 #include "gamefiles/mGameFolder.h"
 #include "gamefiles/mImport.h"
@@ -90,9 +92,11 @@ struct KindJob {
     QStringList a;
     QStringList b;
     bool straight; // both sides MULs that can be compared as they are read
+    bool containers = false; // both sides the kind's container
     bool same = false;
     Status status;
     std::vector<Found> found;
+    std::vector<quint64> differing; // containers: the name hashes of the entries that differ
 };
 
 // A kind read straight from two MULs: everything but hues, which an import
@@ -214,10 +218,51 @@ void CompareIndexed(KindJob& job)
                      [](const Found& x, const Found& y) { return x.difference.block < y.difference.block; });
 }
 
+// The name hashes of the entries that are not the same bytes on both
+// sides, or that only one side has.
+std::vector<quint64> DifferingEntries(const cMYP& a, const cMYP& b)
+{
+    ReadAhead bytesA(kChunk), bytesB(kChunk);
+    bytesA.Open(a.Device());
+    bytesB.Open(b.Device());
+    QByteArray spillA, spillB;
+    const auto same = [&](const cMYP::Entry& x, const cMYP::Entry& y) {
+        const qint64 size = qint64(x.headerLength) + x.StoredExtent();
+        if (x.headerLength != y.headerLength || x.storedSize != y.storedSize ||
+            x.decompressedSize != y.decompressedSize || x.compression != y.compression)
+            return false;
+        const char* bytesX = bytesA.View(x.offset, size, spillA);
+        const char* bytesY = bytesB.View(y.offset, size, spillB);
+        return bytesX && bytesY && std::memcmp(bytesX, bytesY, size_t(size)) == 0;
+    };
+    std::vector<quint64> differing;
+    for (const cMYP::Entry& entry : b.Entries()) {
+        const cMYP::Entry* before = a.Find(entry.nameHash);
+        if (!before || !same(*before, entry)) differing.push_back(entry.nameHash);
+    }
+    for (const cMYP::Entry& entry : a.Entries())
+        if (!b.Find(entry.nameHash)) differing.push_back(entry.nameHash);
+    return differing;
+}
+
+// Two containers: which entries differ; the same containers are those
+// without any.
+void RunContainerJob(KindJob& job)
+{
+    cMYP a, b;
+    if (a.cOpen(job.a[0]) != 0)
+        return void(job.status = Status::Failed(kOperation, job.a[0] + QStringLiteral(": ") + a.ErrorString()));
+    if (b.cOpen(job.b[0]) != 0)
+        return void(job.status = Status::Failed(kOperation, job.b[0] + QStringLiteral(": ") + b.ErrorString()));
+    job.differing = DifferingEntries(a, b);
+    job.same = job.differing.empty();
+}
+
 // Whether the files are the same bytes, and where they are not and can be
 // compared as they are read, what differs.
 void RunJob(KindJob& job)
 {
+    if (job.containers) return RunContainerJob(job);
     QByteArray bufferA(kChunk, Qt::Uninitialized), bufferB(kChunk, Qt::Uninitialized);
     job.same = SameFiles(job.a, job.b, bufferA, bufferB);
     if (job.same || !job.straight) return;
@@ -274,10 +319,15 @@ class Comparison
         if (a.folder && b.folder) return Folders(a.path, b.path);
         if (IsKindFile(a) && a.source == b.source && IsKindFile(b)) {
             if (!Wanted(a.source)) return Status::Ok();
-            std::vector<KindJob> jobs{KindJob(a.source, FilesOfSide(a), FilesOfSide(b), a.source != FileId::Hues)};
+            const bool containers = mGameFolder::IsContainer(a.path) && mGameFolder::IsContainer(b.path);
+            const bool muls = !mGameFolder::IsContainer(a.path) && !mGameFolder::IsContainer(b.path);
+            std::vector<KindJob> jobs{
+                KindJob(a.source, FilesOfSide(a), FilesOfSide(b), muls && a.source != FileId::Hues)};
+            jobs[0].containers = containers;
             RunJobs(jobs);
             if (jobs[0].same) return Status::Ok();
             if (jobs[0].straight) return Gather(jobs[0]);
+            if (containers) return CompareContainers(jobs[0]);
         }
         auto patchA = NewPatch(), patchB = NewPatch();
         if (!patchA || !patchB) return m_failure;
@@ -375,11 +425,15 @@ class Comparison
             const mGameFolder::KindFile fileB = mGameFolder::FileOfKind(fileId, b);
             jobs.emplace_back(fileId, FilesOf(fileA), FilesOf(fileB),
                               noVerdata && ComparesAsMuls(fileId, fileA.form, fileB.form));
+            jobs.back().containers =
+                fileA.form == mGameFolder::Form::Container && fileB.form == mGameFolder::Form::Container;
         }
         RunJobs(jobs);
         for (KindJob& job : jobs) {
             if (job.same && sameVerdata) continue;
-            const Status compared = job.straight ? Gather(job) : CompareThroughPatches(job.fileId, a, b);
+            const Status compared = job.straight                          ? Gather(job)
+                                    : noVerdata && job.containers       ? CompareContainers(job)
+                                                                        : CompareThroughPatches(job.fileId, a, b);
             if (!compared) m_outcome.unreadable.push_back({job.fileId, compared.reason});
         }
         return Status::Ok();
@@ -402,6 +456,46 @@ class Comparison
             Record(found.difference, bytes);
         }
         return Status::Ok();
+    }
+
+    // Two containers of one kind: an entry that holds the same bytes on both
+    // sides settles its blocks; only the ids whose entries differ, or that
+    // one side lacks, are imported from each (in a few ranges) and compared.
+    Status CompareContainers(const KindJob& job)
+    {
+        if (!job.status) return job.status;
+        const int fileId = job.fileId;
+        const qint32 perEntry = fileId == FileId::Map ? mGameFolder::kMapBlocksPerEntry : 1;
+        const qint32 last = FileTypes[size_t(fileId)].MaxBlock;
+        std::vector<qint32> found = mGameFolder::IdsOfEntries(fileId, job.differing, last / perEntry + 1);
+        found.erase(std::remove(found.begin(), found.end(), -1), found.end());
+        if (found.empty()) return Status::Ok();
+        std::sort(found.begin(), found.end());
+        auto patchA = NewPatch(), patchB = NewPatch();
+        if (!patchA || !patchB) return m_failure;
+        for (const auto& [first, end] : IdRanges(found)) {
+            const qint32 from = first * perEntry, to = qMin(end * perEntry + perEntry - 1, last);
+            Status loaded = Imported(job.a[0], mContainers::LoadContainer(*patchA, job.a[0], quint8(fileId), from, to));
+            if (loaded) loaded = Imported(job.b[0], mContainers::LoadContainer(*patchB, job.b[0], quint8(fileId), from, to));
+            if (!loaded) return loaded;
+        }
+        CompareKind(*patchA, *patchB, fileId);
+        return Status::Ok();
+    }
+
+    // Sorted ids in a few ranges: near ones together, and at most four, so
+    // that each side's container tables are read a few times only.
+    static std::vector<std::pair<qint32, qint32>> IdRanges(const std::vector<qint32>& ids)
+    {
+        std::vector<std::pair<qint32, qint32>> ranges;
+        for (qint32 id : ids) {
+            if (!ranges.empty() && id - ranges.back().second <= 256)
+                ranges.back().second = id;
+            else
+                ranges.push_back({id, id});
+        }
+        if (ranges.size() > 4) ranges = {{ranges.front().first, ranges.back().second}};
+        return ranges;
     }
 
     Status CompareThroughPatches(int fileId, const QString& a, const QString& b)
@@ -484,14 +578,14 @@ Status SideOf(const QString& path, Side& side)
     if (!info.isFile()) return refused(QStringLiteral("no such file or folder"));
     QFile file(path);
     const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
-    int source = mFileNames::ImportSourceOf(path);
+    int source = mImport::SourceOfFile(path);
     if (head.startsWith("MUOP")) source = mImport::kMUOSource;
     else if (head.startsWith("UOP")) source = mImport::kUOPSource;
     if (source < 0) return refused(QStringLiteral("neither a patch file, a verdata file, a game file nor a folder"));
     side = {path, false, source, QString()};
-    if (mImport::IsPatchFileSource(source)) return Status::Ok();
+    if (mImport::IsPatchFileSource(source) || !mImport::NeedsIndexFile(source, path)) return Status::Ok();
     const mFileNames::KindFiles files = mFileNames::FilesOfKind(source, path);
-    if (mImport::NeedsIndexFile(source) && files.index.isEmpty())
+    if (files.index.isEmpty())
         return refused(QStringLiteral("its index file is not beside it"));
     side.indexFile = files.index;
     return Status::Ok();

@@ -203,6 +203,7 @@ class ShipTest : public QObject
         QCOMPARE(run.code, 1);
         QCOMPARE(BlockLines(run), QStringList({"Art\t2\tchanged\tdata\tsize 3 -> 4", "Art\t4\tadded\tsize 5\textra 0",
                                                "Art\t5\tremoved\tsize 4\textra 0"}));
+        QCOMPARE(Cli({"diff", "a/artLegacyMUL.uop", "b/artLegacyMUL.uop"}, test.Folder()).out, run.out);
     }
 
     // The saved difference, applied to the first folder, makes it read as
