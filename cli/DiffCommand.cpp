@@ -8,6 +8,7 @@
 #include "support/WriterLock.h"
 
 #include <QFileInfo>
+#include <array>
 #include <map>
 
 namespace
@@ -99,16 +100,23 @@ void Print(const mDiff::Outcome& outcome)
     Refuse(text, kUnreadable);
 }
 
-// The difference saved over A or B would lose the very file it was taken
-// from.
-void RefuseSavingOver(const QString& fileName, const QStringList& sides)
+// The difference saved over A or B, over the index beside one, or over a
+// file of a folder compared would lose the very file it was taken from.
+void RefuseSavingOver(const QString& fileName, const std::array<mDiff::Side, 2>& sides)
 {
     const QString saved = QFileInfo(fileName).canonicalFilePath();
     if (saved.isEmpty()) return;
-    for (const QString& side : sides)
-        if (QFileInfo(side).canonicalFilePath() == saved)
-            NotSaved(QStringLiteral("%1: is one of the two files compared; --save wants another file")
-                         .arg(fileName));
+    for (const mDiff::Side& side : sides) {
+        const QString place = QFileInfo(side.path).canonicalFilePath();
+        if (side.folder && saved.startsWith(place + QLatin1Char('/')))
+            NotSaved(QStringLiteral("%1: is a file of the folder %2, which is compared; --save wants a file "
+                                    "outside it")
+                         .arg(fileName, side.path));
+        for (const QString& file : {side.path, side.indexFile})
+            if (!file.isEmpty() && QFileInfo(file).canonicalFilePath() == saved)
+                NotSaved(QStringLiteral("%1: is one of the files compared; --save wants another file")
+                             .arg(fileName));
+    }
 }
 
 void Save(Patch& difference, const QString& fileName)
@@ -128,7 +136,7 @@ int Diff(const QCommandLineParser& parser, const QStringList& arguments)
     const bool saving = parser.isSet(kSave);
     if (saving && parser.value(kSave).trimmed().isEmpty())
         NotSaved(QStringLiteral("--save wants the name of a patch file, not an empty one"));
-    if (saving) RefuseSavingOver(parser.value(kSave), arguments);
+    if (saving) RefuseSavingOver(parser.value(kSave), {a, b});
 
     Patch difference;
     if (saving) {

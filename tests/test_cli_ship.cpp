@@ -243,9 +243,13 @@ class ShipTest : public QObject
         QTest::addColumn<QString>("save");
         QTest::addColumn<QString>("message");
         QTest::newRow("over the first side") << QStringList{"a.muo", "b.muo"} << "a.muo"
-                                             << "a.muo: is one of the two files compared";
+                                             << "a.muo: is one of the files compared";
         QTest::newRow("over a link to the second")
-            << QStringList{"a.muo", "b.muo"} << "link.muo" << "link.muo: is one of the two files compared";
+            << QStringList{"a.muo", "b.muo"} << "link.muo" << "link.muo: is one of the files compared";
+        QTest::newRow("over the index beside a side")
+            << QStringList{"a/art.mul", "b/art.mul"} << "b/artidx.mul" << "b/artidx.mul: is one of the files compared";
+        QTest::newRow("into a folder compared") << QStringList{"a", "b"} << "a/artidx.mul"
+                                                << "a/artidx.mul: is a file of the folder a";
         QTest::newRow("into no folder") << QStringList{"a", "b"} << "none/d.muo" << "none/d.muo: cannot be saved";
     }
 
