@@ -91,7 +91,7 @@ int Restore(const QCommandLineParser& parser, const QStringList&)
     StopAtNamedStep();
     const mApply::Restored restored = mApply::Restore(game);
     if (!restored.status)
-        Refuse(QStringLiteral("%1: nothing was restored (%2)").arg(Shown(game), Reason(restored.status)));
+        Refuse(QStringLiteral("%1: the restore failed (%2)").arg(Shown(game), Reason(restored.status)));
     if (!restored.anything) {
         Out() << "nothing to restore in " << Shown(game) << ": no apply is left to undo\n";
         return 0;

@@ -460,7 +460,14 @@ Restored RestoreLatest(const QString& gameFolder)
     }
     WriteState(latest.folder, QStringLiteral("restoring"), latest.made, latest.kept);
     mApplyFiles::Reached(QStringLiteral("restoring"));
-    PutBackFiles(gameFolder, latest);
+    try {
+        PutBackFiles(gameFolder, latest);
+    } catch (const Failure& failure) {
+        Fail(QStringLiteral("%1. The restore stopped part-way: the files it put back are as before the apply of %2, "
+                            "the others as the apply left them; the restore point is kept for another try.")
+                 .arg(failure.Description(),
+                      latest.made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    }
     RemovePoint(gameFolder, latest);
     restored.anything = true;
     restored.made = latest.made;

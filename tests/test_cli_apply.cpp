@@ -187,6 +187,22 @@ class CliApplyTest : public QObject
         QCOMPARE(FolderSnapshot(test.Path("game")), applied);
     }
 
+    // A journal that lost its end: the restore says it stopped part-way, not
+    // that nothing changed.
+    void restoreOfACutJournalSaysHowFarItGot()
+    {
+        TestPatch test;
+        MakeFolder(test);
+        QCOMPARE(Cli({"apply", "p.muo", "--game", "game"}, test.Folder()).code, 0);
+        QFile journal(test.Path("game/mendkit-restore/0001/map0.mul.journal"));
+        QVERIFY(journal.resize(qMin<qint64>(journal.size(), 20)));
+        const ProcessRun run = Cli({"restore", "--game", "game"}, test.Folder());
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains("the restore failed (") && run.err.contains("The restore stopped part-way"),
+                 qPrintable(run.err));
+        QVERIFY(!run.err.contains("othing was restored"));
+    }
+
     // Game files that are symbolic links into a shared folder: restore
     // brings back the links and the files they lead to as they were.
     void restoreBringsBackLinkedFiles()

@@ -16,7 +16,7 @@ void frmStart::mnuRestoreGameFiles_Click()
     if (UI().Ask(question, {Answer::Yes, Answer::No}, Answer::No) != Answer::Yes) return;
     const mApply::Restored restored = mApply::Restore(folder);
     if (!restored.status)
-        ShowFailure(QStringLiteral("Nothing was restored in %1: %2").arg(shown, restored.status.reason));
+        ShowFailure(QStringLiteral("The restore in %1 failed: %2").arg(shown, restored.status.reason));
     else if (!restored.anything)
         ShowMessage(QStringLiteral("Nothing to restore in %1: no apply is left to undo.").arg(shown));
     else
