@@ -1,4 +1,5 @@
 #include "gamefiles/mGameVerify.h"
+#include "gamefiles/mFileNames.h"
 #include "core/FileTypes.h"
 #include "gamefiles/cMUL.h"
 #include "gamefiles/cMYP.h"
@@ -269,6 +270,17 @@ mGameFolder::KindFile FileToCheck(int fileId, const QString& folder, int number)
     return file;
 }
 
+// A kind's MUL without its index, or an index without its MUL: the clients
+// find the kind but cannot read its blocks.
+void CheckHalfAPair(int fileId, const QString& folder, int number, QStringList& lines)
+{
+    const mFileNames::KindFiles files = mFileNames::FilesInFolder(fileId, folder, number);
+    if (FileTypes[size_t(fileId)].BlockSize > 0 || files.data.isEmpty() == files.index.isEmpty()) return;
+    const QString& present = files.data.isEmpty() ? files.index : files.data;
+    lines << QStringLiteral("%1: its %2 is missing, so the clients cannot read its blocks")
+                 .arg(NameOf(present), files.data.isEmpty() ? QStringLiteral("MUL") : QStringLiteral("index file"));
+}
+
 Findings Verify(const QString& folder, const QList<int>& fileIds, bool everyNumber)
 {
     Findings findings;
@@ -280,7 +292,10 @@ Findings Verify(const QString& folder, const QList<int>& fileIds, bool everyNumb
     for (const int fileId : fileIds) {
         for (int number = 0; number < (everyNumber ? NumbersOf(fileId) : 1); ++number) {
             const mGameFolder::KindFile file = FileToCheck(fileId, folder, number);
-            if (file.form == mGameFolder::Form::Missing) continue;
+            if (file.form == mGameFolder::Form::Missing) {
+                CheckHalfAPair(fileId, folder, number, findings.lines);
+                continue;
+            }
             findings.checked << NameOf(file.data);
             switch (file.form) {
             case mGameFolder::Form::Container:

@@ -113,6 +113,10 @@ class GameVerifyTest : public QObject
             << Damage{"map0.mul", QByteArray(196 + 5, 'm')} << "map0.mul: ends inside a block (5 bytes";
         QTest::newRow("tiledata of neither layout") << Damage{"tiledata.mul", QByteArray(1000, 't')}
                                                     << "tiledata.mul: its size (1000 bytes) fits neither";
+        QTest::newRow("an index without its MUL")
+            << Damage{"texidx.mul", IndexRecord(0, 4, 0)} << "texidx.mul: its MUL is missing";
+        QTest::newRow("a MUL without its index")
+            << Damage{"skills.mul", "skill"} << "skills.mul: its index file is missing";
     }
 
     void damagedFilesAreNamed()
