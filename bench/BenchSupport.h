@@ -1,10 +1,25 @@
 #pragma once
 // Helpers shared by the benchmarks.
 
+#include "support/UserInterface.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <cstdio>
 #include <functional>
+
+// Messages go to standard error; any message means the run is not clean.
+class BenchInterface : public UserInterface
+{
+  public:
+    void ShowMessage(const QString& text) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        ++messages;
+    }
+    int messages = 0;
+};
 
 // Resident memory of this process in kB (Linux), or -1.
 inline qint64 ResidentKilobytes()

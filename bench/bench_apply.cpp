@@ -40,17 +40,6 @@ namespace
 constexpr qint32 kPatchBlocks = 100;
 constexpr qint32 kFirstBlock = 0x4000; // static art, as a shard's new items are
 
-class BenchInterface : public UserInterface
-{
-  public:
-    void ShowMessage(const QString& text) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        ++messages;
-    }
-    int messages = 0;
-};
-
 struct Folders {
     QString root;
     Patch* patch;

@@ -49,18 +49,6 @@
 namespace
 {
 
-// Messages go to standard error; any message means the run is not clean.
-class BenchInterface : public UserInterface
-{
-  public:
-    void ShowMessage(const QString& text) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        ++messages;
-    }
-    int messages = 0;
-};
-
 // The folders of the run and the patch the operations work on.
 struct Folders {
     QString root;

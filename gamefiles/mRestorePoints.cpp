@@ -28,15 +28,6 @@ const char kJournalSuffix[] = ".journal";
 // bytes that follow, as the file held them before the apply.
 constexpr qint64 kJournalHeadSize = 12;
 
-std::filesystem::path FileSystemPath(const QString& name)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(name.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(name).toStdString());
-#endif
-}
-
 void SyncOrFail(QFile& file)
 {
     QString reason;
@@ -340,7 +331,7 @@ void RestorePoint::KeepFile(const QString& name, const QString& temporary)
     const QString original = QDir(m_gameFolder).filePath(name);
     const QString copy = QDir(m_folder).filePath(name);
     std::error_code error;
-    std::filesystem::create_hard_link(FileSystemPath(original), FileSystemPath(copy), error);
+    std::filesystem::create_hard_link(SafeReplace::FileSystemPath(original), SafeReplace::FileSystemPath(copy), error);
     if (error) {
         if (!QFile::copy(original, copy))
             Fail(QStringLiteral("cannot keep a copy of %1 in %2")

@@ -26,15 +26,6 @@ namespace SafeReplace
 namespace
 {
 
-std::filesystem::path FileSystemPath(const QString& name)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(name.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(name).toStdString());
-#endif
-}
-
 QString SystemReason(const std::error_code& error)
 {
     return QString::fromLocal8Bit(error.message().c_str());
@@ -142,6 +133,15 @@ bool IsHelperName(const QString& fileName)
     for (const char* suffix : {".tmp", ".bak", ".bak.new", ".orig", ".orig.new", ".lock"})
         if (fileName.endsWith(QLatin1String(suffix))) return true;
     return false;
+}
+
+std::filesystem::path FileSystemPath(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(name.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+#endif
 }
 
 Names NamesBeside(const QString& fileName)

@@ -53,6 +53,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <filesystem>
 
 namespace SafeReplace
 {
@@ -70,6 +71,9 @@ struct Names {
     QString firstStateNew;
     QString lock;
 };
+
+// A file's name as the system's file functions take it.
+std::filesystem::path FileSystemPath(const QString& name);
 
 // The helpers of the file fileName leads to, beside that file.
 Names NamesBeside(const QString& fileName);
