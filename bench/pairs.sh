@@ -2,6 +2,13 @@
 # a row of alternating pairs.
 
 now() { echo "$EPOCHREALTIME"; }
+
+# The build folder $build of the repository $repo, made in Release when it
+# is not one yet, with the targets named built.
+build_targets() {
+    [ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j4 --target "$@" >/dev/null
+}
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Seconds that the command takes, its output dropped; a command that fails

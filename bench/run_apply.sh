@@ -20,8 +20,8 @@ dir=${BENCH_DIR:-/tmp/mendkit-apply-bench}
 scale=${BENCH_SCALE:-1}
 runs=${RUNS:-9}
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target gen_gamefiles bench_apply >/dev/null
+source "$repo/bench/pairs.sh"
+build_targets gen_gamefiles bench_apply
 gen=$build/bench/gen_gamefiles
 bench=$build/bench/bench_apply
 
@@ -35,7 +35,6 @@ fi
 "$bench" "$dir" write-patch >/dev/null # makes the client folders once
 cat "$dir"/art.mul "$dir"/artidx.mul "$dir"/apply-uop/artLegacyMUL.uop >/dev/null
 
-source "$repo/bench/pairs.sh"
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 operation() { sync; field seconds "$("$bench" "$dir" "$1")"; }
 copy_synced() {

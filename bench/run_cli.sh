@@ -16,8 +16,8 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$repo/build-bench}") # the scripts change folder
 runs=${RUNS:-31}
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target mendkit-cli trivial_core gen_gamefiles >/dev/null
+source "$repo/bench/pairs.sh"
+build_targets mendkit-cli trivial_core gen_gamefiles
 cli=$build/mendkit-cli
 trivial=$build/bench/trivial_core
 
@@ -29,7 +29,6 @@ cd "$work"
 "$build/bench/gen_gamefiles" --scale=0.0001 "$work" map >/dev/null
 "$cli" import small.muo Map map0.mul --blocks 0:9 >/dev/null
 
-source "$repo/bench/pairs.sh"
 help_run() { seconds_of "$cli" --help; }
 info_run() { seconds_of "$cli" info small.muo; }
 trivial_run() { seconds_of "$trivial"; }

@@ -20,8 +20,8 @@ dir=${BENCH_DIR:-/tmp/mendkit-bench-diff}
 scale=${BENCH_SCALE:-1}
 runs=${RUNS:-9}
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target gen_gamefiles mendkit-cli >/dev/null
+source "$repo/bench/pairs.sh"
+build_targets gen_gamefiles mendkit-cli
 cli=$build/mendkit-cli
 
 mkdir -p "$dir"
@@ -38,7 +38,6 @@ change() {
     printf 'ZZZZ' | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
 }
 
-source "$repo/bench/pairs.sh"
 ours() { seconds_of_diff; }
 seconds_of_diff() {
     local start end code=0

@@ -17,8 +17,8 @@ build=$(realpath -m "${1:-$repo/build-bench}")
 runs=${RUNS:-11}
 tiles=${TILES:-4000}
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target mendkit-cli mendkit-cli-pictures bench_export >/dev/null
+source "$repo/bench/pairs.sh"
+build_targets mendkit-cli mendkit-cli-pictures bench_export
 cli=$build/mendkit-cli
 baseline=$build/bench/bench_export
 
@@ -30,7 +30,6 @@ export WINEPREFIX=$work/no-wine TMPDIR=$work
 cd "$work"
 "$baseline" make tiles.muo "$tiles"
 
-source "$repo/bench/pairs.sh"
 ours_run() { rm -rf ours; seconds_of "$cli" export-image tiles.muo --kind Art --dir ours; }
 qimage_run() { rm -rf qimage; seconds_of "$baseline" qimage tiles.muo qimage; }
 

@@ -30,8 +30,8 @@ scale=${BENCH_SCALE:-1}
 runs=${RUNS:-7}
 needed_bytes=$(awk -v s="$scale" 'BEGIN { printf "%d", 2500 * 1024 * 1024 * s }')
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target gen_gamefiles bench_files >/dev/null
+source "$repo/bench/pairs.sh"
+build_targets gen_gamefiles bench_files
 gen=$build/bench/gen_gamefiles
 bench=$build/bench/bench_files
 
@@ -57,7 +57,6 @@ cat "$dir"/map0.mul "$dir"/art.mul "$dir"/artidx.mul "$dir"/anim.mul "$dir"/anim
 # LoadMUO reads what SaveMUO wrote.
 [ -f "$dir/patch.muo" ] || "$bench" "$dir" savemuo >/dev/null
 
-source "$repo/bench/pairs.sh"
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 
 # Seconds of one plain copy into an empty folder; with "durable" the copy

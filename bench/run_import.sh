@@ -24,8 +24,8 @@ runs=${RUNS:-9}
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(map statics art)
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target mendkit-cli gen_gamefiles >/dev/null
+source "$repo/bench/pairs.sh"
+build_targets mendkit-cli gen_gamefiles
 cli=$build/mendkit-cli
 
 mkdir -p "$dir"
@@ -37,8 +37,6 @@ fi
 # Its own working folder and data files, and no game installation to find.
 export WINEPREFIX=$dir/no-wine TMPDIR=$dir
 cd "$dir"
-
-source "$repo/bench/pairs.sh"
 
 # The import's arguments and the files cp copies, per kind.
 files_of() {

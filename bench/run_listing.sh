@@ -16,8 +16,8 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$repo/build-bench}")
 runs=${RUNS:-11}
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target mendkit-cli gen_gamefiles bench_export >/dev/null
+source "$repo/bench/pairs.sh"
+build_targets mendkit-cli gen_gamefiles bench_export
 cli=$build/mendkit-cli
 
 work=$(mktemp -d "$build/listing-bench.XXXXXX")
@@ -33,7 +33,6 @@ cd "$work"
 rm -f ./*.mul ./*.idx
 "$build/bench/bench_export" large large.muo 2500
 
-source "$repo/bench/pairs.sh"
 cat_game() { seconds_of cat game.muo; }
 cat_large() { seconds_of cat large.muo; }
 list_game() { seconds_of "$cli" list game.muo; }

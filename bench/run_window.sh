@@ -21,8 +21,8 @@ build=$(realpath -m "${1:-$repo/build-bench}") # the scripts change folder
 dir=${BENCH_DIR:-/tmp/mendkit-bench}
 runs=${RUNS:-15}
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target gen_gamefiles bench_startup mendkit-cli >/dev/null
+source "$repo/bench/pairs.sh"
+build_targets gen_gamefiles bench_startup mendkit-cli
 startup=$build/bench/bench_startup
 
 mkdir -p "$dir/window"
@@ -43,7 +43,6 @@ if [ ! -f "$big" ]; then
 fi
 cat "$big" >/dev/null
 
-source "$repo/bench/pairs.sh"
 startup_ours() { seconds_of "$startup" window; }
 startup_theirs() { seconds_of "$startup" trivial; }
 startup_label() { seconds_of "$startup" label; }
