@@ -126,6 +126,10 @@ qint32 cMYP::Start(QIODevice* device)
     m_input.Open(device);
     const QString name = DeviceName(*device);
     char head[kHeaderSize];
+    // The header and the table blocks are read exactly, each on its own:
+    // the blocks lie their entries' data apart, so a read-ahead window
+    // filled at one would serve none of the next.
+    m_input.JumpTo(0);
     if (m_input.Size() < kHeaderSize || !m_input.ReadAt(0, head, kHeaderSize))
         return Refuse(CannotOpen, QStringLiteral("%1 is too short for a container header (%2 bytes)")
                                       .arg(name)
@@ -189,6 +193,7 @@ bool cMYP::ReadTable(qint64 offset, qint64& next)
     }
     const qint64 firstRead =
         qMin(remaining, kTableHeadSize + qMin<qint64>(m_header.capacity, kSlotsReadAtOnce) * kEntrySize);
+    m_input.JumpTo(offset);
     const char* block = m_input.View(offset, firstRead, m_tableBytes);
     if (!block) {
         Refuse(CannotOpen, QStringLiteral("%1 cannot be read: %2").arg(where(), m_input.ErrorString()));
