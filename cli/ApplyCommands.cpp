@@ -81,6 +81,8 @@ int Apply(const QCommandLineParser& parser, const QStringList& args)
     else
         Out() << "wrote " << files << " with " << Blocks(outcome.blocks) << " into " << Shown(out) << "; "
               << Shown(game) << " is unchanged\n";
+    for (const QString& note : outcome.notes)
+        Out() << note << '\n';
     PrintFindings(outcome.findings);
     return 0;
 }

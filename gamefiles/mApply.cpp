@@ -212,6 +212,7 @@ Outcome Apply(Patch& patch, const QString& gameFolder, const QString& outFolder)
         for (const auto& writer : writers) {
             outcome.blocks += writer->Blocks();
             outcome.files << writer->Files();
+            outcome.notes << writer->Notes();
         }
     });
     if (outcome.status)

@@ -42,6 +42,7 @@ struct Outcome {
     Status status;
     qint64 blocks = 0;
     QStringList files;    // the files written, by name
+    QStringList notes;    // what the writers tell of what they wrote
     QStringList findings; // what a check of the files written found (mGameVerify)
 };
 

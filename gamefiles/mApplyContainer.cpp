@@ -2,6 +2,7 @@
 #include "core/Patch.h"
 #include "gamefiles/cMYP.h"
 #include "gamefiles/mGameFolder.h"
+#include "gamefiles/mMultiCollection.h"
 #include "gamefiles/mRestorePoints.h"
 #include "support/Failure.h"
 #include "support/KernelCopy.h"
@@ -80,7 +81,19 @@ struct Slot {
     Entry entry;    // the old entry, or the new one's fields
     bool kept = true;
     qint64 order = 0; // among the entries of no block: their old order
+    QByteArray made;  // a multi's bytes as stored, made while planning
 };
+
+QByteArray Deflated(const QByteArray& data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+                  uLong(data.size()), Z_BEST_COMPRESSION) != Z_OK)
+        Fail(QStringLiteral("zlib could not compress %1 bytes").arg(data.size()));
+    out.resize(qsizetype(size));
+    return out;
+}
 
 class ContainerWriter : public mApplyFiles::FileWriter
 {
@@ -92,11 +105,6 @@ class ContainerWriter : public mApplyFiles::FileWriter
 
     void Check() override
     {
-        if (m_fileId != FileId::Art && m_fileId != FileId::Gumps && m_fileId != FileId::Sound &&
-            m_fileId != FileId::Map)
-            Fail(QStringLiteral("%1 blocks cannot be written into %2: its entries are not laid out as the "
-                                "patch's blocks are")
-                     .arg(FileTypes[size_t(m_fileId)].Name, m_name));
         m_old.setFileName(QDir(m_place.gameFolder).filePath(m_name));
         if (!m_old.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             Fail(QStringLiteral("cannot read %1: %2").arg(Shown(), m_old.errorString()));
@@ -115,6 +123,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
         }
         ReadTables();
         PlanSlots();
+        m_container.cClose();
     }
 
     void Prepare(mRestorePoints::RestorePoint& point) override
@@ -142,6 +151,20 @@ class ContainerWriter : public mApplyFiles::FileWriter
 
     QStringList Files() const override { return {m_name}; }
     qint64 Blocks() const override { return m_blocks; }
+    QStringList Notes() const override
+    {
+        if (m_clilocsGone.empty()) return {};
+        constexpr size_t kShown = 10;
+        QStringList ids;
+        for (size_t i = 0; i < qMin(kShown, m_clilocsGone.size()); ++i)
+            ids << QStringLiteral("0x%1").arg(m_clilocsGone[i], 0, 16);
+        if (m_clilocsGone.size() > kShown) ids << QStringLiteral("...");
+        const QString multis = m_clilocsGone.size() == 1 ? QStringLiteral("1 multi")
+                                                          : QStringLiteral("%1 multis").arg(m_clilocsGone.size());
+        return {QStringLiteral("%1: pieces that carried cliloc numbers are gone, moved or changed in %2 (%3); "
+                               "their numbers are not kept, since the patch's rows carry none")
+                    .arg(m_name, multis, ids.join(QStringLiteral(", ")))};
+    }
 
   private:
     QString Shown() const { return QDir::toNativeSeparators(m_old.fileName()); }
@@ -164,15 +187,13 @@ class ContainerWriter : public mApplyFiles::FileWriter
     // bytes before the first table (the header and any padding) stay.
     void ReadTables()
     {
-        cMYP container;
-        if (container.cOpen(&m_old) != FileResult::Success) Damaged(container.ErrorString());
-        for (const cMYP::Entry& entry : container.Entries()) {
+        if (m_container.cOpen(&m_old) != FileResult::Success) Damaged(m_container.ErrorString());
+        for (const cMYP::Entry& entry : m_container.Entries()) {
             m_oldEntries.push_back(FromContainer(entry));
             if (m_oldEntries.back().offset + m_oldEntries.back().Bytes() > m_oldSize)
                 Damaged(QStringLiteral("an entry's data lies past its end"));
         }
-        m_header = ReadAt(0, container.FileHeader().firstTable);
-        container.cClose();
+        m_header = ReadAt(0, m_container.FileHeader().firstTable);
     }
 
     // The ids an old entry's name is looked for among.
@@ -267,10 +288,48 @@ class ContainerWriter : public mApplyFiles::FileWriter
         fresh.entry.hash = cMYP::NameHash(EntryName(m_fileId, id));
         fresh.entry.storedSize = fresh.entry.size =
             quint32(block.Size + (m_fileId == FileId::Gumps ? kGumpHeadSize : 0));
+        if (m_fileId == FileId::Multis && !MakeMulti(fresh, existing)) return;
         if (existing >= 0)
             m_slots[size_t(existing)] = fresh;
         else
             m_slots.push_back(fresh);
+    }
+
+    // A multi's entry is made while planning, since its stored size is known
+    // once it is compressed; false where the old entry holds the patch's
+    // rows already and stays as it is. A damaged old entry is replaced with
+    // nothing taken from it.
+    bool MakeMulti(Slot& fresh, qint64 existing)
+    {
+        const qint32 id = qint32(fresh.id);
+        const BlockEntry& block = m_patch.Entry(m_fileId, id);
+        if (block.Size % mMultiCollection::kRowSize != 0)
+            Fail(QStringLiteral("Multi 0x%1 holds %2 bytes, no whole number of rows of %3")
+                     .arg(id, 0, 16)
+                     .arg(block.Size)
+                     .arg(mMultiCollection::kRowSize));
+        QByteArray spill;
+        const QByteArray rows(m_patch.ViewBlock(m_fileId, id, spill), block.Size);
+        QByteArray old;
+        if (existing >= 0) {
+            const cMYP::Entry& entry = m_container.Entries()[size_t(m_slots[size_t(existing)].order)];
+            bool same = false;
+            const Status read = FailureStatus(QStringLiteral("mApplyContainer.MakeMulti"), [&] {
+                qint64 size = 0;
+                const char* data = m_container.Data(entry, size, m_buffer);
+                old = QByteArray(data, size);
+                same = mMultiCollection::RowsOf(old, id) == rows;
+            });
+            if (same) return false;
+            if (!read) old.clear();
+        }
+        const mMultiCollection::Entry made = mMultiCollection::EntryOf(id, rows, old);
+        if (made.clilocPiecesGone > 0) m_clilocsGone.push_back(id);
+        fresh.made = Deflated(made.data);
+        fresh.entry.size = quint32(made.data.size());
+        fresh.entry.storedSize = quint32(fresh.made.size());
+        fresh.entry.compression = cMYP::Zlib;
+        return true;
     }
 
     void RequireMapBlock(const Slot& slot, qint32 block, const BlockEntry& entry) const
@@ -395,6 +454,8 @@ class ContainerWriter : public mApplyFiles::FileWriter
             slot.entry.headerLength = 0;
             slot.entry.storedSize = slot.entry.size = quint32(bytes.size());
             slot.entry.compression = 0;
+        } else if (m_fileId == FileId::Multis) {
+            bytes = std::move(slot.made);
         } else {
             const BlockEntry& block = m_patch.Entry(m_fileId, qint32(slot.id));
             if (m_fileId == FileId::Gumps) {
@@ -418,6 +479,9 @@ class ContainerWriter : public mApplyFiles::FileWriter
     QFile m_old;
     qint64 m_oldSize = 0;
     QByteArray m_header; // the old file up to its first table
+    cMYP m_container; // the old file's tables, while planning
+    QByteArray m_buffer;
+    std::vector<qint32> m_clilocsGone; // multis that lost cliloc numbers
     std::vector<Entry> m_oldEntries;
     std::vector<Slot> m_slots;
     std::vector<qint64> m_tables;

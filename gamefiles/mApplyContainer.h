@@ -1,6 +1,6 @@
 #pragma once
 // Writes a kind's blocks into the game's .uop container of that kind (art,
-// gumps, sounds, map), as the clients read it:
+// gumps, sounds, map, multis), as the clients read it:
 //
 //   header, 40 bytes: magic "MYP\0", version, signature, u64 offset of the
 //                     first table block, u32 capacity (100), u32 entries
@@ -20,6 +20,14 @@
 // their data. A block without data drops the block's entry. Map entries
 // hold 4096 blocks of 196 bytes each: a changed block rewrites its entry
 // with the other blocks as they were.
+//
+// Multis are stored zlib-compressed (flag 1), the only form in which the
+// clients read the container's layout of a multi (mMultiCollection.h), with
+// the Adler-32 of the compressed bytes. A multi whose old entry holds the
+// patch's rows already keeps that entry. New and changed entries have no
+// header of their own (length 0), as the converters write them; the
+// 12-byte headers of the entries kept in newer (version 4) files stay as
+// they are. housing.bin, which is no multi, stays as it is.
 
 #include "gamefiles/mApplyFiles.h"
 

@@ -51,6 +51,9 @@ class FileWriter
     virtual QStringList Files() const = 0;
     // How many blocks of the patch it writes.
     virtual qint64 Blocks() const = 0;
+    // What the user is told of what it writes beside the count, a line each
+    // ("file: what"); known after Check.
+    virtual QStringList Notes() const { return {}; }
 };
 
 // The temporary name a new file takes beside target while it is written.

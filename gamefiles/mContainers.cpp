@@ -3,6 +3,7 @@
 #include "core/Progress.h"
 #include "gamefiles/cMYP.h"
 #include "gamefiles/mGameFolder.h"
+#include "gamefiles/mMultiCollection.h"
 #include "support/Failure.h"
 #include "support/KernelCopy.h"
 #include "support/LittleEndian.h"
@@ -28,40 +29,6 @@ constexpr qint64 kGumpHead = 8;
 // piece, the bytes between (a table block, entry headers) with them: the
 // data file wastes a little room and the copy saves a system call each.
 constexpr qint64 kLargestGap = 16 << 10;
-
-// The container's layout of one multi: its id (32 bits), the pieces (32
-// bits), then per piece item, x, y, z, flags (16 bits each) and a count of
-// cliloc numbers (32 bits) that follow it.
-constexpr qint64 kMultiHead = 8;
-constexpr qint64 kPieceSize = 14;
-constexpr qint64 kRowSize = 12;
-
-QByteArray MultiRows(const char* data, qint64 size, qint32 id)
-{
-    const auto refuse = [&](const QString& why) {
-        Fail(QStringLiteral("multi %1 of the container %2").arg(id).arg(why));
-    };
-    if (size < kMultiHead) refuse(QStringLiteral("is too short for its count of pieces"));
-    const qint64 pieces = le::GetI32(data + 4);
-    if (pieces < 0 || pieces > (size - kMultiHead) / kPieceSize)
-        refuse(QStringLiteral("claims %1 pieces in %2 bytes").arg(pieces).arg(size));
-    QByteArray rows;
-    rows.reserve(qsizetype(pieces * kRowSize));
-    qint64 at = kMultiHead;
-    for (qint64 piece = 0; piece < pieces; ++piece) {
-        if (size - at < kPieceSize) refuse(QStringLiteral("ends inside piece %1").arg(piece));
-        const char* p = data + at;
-        rows.append(p, 8); // item, x, y, z
-        const quint16 flags = le::GetU16(p + 8);
-        le::AppendI32(rows, flags == 0 || flags == 0x100 ? 1 : 0);
-        const qint64 clilocs = le::GetU32(p + 10);
-        at += kPieceSize;
-        if (clilocs > (size - at) / 4)
-            refuse(QStringLiteral("ends inside the clilocs of piece %1").arg(piece));
-        at += clilocs * 4;
-    }
-    return rows;
-}
 
 // Entry id and where it is, for the ids a walk wants.
 struct Wanted {
@@ -167,7 +134,7 @@ class ContainerImport
         qint64 size = 0;
         const char* data = m_container.Data(entry, size, m_buffer);
         if (m_fileId == FileId::Multis) {
-            const QByteArray rows = MultiRows(data, size, id);
+            const QByteArray rows = mMultiCollection::RowsOf(QByteArrayView(data, size), id);
             m_patch.StoreBlock(m_fileId, id, 0, rows.constData(), qint32(rows.size()));
         } else if (m_fileId == FileId::Gumps) {
             if (size < kGumpHead)

@@ -12,7 +12,8 @@
 //                                 entry is trimmed, as the clients do
 //   Multis  MultiCollection.uop   entry n (zlib) is multi n in the container's
 //                                 layout, turned into the 12-byte rows of
-//                                 multi.mul (item, x, y, z, flags)
+//                                 multi.mul (item, x, y, z, flags) as
+//                                 mMultiCollection.h describes
 //
 // A multi.mul row keeps item, x, y and z; of the container's 16-bit flags it
 // keeps only whether the clients draw the piece (flags 0 or 0x100: row flags

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QList>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -212,6 +213,43 @@ inline QByteArray Container(const std::vector<Entry>& entries, const Layout& lay
     QByteArray out;
     WriteContainer(entries, layout, [&](const QByteArray& bytes) { out += bytes; });
     return out;
+}
+
+// A multi in the container's layout: id, pieces, then per piece item, x,
+// y, z, flags and its cliloc numbers.
+struct Piece {
+    quint16 item;
+    qint16 x, y, z;
+    quint16 flags;
+    QList<quint32> clilocs;
+};
+inline QByteArray Multi(qint32 id, const QList<Piece>& pieces)
+{
+    QByteArray bytes;
+    le::AppendI32(bytes, id);
+    le::AppendI32(bytes, qint32(pieces.size()));
+    for (const Piece& piece : pieces) {
+        le::AppendU16(bytes, piece.item);
+        le::AppendU16(bytes, quint16(piece.x));
+        le::AppendU16(bytes, quint16(piece.y));
+        le::AppendU16(bytes, quint16(piece.z));
+        le::AppendU16(bytes, piece.flags);
+        le::AppendI32(bytes, qint32(piece.clilocs.size()));
+        for (quint32 cliloc : piece.clilocs)
+            le::AppendI32(bytes, qint32(cliloc));
+    }
+    return bytes;
+}
+// The same piece as a row of multi.mul: item, x, y, z, 32-bit flags.
+inline QByteArray MulRow(quint16 item, qint16 x, qint16 y, qint16 z, qint32 flags)
+{
+    QByteArray bytes;
+    le::AppendU16(bytes, item);
+    le::AppendU16(bytes, quint16(x));
+    le::AppendU16(bytes, quint16(y));
+    le::AppendU16(bytes, quint16(z));
+    le::AppendI32(bytes, flags);
+    return bytes;
 }
 
 } // namespace ContainerEncoder

@@ -42,42 +42,6 @@ QByteArray WithSize(qint32 width, qint32 height, const QByteArray& rest)
     return bytes + rest;
 }
 
-// A multi in the container's layout: id, pieces, then per piece item, x,
-// y, z, flags and its cliloc numbers.
-struct Piece {
-    quint16 item;
-    qint16 x, y, z;
-    quint16 flags;
-    QList<quint32> clilocs;
-};
-QByteArray ContainerMulti(qint32 id, const QList<Piece>& pieces)
-{
-    QByteArray bytes;
-    le::AppendI32(bytes, id);
-    le::AppendI32(bytes, qint32(pieces.size()));
-    for (const Piece& piece : pieces) {
-        le::AppendU16(bytes, piece.item);
-        le::AppendU16(bytes, quint16(piece.x));
-        le::AppendU16(bytes, quint16(piece.y));
-        le::AppendU16(bytes, quint16(piece.z));
-        le::AppendU16(bytes, piece.flags);
-        le::AppendI32(bytes, qint32(piece.clilocs.size()));
-        for (quint32 cliloc : piece.clilocs)
-            le::AppendI32(bytes, qint32(cliloc));
-    }
-    return bytes;
-}
-QByteArray MulRow(quint16 item, qint16 x, qint16 y, qint16 z, qint32 flags)
-{
-    QByteArray bytes;
-    le::AppendU16(bytes, item);
-    le::AppendU16(bytes, quint16(x));
-    le::AppendU16(bytes, quint16(y));
-    le::AppendU16(bytes, quint16(z));
-    le::AppendI32(bytes, flags);
-    return bytes;
-}
-
 // "block:extra:start of the MD5 of its bytes".
 QString Block(qint32 block, qint32 extra, const QByteArray& data)
 {
@@ -165,14 +129,14 @@ class CliContainersTest : public QObject
         QTest::newRow("multis")
             << int(FileId::Multis) << "MultiCollection.uop"
             << ContainerEncoder::Container({{Name(FileId::Multis, 7),
-                                             ContainerMulti(7, {{0x64, -3, 2, 0, 0, {}},
+                                             ContainerEncoder::Multi(7, {{0x64, -3, 2, 0, 0, {}},
                                                                 {0x65, 4, -1, 20, 0x100, {1061234, 1061235}},
                                                                 {0x66, 0, 0, 5, 1, {}}}),
                                              cMYP::Zlib},
                                             {mGameFolder::HousingEntryName(), Pattern(100, 6), cMYP::Zlib}})
             << "0:500000"
             << QStringList{Block(
-                   7, 0, MulRow(0x64, -3, 2, 0, 1) + MulRow(0x65, 4, -1, 20, 1) + MulRow(0x66, 0, 0, 5, 0))};
+                   7, 0, ContainerEncoder::MulRow(0x64, -3, 2, 0, 1) + ContainerEncoder::MulRow(0x65, 4, -1, 20, 1) + ContainerEncoder::MulRow(0x66, 0, 0, 5, 0))};
     }
     void importsEachKind()
     {

@@ -68,6 +68,7 @@ QString frmExport::AppliedMessage(const mApply::Outcome& outcome, const QString&
         QStringLiteral("%1 applied to the game's files in %2.\r\nChanged: %3.\r\nFile > Restore Game "
                        "Files puts them back as they were (mendkit-cli restore --game %2).")
             .arg(BlockCount(outcome.blocks), Shown(folder), outcome.files.join(QStringLiteral(", ")));
+    if (!outcome.notes.isEmpty()) text += QStringLiteral("\r\n") + outcome.notes.join(QStringLiteral("\r\n"));
     if (!outcome.findings.isEmpty())
         text += QStringLiteral("\r\n\r\nThe check of the files written found:\r\n") +
                 outcome.findings.join(QStringLiteral("\r\n"));
