@@ -241,6 +241,29 @@ class CliApplyTest : public QObject
                  (QStringList{"art.mul", "artidx.mul", "gumpartLegacyMUL.uop", "map0.mul"}));
     }
 
+    // Multis into MultiCollection.uop: the summary names the multi whose
+    // moved piece lost its cliloc numbers, and verify finds nothing.
+    void multisTellTheClilocsTheyLose()
+    {
+        using ContainerEncoder::MulRow;
+        TestPatch test;
+        QDir(test.Folder()).mkpath("game");
+        test.WriteFile("game/MultiCollection.uop",
+                       ContainerEncoder::Container(
+                           {{"build/multicollection/000009.bin",
+                             ContainerEncoder::Multi(9, {{0x64, 0, 0, 0, 0, {1061234}}, {0x65, 1, 0, 0, 0, {}}}),
+                             cMYP::Zlib, 12}},
+                           {4, 100, 0x28}));
+        test.WriteFile("p.muo", MuoBytes({{14, 9, MulRow(0x64, 0, 1, 0, 1) + MulRow(0x65, 1, 0, 0, 1)}}));
+        const ProcessRun run = Cli({"apply", "p.muo", "--game", "game"}, test.Folder());
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QStringLiteral("applied 1 block into MultiCollection.uop of game; mendkit-cli restore "
+                                         "--game game undoes it\nMultiCollection.uop: pieces that carried cliloc "
+                                         "numbers are gone, moved or changed in 1 multi (0x9); their numbers are "
+                                         "not kept, since the patch's rows carry none\n"));
+        QCOMPARE(Cli({"verify", "--game", "game"}, test.Folder()).code, 0);
+    }
+
     // The reason of a write that did not fit reaches the user; the folder
     // stays as it was.
     void fullDiskIsTold_data()
