@@ -297,8 +297,8 @@ class ContainerWriter : public mApplyFiles::FileWriter
 
     // A multi's entry is made while planning, since its stored size is known
     // once it is compressed; false where the old entry holds the patch's
-    // rows already and stays as it is. A damaged old entry is replaced with
-    // nothing taken from it.
+    // rows already, compressed as the clients read it, and stays as it is.
+    // A damaged old entry is replaced with nothing taken from it.
     bool MakeMulti(Slot& fresh, qint64 existing)
     {
         const qint32 id = qint32(fresh.id);
@@ -318,7 +318,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
                 qint64 size = 0;
                 const char* data = m_container.Data(entry, size, m_buffer);
                 old = QByteArray(data, size);
-                same = mMultiCollection::RowsOf(old, id) == rows;
+                same = entry.compression == cMYP::Zlib && mMultiCollection::RowsOf(old, id) == rows;
             });
             if (same) return false;
             if (!read) old.clear();

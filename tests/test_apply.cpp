@@ -320,7 +320,8 @@ class ApplyTest : public QObject
     // with 12-byte headers) zlib-compressed, the import reading the patch's
     // rows back. A changed multi keeps the flags and cliloc numbers of the
     // pieces it still has; an unchanged one, the others and housing.bin keep
-    // their entries; a removed one is gone; the restore puts all back.
+    // their entries, but for an uncompressed one, which the clients cannot
+    // read; a removed one is gone; the restore puts all back.
     void multisGoIntoTheCollection()
     {
         using ContainerEncoder::MulRow;
@@ -335,22 +336,24 @@ class ApplyTest : public QObject
              cMYP::Zlib, 12},
             {MultiName(2), Multi(2, {{0x70, 0, 0, 0, 0, {5}}}), cMYP::Zlib, 12},
             {MultiName(3), Multi(3, {{0x71, 0, 0, 0, 0, {}}}), cMYP::Zlib, 12},
+            {MultiName(4), Multi(4, {{0x73, 0, 0, 0, 0, {}}}), cMYP::Plain, 12},
             {MultiName(5), Multi(5, {{0x72, -1, -1, 0, 1, {}}}), cMYP::Zlib, 12}};
         const QByteArray old = ContainerEncoder::Container(entries, {4, 100, 0x28});
         test.WriteFile("game/MultiCollection.uop", old);
         // Multi 1: 0x64 stays, 0x65 moves, 0x66 stays hidden, 0x67 is new.
         const QByteArray rows1 =
             MulRow(0x64, 0, 0, 0, 1) + MulRow(0x65, 1, 1, 0, 1) + MulRow(0x66, 2, 0, 5, 0) + MulRow(0x67, 3, 0, 0, 0);
-        const QByteArray rows2 = MulRow(0x70, 0, 0, 0, 1);
+        const QByteArray rows2 = MulRow(0x70, 0, 0, 0, 1), rows4 = MulRow(0x73, 0, 0, 0, 1);
         const QByteArray rows7 = MulRow(0x80, 0, 0, 0, 1) + MulRow(0x81, 0, 1, 0, 0);
         Store(test.store, FileId::Multis, 1, rows1);
         Store(test.store, FileId::Multis, 2, rows2);
         Store(test.store, FileId::Multis, 3, QByteArray());
+        Store(test.store, FileId::Multis, 4, rows4);
         Store(test.store, FileId::Multis, 7, rows7);
 
         const mApply::Outcome outcome = mApply::Apply(test.store, test.Path("game"));
         QVERIFY2(outcome.status, qPrintable(outcome.status.reason));
-        QCOMPARE(outcome.blocks, qint64(4));
+        QCOMPARE(outcome.blocks, qint64(5));
         QCOMPARE(outcome.findings, QStringList());
         QCOMPARE(outcome.notes, QStringList{"MultiCollection.uop: pieces that carried cliloc numbers are gone, moved "
                                             "or changed in 1 multi (0x1); their numbers are not kept, since the "
@@ -358,20 +361,20 @@ class ApplyTest : public QObject
         const QString container = test.Path("game/MultiCollection.uop");
         const ReadContainer before = Read(old), after = Read(test.ReadFile("game/MultiCollection.uop"));
         QVERIFY(after.ok);
-        QCOMPARE(after.total, quint32(5));
+        QCOMPARE(after.total, quint32(6));
         QList<quint64> order;
         for (const ReadEntry& entry : after.entries)
             order << entry.hash;
         QCOMPARE(order, (QList<quint64>{cMYP::NameHash(MultiName(1)), cMYP::NameHash(MultiName(2)),
-                                        cMYP::NameHash(MultiName(5)), cMYP::NameHash(MultiName(7)),
-                                        cMYP::NameHash(housing)}));
+                                        cMYP::NameHash(MultiName(4)), cMYP::NameHash(MultiName(5)),
+                                        cMYP::NameHash(MultiName(7)), cMYP::NameHash(housing)}));
         for (const QByteArray& name : {housing, MultiName(2), MultiName(5)}) {
             const ReadEntry* kept = after.Find(name);
             QCOMPARE(kept->bytes, before.Find(name)->bytes);
             QCOMPARE(kept->headerLength, quint32(12));
             QCOMPARE(kept->adler, before.Find(name)->adler);
         }
-        for (const QByteArray& name : {MultiName(1), MultiName(7)}) {
+        for (const QByteArray& name : {MultiName(1), MultiName(4), MultiName(7)}) {
             const ReadEntry* made = after.Find(name);
             QCOMPARE(made->compression, quint16(cMYP::Zlib));
             QCOMPARE(made->headerLength, quint32(0));
@@ -382,13 +385,14 @@ class ApplyTest : public QObject
                            {0x65, 1, 1, 0, 0, {}},
                            {0x66, 2, 0, 5, 0x101, {7, 8}},
                            {0x67, 3, 0, 0, 1, {}}}));
+        QCOMPARE(DataOf(container, MultiName(4)), Multi(4, {{0x73, 0, 0, 0, 0, {}}}));
         QCOMPARE(DataOf(container, MultiName(7)), Multi(7, {{0x80, 0, 0, 0, 0, {}}, {0x81, 0, 1, 0, 1, {}}}));
         QCOMPARE(DataOf(container, MultiName(3)), QByteArray("missing"));
 
         TestPatch imported;
         QVERIFY(mContainers::LoadContainer(imported.store, container, FileId::Multis, 0, 0x21FF));
         const QList<std::pair<qint32, QByteArray>> expected{
-            {1, rows1}, {2, rows2}, {5, MulRow(0x72, -1, -1, 0, 0)}, {7, rows7}};
+            {1, rows1}, {2, rows2}, {4, rows4}, {5, MulRow(0x72, -1, -1, 0, 0)}, {7, rows7}};
         QCOMPARE(imported.store.PresentBlocks(FileId::Multis, FileId::Multis), qint64(expected.size()));
         for (const auto& [id, rows] : expected) {
             QByteArray read;
