@@ -89,7 +89,7 @@ QByteArray Deflated(const QByteArray& data)
     uLongf size = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                  uLong(data.size()), Z_BEST_COMPRESSION) != Z_OK)
+                  uLong(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
         Fail(QStringLiteral("zlib could not compress %1 bytes").arg(data.size()));
     out.resize(qsizetype(size));
     return out;
