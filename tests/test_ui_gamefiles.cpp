@@ -1,6 +1,7 @@
 // The window's way into the game's own files: the Export dialog's "Into the
 // game's files" lists what will change, applies and tells how to undo it;
 // File > Restore Game Files undoes it.
+#include "ContainerEncoder.h"
 #include "TestSupport.h"
 #include "gamefiles/cMUL.h"
 #include "support/AppTitle.h"
@@ -94,6 +95,30 @@ class UiGameFilesTest : public QObject
         QCOMPARE(FolderSnapshot(test.Path("game")), before);
         window.mnuRestoreGameFiles_Click();
         QCOMPARE(test.ui.messages.last(), "Nothing to restore in " + shown + ": no apply is left to undo.");
+    }
+
+    // Multis into MultiCollection.uop: the summary says whose cliloc
+    // numbers are not kept.
+    void multisTellTheClilocsTheyLose()
+    {
+        TestPatch test;
+        QDir(test.Folder()).mkpath("game");
+        test.WriteFile("game/MultiCollection.uop",
+                       ContainerEncoder::Container({{"build/multicollection/000002.bin",
+                                                     ContainerEncoder::Multi(2, {{0x64, 0, 0, 0, 0, {1061234}}}),
+                                                     cMYP::Zlib}}));
+        const QByteArray rows = ContainerEncoder::MulRow(0x64, 5, 0, 0, 1);
+        test.store.StoreBlock(FileId::Multis, 2, 0, rows.constData(), qint32(rows.size()));
+        frmStart window(test.store);
+        frmExport dialog(window);
+        dialog.show();
+        ChooseGameFiles(dialog, test.Path("game"));
+        dialog.cmdExport_Click();
+        QCOMPARE(test.ui.messages.size(), 1);
+        QVERIFY2(test.ui.messages[0].endsWith(
+                     ").\r\nMultiCollection.uop: pieces that carried cliloc numbers are gone, moved or changed "
+                     "in 1 multi (0x2); their numbers are not kept, since the patch's rows carry none"),
+                 qPrintable(test.ui.messages[0]));
     }
 
     // A restore that is refused is told as a failure, not as news.
