@@ -121,6 +121,24 @@ void PutRight(const QString& gameFolder)
 }
 
 using Writers = std::vector<std::unique_ptr<mApplyFiles::FileWriter>>;
+using Locks = std::vector<std::unique_ptr<WriterLock>>;
+
+// A file that is a symbolic link into another folder is written there: that
+// folder's lock keeps an apply or an install into it from writing at once.
+Locks LockFoldersLinkedTo(const Writers& writers, const mApplyFiles::Place& place)
+{
+    Locks locks;
+    QStringList locked{QFileInfo(place.gameFolder).canonicalFilePath()};
+    for (const auto& writer : writers)
+        for (const QString& name : writer->Files()) {
+            const QString folder = QFileInfo(place.Target(name)).canonicalPath();
+            if (folder.isEmpty() || locked.contains(folder)) continue;
+            locked << folder;
+            locks.push_back(std::make_unique<WriterLock>(LockedName(folder)));
+            if (!locks.back()->Acquire()) Fail(locks.back()->Refusal());
+        }
+    return locks;
+}
 
 // In place: everything kept before the first change, and put back when a
 // change fails. A put-back that fails too leaves the point for the next run.
@@ -203,6 +221,7 @@ Outcome Apply(Patch& patch, const QString& gameFolder, const QString& outFolder)
             writers.push_back(WriterFor(patch, target, place));
             kinds << target.fileId;
         }
+        const Locks linkedFolders = place.InPlace() ? LockFoldersLinkedTo(writers, place) : Locks();
         for (const auto& writer : writers)
             writer->Check();
         if (place.InPlace())

@@ -112,14 +112,14 @@ class ContainerWriter : public mApplyFiles::FileWriter
         m_oldSize = m_old.size();
         if (m_place.InPlace()) {
             // The rename replaces the file; the folder must take new names.
-            const QFileInfo folder(m_place.gameFolder);
+            const QString folder = QFileInfo(m_place.Target(m_name)).absolutePath();
             if (!QFileInfo(m_old.fileName()).isWritable())
                 Fail(QStringLiteral("cannot open %1 for writing: %2")
                          .arg(Shown(), QStringLiteral("Permission denied")));
-            if (!folder.isWritable())
+            if (!QFileInfo(folder).isWritable())
                 Fail(QStringLiteral("cannot make new files in %1, where the new %2 is written before it "
                                     "replaces the old one: Permission denied")
-                         .arg(QDir::toNativeSeparators(m_place.gameFolder), m_name));
+                         .arg(QDir::toNativeSeparators(folder), m_name));
         }
         ReadTables();
         PlanSlots();
@@ -128,7 +128,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
 
     void Prepare(mRestorePoints::RestorePoint& point) override
     {
-        point.KeepFile(m_name, QFileInfo(mApplyFiles::TemporaryFor(m_old.fileName())).fileName());
+        point.KeepFile(m_name, m_place.TemporaryName(m_name));
     }
 
     void Write() override

@@ -3,6 +3,7 @@
 #include "support/Failure.h"
 #include "support/SafeReplace.h"
 #include "support/SyncToDisk.h"
+#include "support/cFileIO.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,13 @@ void Reached(const QString& step)
 
 QString Place::Target(const QString& name) const
 {
-    return QDir(InPlace() ? gameFolder : outFolder).filePath(name);
+    const QString file = QDir(InPlace() ? gameFolder : outFolder).filePath(name);
+    return InPlace() && QFileInfo(file).isSymLink() ? FinalTarget(file) : file;
+}
+
+QString Place::TemporaryName(const QString& name) const
+{
+    return QFileInfo(TemporaryFor(Target(name))).fileName();
 }
 
 QString TemporaryFor(const QString& target)

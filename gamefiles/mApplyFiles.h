@@ -36,8 +36,12 @@ struct Place {
     QString outFolder; // empty: the game's files are changed in place
 
     bool InPlace() const { return outFolder.isEmpty(); }
-    // Where a file of the game's folder is written.
+    // Where a file of the game's folder is written. In place, a name that
+    // is a symbolic link stands for the file it leads to: that file is
+    // written, and the link stays.
     QString Target(const QString& name) const;
+    // The name of the temporary file written beside Target(name).
+    QString TemporaryName(const QString& name) const;
 };
 
 class FileWriter

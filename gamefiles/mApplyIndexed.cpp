@@ -61,7 +61,7 @@ class IndexedWriter : public mApplyFiles::FileWriter
     void Prepare(mRestorePoints::RestorePoint& point) override
     {
         point.KeepLength(m_mulName);
-        point.KeepFile(m_indexName, QFileInfo(mApplyFiles::TemporaryFor(m_index.fileName())).fileName());
+        point.KeepFile(m_indexName, m_place.TemporaryName(m_indexName));
     }
 
     void Write() override

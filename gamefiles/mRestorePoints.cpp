@@ -4,6 +4,7 @@
 #include "support/LittleEndian.h"
 #include "support/SafeReplace.h"
 #include "support/SyncToDisk.h"
+#include "support/cFileIO.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,16 @@ void SyncOrFail(QFile& file)
     if (!SyncToDisk(file, &reason))
         Fail(QStringLiteral("cannot put %1 on disk: %2")
                  .arg(QDir::toNativeSeparators(file.fileName()), reason));
+}
+
+// A copy that is on disk; uncopied is the failure where it cannot be made.
+void CopyOnDisk(const QString& from, const QString& to, const QString& uncopied)
+{
+    if (!QFile::copy(from, to)) Fail(uncopied);
+    QFile copy(to);
+    if (!copy.open(QIODevice::ReadWrite))
+        Fail(QStringLiteral("cannot put %1 on disk: %2").arg(QDir::toNativeSeparators(to), copy.errorString()));
+    SyncOrFail(copy);
 }
 
 void RenameOrFail(const QString& from, const QString& to)
@@ -236,30 +247,79 @@ QString KeptCopy(const Point& point, const RestorePoint::Kept& kept)
     return QString();
 }
 
+// The file a name of the game's folder stands for: a symbolic link leads
+// to the file the apply changed, and the link stays.
+QString FileOf(const QString& gameFolder, const QString& name)
+{
+    const QString file = QDir(gameFolder).filePath(name);
+    return QFileInfo(file).isSymLink() ? FinalTarget(file) : file;
+}
+
+// The temporary file an apply wrote beside the file it replaces.
+QString TemporaryOf(const QString& gameFolder, const RestorePoint::Kept& kept)
+{
+    return QDir(QFileInfo(FileOf(gameFolder, kept.name)).path()).filePath(kept.temporary);
+}
+
+// The game's folder, and the other folders a replaced file lies in (those
+// its links lead into): where the renames of an apply or a put-back are.
+QStringList RenamedIn(const QString& gameFolder, const std::vector<RestorePoint::Kept>& kept)
+{
+    QStringList folders{gameFolder};
+    QStringList seen{QFileInfo(gameFolder).canonicalFilePath()};
+    for (const RestorePoint::Kept& file : kept) {
+        const QString folder = QFileInfo(FileOf(gameFolder, file.name)).canonicalPath();
+        if (file.how != RestorePoint::Kept::How::File || folder.isEmpty() || seen.contains(folder)) continue;
+        seen << folder;
+        folders << folder;
+    }
+    return folders;
+}
+
+// A kept copy on another file system than its file (a link into another
+// disk) cannot be renamed there: it is copied beside the file under the
+// temporary name, put on disk, and renamed over the file.
+void PutKeptFileBack(const QString& copy, const QString& target, const QString& temporary)
+{
+    std::error_code error;
+    std::filesystem::rename(SafeReplace::FileSystemPath(copy), SafeReplace::FileSystemPath(target), error);
+    if (!error) return;
+    if (error != std::errc::cross_device_link)
+        Fail(QStringLiteral("cannot rename %1 to %2: %3")
+                 .arg(QDir::toNativeSeparators(copy), QDir::toNativeSeparators(target),
+                      QString::fromLocal8Bit(error.message().c_str())));
+    QFile::remove(temporary);
+    CopyOnDisk(copy, temporary, QStringLiteral("cannot copy %1 to %2")
+                                    .arg(QDir::toNativeSeparators(copy), QDir::toNativeSeparators(temporary)));
+    RenameOrFail(temporary, target);
+    QFile::remove(copy);
+}
+
 // Each step can be done again: a put-back stopped halfway is finished by
 // the next one.
 void PutBackFiles(const QString& gameFolder, const Point& point)
 {
-    const QDir game(gameFolder);
     for (auto file = point.kept.rbegin(); file != point.kept.rend(); ++file) {
-        const QString target = game.filePath(file->name);
+        const QString target = FileOf(gameFolder, file->name);
         switch (file->how) {
         case RestorePoint::Kept::How::Length:
             CutToLength(target, file->length);
             TakeTime(target, file->beforeModified);
             break;
         case RestorePoint::Kept::How::File:
-            if (Present(KeptCopy(point, *file))) RenameOrFail(KeptCopy(point, *file), target);
+            if (Present(KeptCopy(point, *file)))
+                PutKeptFileBack(KeptCopy(point, *file), target, TemporaryOf(gameFolder, *file));
             break;
         case RestorePoint::Kept::How::Bytes:
             WriteJournalBack(KeptCopy(point, *file), target, file->length);
             TakeTime(target, file->beforeModified);
             break;
         }
-        if (!file->temporary.isEmpty()) QFile::remove(game.filePath(file->temporary));
+        if (!file->temporary.isEmpty()) QFile::remove(TemporaryOf(gameFolder, *file));
         mApplyFiles::Reached(QStringLiteral("put back ") + file->name);
     }
-    mApplyFiles::SyncFolderOrFail(gameFolder);
+    for (const QString& folder : RenamedIn(gameFolder, point.kept))
+        mApplyFiles::SyncFolderOrFail(folder);
 }
 
 // The points' folder goes with its last point.
@@ -328,20 +388,13 @@ void RestorePoint::KeepLength(const QString& name)
 // synced copy otherwise.
 void RestorePoint::KeepFile(const QString& name, const QString& temporary)
 {
-    const QString original = QDir(m_gameFolder).filePath(name);
+    const QString original = FileOf(m_gameFolder, name);
     const QString copy = QDir(m_folder).filePath(name);
     std::error_code error;
     std::filesystem::create_hard_link(SafeReplace::FileSystemPath(original), SafeReplace::FileSystemPath(copy), error);
-    if (error) {
-        if (!QFile::copy(original, copy))
-            Fail(QStringLiteral("cannot keep a copy of %1 in %2")
-                     .arg(QDir::toNativeSeparators(original), QDir::toNativeSeparators(m_folder)));
-        QFile kept(copy);
-        if (!kept.open(QIODevice::ReadWrite))
-            Fail(QStringLiteral("cannot put %1 on disk: %2")
-                     .arg(QDir::toNativeSeparators(copy), kept.errorString()));
-        SyncOrFail(kept);
-    }
+    if (error)
+        CopyOnDisk(original, copy, QStringLiteral("cannot keep a copy of %1 in %2")
+                                       .arg(QDir::toNativeSeparators(original), QDir::toNativeSeparators(m_folder)));
     m_kept.push_back({name, Kept::How::File, 0, temporary});
 }
 
@@ -397,7 +450,7 @@ void RestorePoint::Finish()
         kept.afterSize = info.size();
         kept.afterModified = ModifiedOf(info);
     }
-    WriteState(m_folder, QStringLiteral("done"), m_made, m_kept, {m_gameFolder});
+    WriteState(m_folder, QStringLiteral("done"), m_made, m_kept, RenamedIn(m_gameFolder, m_kept));
 }
 
 void RestorePoint::PutBack()

@@ -80,10 +80,10 @@ class CliApplyTest : public QObject
                                           {12, 1, "new gump"}}));
     }
 
-    static QByteArray ArtBlock(const TestPatch& test, qint32 block)
+    static QByteArray ArtBlock(const TestPatch& test, qint32 block, const QString& folder = "game")
     {
         cMUL mul;
-        mul.cOpen(test.Path("game/artidx.mul"), test.Path("game/art.mul"), 0, 0, 0);
+        mul.cOpen(test.Path(folder + "/artidx.mul"), test.Path(folder + "/art.mul"), 0, 0, 0);
         qint32 extra = 0;
         QByteArray data;
         mul.cLoad(block, extra, data);
@@ -203,8 +203,9 @@ class CliApplyTest : public QObject
         QVERIFY(!run.err.contains("othing was restored"));
     }
 
-    // Game files that are symbolic links into a shared folder: restore
-    // brings back the links and the files they lead to as they were.
+    // Game files that are symbolic links into a shared folder: the apply
+    // writes the files they lead to and leaves the links; restore brings
+    // those files back as they were.
     void restoreBringsBackLinkedFiles()
     {
 #ifndef Q_OS_UNIX
@@ -219,6 +220,10 @@ class CliApplyTest : public QObject
         }
         const auto original = FolderSnapshot(test.Folder(), {"data", "p.muo"});
         QCOMPARE(Cli({"apply", "p.muo", "--game", "game"}, test.Folder()).code, 0);
+        for (const QString name : {"map0.mul", "art.mul", "artidx.mul", "gumpartLegacyMUL.uop"})
+            QVERIFY2(QFileInfo(test.Path("game/" + name)).isSymLink(), qPrintable(name));
+        QCOMPARE(ArtBlock(test, 1, "store"), QByteArray("new art"));
+        QVERIFY(QDir(test.Path("store")).entryList({"*.tmp"}, QDir::Files).isEmpty());
         const ProcessRun restore = Cli({"restore", "--game", "game"}, test.Folder());
         QVERIFY2(restore.code == 0, qPrintable(restore.err));
         QCOMPARE(FolderSnapshot(test.Folder(), {"data", "p.muo"}), original);
