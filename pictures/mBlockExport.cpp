@@ -35,15 +35,17 @@ QString WriteProblem(const QByteArray& bytes, const QString& fileName)
 
 // One file of an export: as the .dat export, a symbolic link in its place is
 // replaced, not written through. It is renamed into place complete; its
-// bytes reach the disk with the one sync of the folder at the end, instead
-// of a wait for every file. Empty, or why it could not be written.
+// bytes reach the disk with the one SyncNewFiles at the end where the
+// system can, instead of a wait for every file. Empty, or why it could not
+// be written.
 QString PutIntoFolder(const QByteArray& bytes, const QString& fileName)
 {
     SafeReplace::NewFile file;
     if (!file.Open(fileName, QIODevice::WriteOnly, SafeReplace::NewFile::Links::Replaced))
         return file.ErrorString();
     if (file.Device().write(bytes) != bytes.size()) return file.Device().errorString();
-    return file.CommitUnsynced() ? QString() : file.ErrorString();
+    const bool committed = kOneSyncForManyFiles ? file.CommitUnsynced() : file.Commit();
+    return committed ? QString() : file.ErrorString();
 }
 
 // What the PNG writer (libpng) says goes into the reason of a picture it
@@ -148,7 +150,7 @@ Outcome Export(Patch& patch, int fileId, const mBlocks::BlockRanges& ranges, con
                 ++outcome.done;
             });
         QString reason;
-        if (outcome.done > 0 && !SyncFolder(folder, &reason))
+        if (outcome.done > 0 && !SyncNewFiles(folder, &reason))
             Fail(QStringLiteral("the files are written, but %1 could not be put on disk: %2")
                      .arg(QDir::toNativeSeparators(folder), reason));
     });

@@ -179,8 +179,8 @@ class Replacement
 // A file that the program writes into a folder of its own, as an export
 // does, replaces a symbolic link in its place instead of the file the link
 // leads to (Links::Replaced); many such files may each be committed
-// without a sync and be put on disk by one sync of their folder
-// (CommitUnsynced).
+// without a sync (CommitUnsynced) and be put on disk together by one
+// SyncNewFiles (support/SyncToDisk.h) where the system has that call.
 class NewFile
 {
   public:

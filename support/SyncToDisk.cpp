@@ -26,6 +26,16 @@ bool SyncHandle(int handle)
 #endif
 }
 
+#ifndef Q_OS_WIN
+// -1 with the reason where it cannot be opened.
+int OpenFolder(const QString& folder, QString* reason)
+{
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0 && reason) *reason = qt_error_string();
+    return handle;
+}
+#endif
+
 } // namespace
 
 bool SyncToDisk(QFile& file, QString* reason)
@@ -46,14 +56,28 @@ bool SyncFolder(const QString& folder, QString* reason)
     (void)folder, (void)reason;
     return true;
 #else
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0) {
-        if (reason) *reason = qt_error_string();
-        return false;
-    }
+    const int handle = OpenFolder(folder, reason);
+    if (handle < 0) return false;
     const bool synced = SyncHandle(handle) || errno == EINVAL || errno == ENOTSUP;
     if (!synced && reason) *reason = qt_error_string();
     ::close(handle);
     return synced;
+#endif
+}
+
+bool SyncNewFiles(const QString& folder, QString* reason)
+{
+#ifdef Q_OS_LINUX
+    const int handle = OpenFolder(folder, reason);
+    if (handle < 0) return false;
+    int result;
+    do
+        result = ::syncfs(handle);
+    while (result != 0 && errno == EINTR);
+    if (result != 0 && reason) *reason = qt_error_string();
+    ::close(handle);
+    return result == 0;
+#else
+    return SyncFolder(folder, reason);
 #endif
 }

@@ -13,3 +13,15 @@ bool SyncToDisk(QFile& file, QString* reason = nullptr);
 // too. A file system that keeps no such list to sync (or Windows, whose
 // renames are journaled) counts as done.
 bool SyncFolder(const QString& folder, QString* reason = nullptr);
+
+// After many new files written into folder: their bytes and names on disk
+// in one wait instead of one per file. Where the system has a call for it
+// (kOneSyncForManyFiles: Linux's syncfs, which puts the folder's whole file
+// system on disk), the files need no sync of their own; elsewhere each is
+// synced as it is written, and this syncs the folder.
+#ifdef Q_OS_LINUX
+constexpr bool kOneSyncForManyFiles = true;
+#else
+constexpr bool kOneSyncForManyFiles = false;
+#endif
+bool SyncNewFiles(const QString& folder, QString* reason = nullptr);
