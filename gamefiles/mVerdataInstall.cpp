@@ -232,7 +232,7 @@ Status CompactVerdata(const QString& Filename)
     if (!QFileInfo(Filename).isFile()) return Refused(QStringLiteral("Cannot find %1.").arg(Filename));
     SafeReplace::Replacement replacement(Filename, InstallKeeping());
     if (SafeReplace::NamedLikeItsHelpers(replacement.Files()))
-        return Refused(QStringLiteral("Unable to compact %1 in place: its name is the one its temporary file "
+        return Refused(QStringLiteral("Unable to compact %1 in place: its name is one that a temporary file "
                                       "or backup takes. Copy it to a .mul file first.")
                            .arg(Filename));
     Patch none;

@@ -31,11 +31,15 @@ QString SystemReason(const std::error_code& error)
     return QString::fromLocal8Bit(error.message().c_str());
 }
 
-// The name without its last suffix; a name that is only a suffix is its own.
+// What the temporary file and the backup of a file are named after: a
+// MUL's name without ".mul" (verdata.mul keeps verdata.bak, as users know
+// it), any other file's whole name, so that two files of one stem
+// (verdata.mul, verdata.test) never share a backup.
 QString StemOf(const QString& fileName)
 {
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? fileName.left(dot) : fileName;
+    const QLatin1String mul(".mul");
+    const bool isMul = fileName.size() > mul.size() && fileName.endsWith(mul, Qt::CaseInsensitive);
+    return isMul ? fileName.chopped(mul.size()) : fileName;
 }
 
 constexpr int kHashDigits = 8;
@@ -163,6 +167,8 @@ Names NamesBeside(const QString& fileName)
 bool NamedLikeItsHelpers(const Names& names)
 {
     const QString file = QFileInfo(names.file).absoluteFilePath();
+    for (const char* suffix : {".tmp", ".bak"})
+        if (file.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) return true;
     for (const QString& helper : {names.temporary, names.backup, names.backupNew, names.firstState,
                                   names.firstStateNew, names.lock})
         if (QFileInfo(helper).absoluteFilePath().compare(file, Qt::CaseInsensitive) == 0) return true;

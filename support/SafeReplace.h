@@ -8,8 +8,9 @@
 // that file is replaced, with its lock and its helpers beside it, and the
 // link stays.
 //
-// The helpers of a file F whose name without its last suffix is S (F itself
-// when it is only a suffix, as ".mul" is):
+// The helpers of a file F, where S is F's name without ".mul" for a MUL
+// (verdata.mul: verdata) and F's whole name for any other file (or a name
+// that is only ".mul"), so that no two files share a backup:
 //
 //   S.tmp       the new file while it is written
 //   S.bak       the file as it was before the last replacement
@@ -86,7 +87,9 @@ bool IsHelperName(const QString& fileName);
 QString FittingName(const QString& folder, const QString& name, const QString& suffix);
 
 // True when the file carries the name of one of its own helpers, which the
-// replacement would delete or replace.
+// replacement would delete or replace, or the name that a MUL beside it
+// gives its temporary file or backup (verdata.tmp, verdata.bak), which that
+// MUL's replacement would.
 bool NamedLikeItsHelpers(const Names& names);
 
 // Renames from to to, replacing to in one step. Empty, or why not.

@@ -34,6 +34,9 @@ class SafeReplaceTest : public QObject
         QTest::newRow("verdata.mul") << "verdata.mul" << "verdata.tmp" << "verdata.bak";
         QTest::newRow("only a suffix") << ".mul" << ".mul.tmp" << ".mul.bak";
         QTest::newRow("no suffix") << "verdata" << "verdata.tmp" << "verdata.bak";
+        QTest::newRow("upper-case MUL") << "VERDATA.MUL" << "VERDATA.tmp" << "VERDATA.bak";
+        QTest::newRow("another suffix: the stem's backup is the MUL's")
+            << "verdata.test" << "verdata.test.tmp" << "verdata.test.bak";
         QTest::newRow("255 bytes") << QString(251, QLatin1Char('v')) + ".mul" << QString() << QString();
         QTest::newRow("255 bytes of two-byte letters")
             << QString(125, QChar(0xE9)) + "v.mul" << QString() << QString();
