@@ -33,7 +33,7 @@ void ReportDone(const QString& line)
 
 QString Reason(const Status& status)
 {
-    return status.logged ? status.operation + QStringLiteral(": ") + status.reason : status.reason;
+    return status.reason;
 }
 
 std::optional<qint64> WholeNumber(const QString& text)

@@ -31,7 +31,8 @@ void RequireOutput();
 // same.
 void ReportDone(const QString& line);
 
-// Why an operation failed, as the log has it when a line went there.
+// Why an operation failed, in words; only the log line names the operation
+// (module.operation), which tells the user nothing.
 QString Reason(const Status& status);
 
 struct Range {

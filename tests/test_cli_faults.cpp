@@ -273,7 +273,7 @@ class CliFaultsTest : public QObject
         QCOMPARE(run.code, 1);
         QCOMPARE(run.err.count('\n'), qsizetype(1));
         QVERIFY2(run.err.startsWith("mendkit-cli: " + Input("map.mul") +
-                                    ": cannot be imported completely (mMuls.LoadMUL: cannot write the "
+                                    ": cannot be imported completely (cannot write the "
                                     "data file "),
                  qPrintable(run.err));
         QVERIFY2(run.err.endsWith("; the patch is not saved\n"), qPrintable(run.err));
@@ -316,7 +316,7 @@ class CliFaultsTest : public QObject
 
         const ProcessRun run = Cli(InFolder(arguments, "work"), patch.Folder(), newSize - 1);
         QCOMPARE(run.code, 1);
-        QVERIFY2(FirstLine(run.err).startsWith("mendkit-cli: work/p.muo: cannot be saved (mPatch.SaveMUO: "),
+        QVERIFY2(FirstLine(run.err).startsWith("mendkit-cli: work/p.muo: cannot be saved (cannot "),
                  qPrintable(run.err));
         QVERIFY2(FirstLine(run.err).endsWith("; the file is unchanged"), qPrintable(run.err));
         QCOMPARE(FolderSnapshot(patch.Path("work"), {"data"}), before);
@@ -723,7 +723,7 @@ class CliFaultsTest : public QObject
             Cli({"import-dat", "work/p.muo", "--kind", "Art", "--dir", "in"}, patch.Folder());
         QCOMPARE(run.code, 1);
         QVERIFY2(
-            run.err.startsWith("mendkit-cli: cannot import from in (mMenu.ListView_Import: cannot read "),
+            run.err.startsWith("mendkit-cli: cannot import from in (cannot read "),
             qPrintable(run.err));
         QCOMPARE(FolderSnapshot(patch.Path("work"), {"data"}), before);
     }
