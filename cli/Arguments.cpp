@@ -1,4 +1,5 @@
 #include "cli/Arguments.h"
+#include "core/BlockRow.h"
 #include "core/FileTypes.h"
 #include "support/Services.h"
 
@@ -59,6 +60,19 @@ qint32 ParseBlockNumber(const QString& text, const QString& what)
     return qint32(*number);
 }
 
+namespace
+{
+
+// A range whose first number lies past its last would take nothing.
+void RequireForwards(const QString& option, const QStringList& parts, qint64 from, qint64 to)
+{
+    if (from > to)
+        Refuse(QStringLiteral("--%1 %2 runs backwards: the first number goes first (%3:%4)")
+                   .arg(option, parts.join(QLatin1Char(':')), parts[1], parts[0]));
+}
+
+} // namespace
+
 Range ParseRange(const QString& text, const QString& option, qint64 lowest, qint64 highest)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
@@ -69,6 +83,7 @@ Range ParseRange(const QString& text, const QString& option, qint64 lowest, qint
                    .arg(lowest)
                    .arg(highest)
                    .arg(text));
+    RequireForwards(option, parts, *from, *to);
     return {*from, *to};
 }
 
@@ -141,14 +156,27 @@ QString GameOption(const QCommandLineParser& parser, int exitCode)
     return folder;
 }
 
-Range BlocksOption(const QCommandLineParser& parser)
+Range BlocksOption(const QCommandLineParser& parser, int firstKind, int lastKind)
 {
     const QString text = parser.value(kBlocks);
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() != 2)
         Refuse(QStringLiteral("--blocks wants A:B, two block numbers (%1), not '%2'").arg(kNumberForms, text));
-    return {ParseBlockNumber(parts[0], QStringLiteral("--blocks")),
-            ParseBlockNumber(parts[1], QStringLiteral("--blocks"))};
+    const Range blocks{ParseBlockNumber(parts[0], QStringLiteral("--blocks")),
+                       ParseBlockNumber(parts[1], QStringLiteral("--blocks"))};
+    RequireForwards(QStringLiteral("blocks"), parts, blocks.from, blocks.to);
+    if (lastKind < firstKind) lastKind = firstKind;
+    qint32 last = 0;
+    for (int fileId = firstKind; fileId <= lastKind; ++fileId)
+        last = std::max(last, FileTypes[size_t(fileId)].MaxBlock);
+    if (blocks.from > last) {
+        const QString kinds = firstKind == lastKind
+                                  ? FileTypes[size_t(firstKind)].Name + QStringLiteral(" blocks are")
+                                  : QStringLiteral("the blocks of FileIDs %1 to %2 are").arg(firstKind).arg(lastKind);
+        Refuse(QStringLiteral("--blocks %1 lies past the last block: %2 0x0 to %3")
+                   .arg(text, kinds, mPatch::BlockNumberText(last)));
+    }
+    return blocks;
 }
 
 QString DirOption(const QCommandLineParser& parser, const QString& defaultFolder)

@@ -73,7 +73,11 @@ extern const QCommandLineOption kGame;
 // window's setting, the registry); empty when none is known.
 QString GameOption(const QCommandLineParser& parser, int exitCode = 1);
 
-Range BlocksOption(const QCommandLineParser& parser);
+// --blocks for the kind firstKind, or the kinds firstKind to lastKind:
+// refused where it runs backwards or starts past the last block the kinds
+// have (one that only ends past it, as the default does, is cut there by
+// the kinds' tables).
+Range BlocksOption(const QCommandLineParser& parser, int firstKind, int lastKind = -1);
 // --dir, or defaultFolder when it is not given. An empty name is refused: it
 // would mean the root or the working folder, neither of them asked for.
 QString DirOption(const QCommandLineParser& parser, const QString& defaultFolder);

@@ -304,11 +304,12 @@ struct ImportRequest {
 ImportRequest ImportRequestOf(const QString& source, const QStringList& files,
                               const QCommandLineParser& parser)
 {
-    const Range blocks = BlocksOption(parser);
     const Range fileIds = FileIdsOption(parser);
+    const int code = SourceCode(source);
+    const Range blocks = mImport::IsPatchFileSource(code) ? BlocksOption(parser, int(fileIds.from), int(fileIds.to))
+                                                          : BlocksOption(parser, code);
     const QString& fileName = files.value(0);
     RequireFile(fileName);
-    const int code = SourceCode(source);
     const QString index = files.value(1);
     if (mImport::NeedsIndexFile(code, fileName)) {
         if (index.isEmpty())
@@ -381,7 +382,7 @@ int Import(const QCommandLineParser& parser, const QStringList& args)
 int Delete(const QCommandLineParser& parser, const QStringList& args)
 {
     const int fileId = RequiredKind(parser);
-    const Range blocks = BlocksOption(parser);
+    const Range blocks = BlocksOption(parser, fileId);
     WriterLock lock(FinalTarget(args[0]));
     HoldOrRefuse(lock, args[0]);
     const auto patch = NewPatch();
@@ -407,7 +408,7 @@ int DatKind(const QCommandLineParser& parser)
 int ExportDat(const QCommandLineParser& parser, const QStringList& args)
 {
     const int fileId = DatKind(parser);
-    const Range blocks = BlocksOption(parser);
+    const Range blocks = BlocksOption(parser, fileId);
     const QString folder = DirOption(parser, mBlocks::ExportFolder());
     const auto patch = NewPatch();
     OpenPatch(*patch, args[0], true);
@@ -421,7 +422,7 @@ int ExportDat(const QCommandLineParser& parser, const QStringList& args)
 int ImportDat(const QCommandLineParser& parser, const QStringList& args)
 {
     const int fileId = DatKind(parser);
-    const Range blocks = BlocksOption(parser);
+    const Range blocks = BlocksOption(parser, fileId);
     const QString folder = DirOption(parser, mBlocks::ImportFolder());
     RequireFolder(folder);
     WriterLock lock(FinalTarget(args[0]));

@@ -43,7 +43,7 @@ int ExportKind(const QCommandLineParser& parser, Format format)
 int Export(const QCommandLineParser& parser, const QStringList& args, Format format)
 {
     const int fileId = ExportKind(parser, format);
-    const Range blocks = BlocksOption(parser);
+    const Range blocks = BlocksOption(parser, fileId);
     const auto patch = OpenExistingPatch(args[0]);
     const QString folder = DirOption(parser, mBlocks::ExportFolder());
     const mBlockExport::Outcome outcome =

@@ -608,6 +608,23 @@ class CliTest : public QObject
             << "VALUE wants 32 bits";
         QTest::newRow("too many arguments")
             << QStringList{"info", "a", "b"} << "usage: mendkit-cli info FILE";
+        const QString pastArt = "lies past the last block: Art blocks are 0x0 to 0x13FFF";
+        QTest::newRow("blocks past the kind's last")
+            << QStringList{"delete", "p.muo", "--kind", "Art", "--blocks", "0x14000:0x20000"}
+            << "--blocks 0x14000:0x20000 " + pastArt;
+        QTest::newRow("an import past the kind's last")
+            << QStringList{"import", "p.muo", "Art", "art.mul", "artidx.mul", "--blocks", "81920:81921"}
+            << "--blocks 81920:81921 " + pastArt;
+        QTest::newRow("blocks past every kind's last")
+            << QStringList{"import", "p.muo", "muo", "p.muo", "--blocks", "0x70000:0x70000"}
+            << "--blocks 0x70000:0x70000 lies past the last block: the blocks of FileIDs 0 to 255 are 0x0 to "
+               "0x6FFFF";
+        QTest::newRow("blocks backwards")
+            << QStringList{"export-image", "p.muo", "--kind", "Art", "--blocks", "5:3"}
+            << "--blocks 5:3 runs backwards: the first number goes first (3:5)";
+        QTest::newRow("FileIDs backwards")
+            << QStringList{"import", "p.muo", "muo", "p.muo", "--fileids", "5:3"}
+            << "--fileids 5:3 runs backwards";
     }
 
     void failures()
