@@ -129,6 +129,7 @@ bool Restored(const QString& folder)
 
 struct Operation {
     const char* name;
+    std::function<bool(const Folders&)> before; // not timed
     std::function<bool(const Folders&)> run;
     std::function<qint64(const Folders&, qint64 patchBytes)> written;
     std::function<bool(const Folders&)> after; // not timed
@@ -155,22 +156,22 @@ bool WritePatchBytes(const Folders& folders)
 }
 
 const Operation kOperations[] = {
-    {"apply-mul", [](const Folders& f) { return Applied(mApply::Apply(*f.patch, f.Mul())); },
+    {"apply-mul", nullptr, [](const Folders& f) { return Applied(mApply::Apply(*f.patch, f.Mul())); },
      [](const Folders& f, qint64 bytes) { return bytes + SizeOf(QDir(f.Mul()).filePath("artidx.mul")); },
      [](const Folders& f) { return Restored(f.Mul()); }},
+    // The last run's output is removed first, as the plain copy it is
+    // measured against removes its own: freeing 90 MB takes tens of ms.
     {"apply-mul-out",
-     [](const Folders& f) {
-         QDir(f.Out()).removeRecursively();
-         return Applied(mApply::Apply(*f.patch, f.Mul(), f.Out()));
-     },
+     [](const Folders& f) { return QDir(f.Out()).removeRecursively() && SyncFolder(f.root); },
+     [](const Folders& f) { return Applied(mApply::Apply(*f.patch, f.Mul(), f.Out())); },
      [](const Folders& f, qint64) {
          return SizeOf(QDir(f.Out()).filePath("art.mul")) + SizeOf(QDir(f.Out()).filePath("artidx.mul"));
      },
      nullptr},
-    {"apply-uop", [](const Folders& f) { return Applied(mApply::Apply(*f.patch, f.Uop())); },
+    {"apply-uop", nullptr, [](const Folders& f) { return Applied(mApply::Apply(*f.patch, f.Uop())); },
      [](const Folders& f, qint64) { return SizeOf(QDir(f.Uop()).filePath("artLegacyMUL.uop")); },
      [](const Folders& f) { return Restored(f.Uop()); }},
-    {"write-patch", WritePatchBytes,
+    {"write-patch", nullptr, WritePatchBytes,
      [](const Folders& f, qint64 bytes) { return bytes + SizeOf(f.File(QStringLiteral("index.mul"))); },
      [](const Folders& f) { return QFile::remove(f.File(QStringLiteral("index.mul"))); }},
 };
@@ -204,6 +205,10 @@ int main(int argc, char* argv[])
     const Folders folders{root, &patch};
     if (!patch.InitPatch() || !PrepareFolders(folders)) return 1;
     const qint64 patchBytes = FillPatch(folders);
+    if (operation->before && !operation->before(folders)) {
+        SaidFalse("cannot prepare the operation");
+        return 1;
+    }
     QElapsedTimer timer;
     timer.start();
     const bool done = operation->run(folders);

@@ -4,9 +4,11 @@
 #include "gamefiles/mGameFolder.h"
 #include "gamefiles/mMultiCollection.h"
 #include "gamefiles/mRestorePoints.h"
+#include "support/BufferedWriter.h"
 #include "support/Failure.h"
 #include "support/KernelCopy.h"
 #include "support/LittleEndian.h"
+#include "support/ReadAhead.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +30,8 @@ constexpr qint64 kCapacityField = 20;
 constexpr qint64 kTotalField = 24;
 constexpr qint32 kCapacity = 100;
 constexpr qint64 kTableSize = cMYP::kTableHeadSize + kCapacity * cMYP::kEntrySize;
+// The old file's kept bytes are read this much at a time.
+constexpr qint64 kReadWindow = 1 << 20;
 
 constexpr qint32 kMapBlocksPerEntry = mGameFolder::kMapBlocksPerEntry;
 constexpr qint32 kMapBlockSize = 196;
@@ -137,12 +141,16 @@ class ContainerWriter : public mApplyFiles::FileWriter
         QFile fresh;
         mApplyFiles::CreateTemporary(fresh, target, m_old.fileName());
         Lay();
-        WriteHeader(fresh);
-        for (size_t first = 0; first < m_slots.size(); first += kCapacity) {
-            WriteBlock(fresh, first);
-            WriteBehind(fresh);
-        }
-        if (m_slots.empty()) WriteBlock(fresh, 0);
+        BufferedWriter writer;
+        writer.Open(&fresh, 0);
+        writer.WriteBehind();
+        m_reader.Open(&m_old);
+        WriteHeader(writer, fresh);
+        for (size_t first = 0; first < m_slots.size(); first += kCapacity)
+            WriteBlock(writer, fresh, first);
+        if (m_slots.empty()) WriteBlock(writer, fresh, 0);
+        mApplyFiles::FlushAndLeave(writer, fresh);
+        m_reader.Close();
         mApplyFiles::SyncAndClose(fresh);
         mApplyFiles::Reached(QStringLiteral("written ") + m_name);
         m_old.close();
@@ -188,6 +196,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
     void ReadTables()
     {
         if (m_container.cOpen(&m_old) != FileResult::Success) Damaged(m_container.ErrorString());
+        m_oldEntries.reserve(m_container.Entries().size());
         for (const cMYP::Entry& entry : m_container.Entries()) {
             m_oldEntries.push_back(FromContainer(entry));
             if (m_oldEntries.back().offset + m_oldEntries.back().Bytes() > m_oldSize)
@@ -228,28 +237,39 @@ class ContainerWriter : public mApplyFiles::FileWriter
         const std::vector<qint32> ids = OldIds();
         // Ids are small and dense: a slot's place by id, -1 where none.
         std::vector<qint64> slotOfId(size_t(MostIds()), -1);
+        const std::set<qint64> changed = ChangedIds();
+        m_slots.reserve(m_oldEntries.size() + changed.size());
+        m_slots.resize(m_oldEntries.size());
         for (size_t i = 0; i < m_oldEntries.size(); ++i) {
-            Slot slot;
+            Slot& slot = m_slots[i];
             slot.entry = m_oldEntries[i];
             slot.order = qint64(i);
             if (ids[i] >= 0) {
                 slot.id = ids[i];
-                slotOfId[size_t(slot.id)] = qint64(m_slots.size());
+                slotOfId[size_t(slot.id)] = qint64(i);
             }
-            m_slots.push_back(slot);
         }
-        for (const qint64 id : ChangedIds())
+        for (const qint64 id : changed)
             ChangeSlot(id, slotOfId);
-        m_slots.erase(std::remove_if(m_slots.begin(), m_slots.end(),
-                                     [](const Slot& slot) { return slot.entry.offset < 0; }),
-                      m_slots.end());
-        std::stable_sort(m_slots.begin(), m_slots.end(), [](const Slot& a, const Slot& b) {
-            if ((a.id < 0) != (b.id < 0)) return a.id >= 0;
-            return a.id >= 0 ? a.id < b.id : a.order < b.order;
-        });
+        PutInNewOrder(slotOfId);
     }
 
-    void ChangeSlot(qint64 id, const std::vector<qint64>& slotOfId)
+    // The entries of blocks in rising block order, then those of no block
+    // in their old order; dropped entries left out. Walked by id, as the
+    // ids are dense: no sort.
+    void PutInNewOrder(const std::vector<qint64>& slotOfId)
+    {
+        std::vector<Slot> ordered;
+        ordered.reserve(m_slots.size());
+        for (const qint64 place : slotOfId)
+            if (place >= 0 && m_slots[size_t(place)].entry.offset >= 0)
+                ordered.push_back(std::move(m_slots[size_t(place)]));
+        for (Slot& slot : m_slots)
+            if (slot.id < 0) ordered.push_back(std::move(slot));
+        m_slots = std::move(ordered);
+    }
+
+    void ChangeSlot(qint64 id, std::vector<qint64>& slotOfId)
     {
         const qint64 existing = id < qint64(slotOfId.size()) ? slotOfId[size_t(id)] : -1;
         if (m_fileId == FileId::Map) {
@@ -289,10 +309,13 @@ class ContainerWriter : public mApplyFiles::FileWriter
         fresh.entry.storedSize = fresh.entry.size =
             quint32(block.Size + (m_fileId == FileId::Gumps ? kGumpHeadSize : 0));
         if (m_fileId == FileId::Multis && !MakeMulti(fresh, existing)) return;
-        if (existing >= 0)
-            m_slots[size_t(existing)] = fresh;
-        else
-            m_slots.push_back(fresh);
+        if (existing >= 0) {
+            m_slots[size_t(existing)] = std::move(fresh);
+            return;
+        }
+        if (id >= qint64(slotOfId.size())) slotOfId.resize(size_t(id) + 1, -1);
+        slotOfId[size_t(id)] = qint64(m_slots.size());
+        m_slots.push_back(std::move(fresh));
     }
 
     // A multi's entry is made while planning, since its stored size is known
@@ -362,23 +385,26 @@ class ContainerWriter : public mApplyFiles::FileWriter
         if (m_tables.empty()) m_tables.push_back(position);
     }
 
-    void WriteAt(QFile& file, qint64 position, const char* bytes, qint64 size)
+    static void Append(BufferedWriter& writer, QFile& fresh, const char* bytes, qint64 size)
     {
-        mApplyFiles::WriteAt(file, position, bytes, size);
+        const BufferedWriter::Piece piece{bytes, size};
+        if (!writer.AppendPieces(&piece, 1)) mApplyFiles::WriteFailed(fresh, writer.ErrorString());
     }
 
-    void WriteHeader(QFile& fresh)
+    void WriteHeader(BufferedWriter& writer, QFile& fresh)
     {
         QByteArray header = m_header;
         le::PutU64(header.data() + kFirstTableField, quint64(m_tables.front()));
         le::PutU32(header.data() + kCapacityField, kCapacity);
         le::PutU32(header.data() + kTotalField, quint32(m_slots.size()));
-        WriteAt(fresh, 0, header.constData(), header.size());
+        Append(writer, fresh, header.constData(), header.size());
     }
 
     // One table block: its table, then its entries' bytes, the kept ones
     // copied in runs where they lay one after the other in the old file.
-    void WriteBlock(QFile& fresh, size_t first)
+    // Lay put everything one after the other, so each lands where the
+    // writer is.
+    void WriteBlock(BufferedWriter& writer, QFile& fresh, size_t first)
     {
         const size_t end = qMin(m_slots.size(), first + size_t(kCapacity));
         const size_t block = first / size_t(kCapacity);
@@ -392,10 +418,10 @@ class ContainerWriter : public mApplyFiles::FileWriter
         for (size_t i = first; i < end; ++i)
             PutEntry(table.data() + cMYP::kTableHeadSize + qint64(i - first) * cMYP::kEntrySize,
                      m_slots[i].entry);
-        WriteAt(fresh, m_tables[block], table.constData(), table.size());
+        Append(writer, fresh, table.constData(), table.size());
         for (size_t i = first; i < end;) {
             if (!m_slots[i].kept) {
-                WriteAt(fresh, m_slots[i].entry.offset, made[i - first].constData(), made[i - first].size());
+                Append(writer, fresh, made[i - first].constData(), made[i - first].size());
                 ++i;
                 continue;
             }
@@ -404,35 +430,33 @@ class ContainerWriter : public mApplyFiles::FileWriter
                    m_oldEntries[Index(last + 1)].offset ==
                        m_oldEntries[Index(last)].offset + m_slots[last].entry.Bytes())
                 ++last;
-            const qint64 from = m_oldEntries[Index(i)].offset;
             const qint64 size =
                 m_slots[last].entry.offset + m_slots[last].entry.Bytes() - m_slots[i].entry.offset;
-            CopyRun(fresh, from, m_slots[i].entry.offset, size);
+            CopyRun(writer, fresh, m_oldEntries[Index(i)].offset, size);
             i = last + 1;
         }
     }
 
     size_t Index(size_t slot) const { return size_t(m_slots[slot].order); }
 
-    // The disk takes what is written while the rest is copied, so that the
-    // sync at the end finds little left: as for the other large files.
-    void WriteBehind(QFile& fresh)
+    // Inside the kernel where the run keeps its place in a page, which the
+    // kernel copies whole; a run that moved by part of a page (behind an
+    // entry that changed size) is read and written, which costs less than
+    // the kernel's copy of pieces of pages.
+    void CopyRun(BufferedWriter& writer, QFile& fresh, qint64 from, qint64 size)
     {
-        constexpr qint64 kStep = 16 << 20;
-        const qint64 end = fresh.size();
-        if (end - m_writtenBehind < kStep) return;
-        KernelCopy::StartWriteBack(fresh, m_writtenBehind, end - m_writtenBehind);
-        m_writtenBehind = end;
-    }
-
-    void CopyRun(QFile& fresh, qint64 from, qint64 to, qint64 size)
-    {
-        if (KernelCopy::Copy(m_old, from, fresh, to, size)) return;
-        constexpr qint64 kChunk = 1 << 20;
-        for (qint64 done = 0; done < size; done += kChunk) {
-            const qint64 part = qMin(kChunk, size - done);
-            const QByteArray bytes = ReadAt(from + done, part);
-            WriteAt(fresh, to + done, bytes.constData(), part);
+        const bool samePlaceInPage = (from - writer.End()) % BufferedWriter::kCopyAlignment == 0;
+        if (samePlaceInPage && size >= KernelCopy::kLeastWorthCopying &&
+            writer.AppendCopy(m_old, from, size) >= 0)
+            return;
+        if (writer.Failed()) mApplyFiles::WriteFailed(fresh, writer.ErrorString());
+        for (qint64 done = 0; done < size;) {
+            const qint64 part = qMin(kReadWindow, size - done);
+            const char* bytes = m_reader.View(from + done, part, m_spill);
+            if (!bytes && !m_reader.Holds(from + done, part)) Damaged(QStringLiteral("it ends early"));
+            if (!bytes) Fail(QStringLiteral("cannot read %1: %2").arg(Shown(), m_reader.ErrorString()));
+            Append(writer, fresh, bytes, part);
+            done += part;
         }
     }
 
@@ -477,16 +501,17 @@ class ContainerWriter : public mApplyFiles::FileWriter
     QString m_name;
     Place m_place;
     QFile m_old;
+    ReadAhead m_reader{kReadWindow}; // the old file's kept bytes, while writing
     qint64 m_oldSize = 0;
     QByteArray m_header; // the old file up to its first table
     cMYP m_container; // the old file's tables, while planning
     QByteArray m_buffer;
+    QByteArray m_spill; // kept bytes the read window cannot serve
     std::vector<qint32> m_clilocsGone; // multis that lost cliloc numbers
     std::vector<Entry> m_oldEntries;
     std::vector<Slot> m_slots;
     std::vector<qint64> m_tables;
     qint64 m_blocks = 0;
-    qint64 m_writtenBehind = 0;
 };
 
 } // namespace

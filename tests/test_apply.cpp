@@ -11,6 +11,7 @@
 #include "gamefiles/mGameFolder.h"
 #include "gamefiles/mHues.h"
 #include "gamefiles/mMuls.h"
+#include "support/KernelCopy.h"
 #include "support/LittleEndian.h"
 
 #include <QDir>
@@ -287,6 +288,42 @@ class ApplyTest : public QObject
         QCOMPARE(DataOf(container, ArtName(150)), QByteArray("added"));
         QCOMPARE(DataOf(container, ArtName(300)), QByteArray("beyond"));
         QCOMPARE(DataOf(container, ArtName(20)), QByteArray("missing"));
+    }
+
+    // Runs of kept entries large enough for the kernel's copy, behind a
+    // changed entry that keeps their place in a page or moves them by part
+    // of one, with the kernel's copy and without.
+    void keptRunsStayByteForByte_data()
+    {
+        QTest::addColumn<int>("grownBy");
+        QTest::addColumn<bool>("kernel");
+        QTest::newRow("same size, in the kernel") << 0 << true;
+        QTest::newRow("moved by part of a page, in the kernel") << 123 << true;
+        QTest::newRow("moved by part of a page, read and written") << 123 << false;
+    }
+    void keptRunsStayByteForByte()
+    {
+        QFETCH(int, grownBy);
+        QFETCH(bool, kernel);
+        TestPatch test;
+        QDir(test.Folder()).mkpath("game");
+        std::vector<ContainerEncoder::Entry> entries;
+        for (int id = 0; id < 320; ++id)
+            entries.push_back({ArtName(id), Bytes(1000 + id % 97, id), 0});
+        const QByteArray old = ContainerBytes(entries);
+        test.WriteFile("game/artLegacyMUL.uop", old);
+        Store(test.store, FileId::Art, 5, Bytes(1000 + 5 + grownBy, 99));
+        KernelCopy::SetAllowed(kernel);
+        const mApply::Outcome outcome = mApply::Apply(test.store, test.Path("game"));
+        KernelCopy::SetAllowed(true);
+        QVERIFY2(outcome.status, qPrintable(outcome.status.reason));
+        const ReadContainer before = Read(old);
+        const ReadContainer after = Read(test.ReadFile("game/artLegacyMUL.uop"));
+        QVERIFY(after.ok);
+        QCOMPARE(after.entries.size(), before.entries.size());
+        for (int i = 0; i < before.entries.size(); ++i)
+            if (i != 5) QCOMPARE(after.entries[i].bytes, before.entries[i].bytes);
+        QCOMPARE(after.entries[5].bytes, Bytes(1000 + 5 + grownBy, 99));
     }
 
     // Gump entries begin with width and height; a map entry is rewritten
