@@ -37,6 +37,23 @@ QString WindowProgram()
     return copy.Program();
 }
 
+// The window program run with the variables (NAME=VALUE) set and
+// QT_QPA_PLATFORM unset otherwise, in an empty folder of its own.
+ProcessRun RunWindowProgram(const QStringList& variables, const QStringList& arguments)
+{
+    QTemporaryDir folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const QString& variable : variables)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder.path());
+    program.start(WindowProgram(), arguments);
+    return FinishProcess(program, 20000);
+}
+
 using Answer = UserInterface::Answer;
 
 // Drags the file onto the window and drops it there; false when the window
@@ -145,21 +162,30 @@ class DesktopTest : public QObject
     {
         QFETCH(QStringList, variables);
         QFETCH(QString, reason);
-        QTemporaryDir folder;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        for (const QString& variable : variables)
-            environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(folder.path());
-        program.start(WindowProgram(), {});
-        const ProcessRun run = FinishProcess(program, 20000);
+        const ProcessRun run = RunWindowProgram(variables, {});
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.startsWith(QStringLiteral("mendkit: the window needs a display, and ") + reason),
                  qPrintable(run.err));
         QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+    }
+
+    // The help and the version need no display.
+    void helpAndVersionWithoutDisplay_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("--help") << "--help" << "Usage: ";
+        QTest::newRow("-h") << "-h" << "Usage: ";
+        QTest::newRow("--version") << "--version" << AppTitle() + " ";
+    }
+
+    void helpAndVersionWithoutDisplay()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, start);
+        const ProcessRun run = RunWindowProgram({"DISPLAY=", "WAYLAND_DISPLAY="}, {argument});
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith(start), qPrintable(run.out));
     }
 
     // A name on the command line that is no file is refused with the true
