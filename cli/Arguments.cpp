@@ -121,6 +121,9 @@ void RequireFolder(const QString& folder, int exitCode)
 const QCommandLineOption kKind(QStringLiteral("kind"),
                                QStringLiteral("The kind: a Name (any case) or a FileID."),
                                QStringLiteral("K"));
+const QCommandLineOption kSoundKind(QStringLiteral("kind"),
+                                    QStringLiteral("Only Sound, the default: the one kind of sounds."),
+                                    QStringLiteral("K"));
 const QCommandLineOption kBlocks(QStringLiteral("blocks"),
                                  QStringLiteral("Block numbers A to B, each decimal or hexadecimal after 0x as "
                                                 "the lists show them (0xFA0 is 4000; default 0:500000)."),

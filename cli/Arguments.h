@@ -60,6 +60,9 @@ void RequireFile(const QString& fileName);
 void RequireFolder(const QString& folder, int exitCode = 1);
 
 extern const QCommandLineOption kKind;
+// --kind of export-wav and import-wav: Sound, the one kind of sounds, and
+// their default.
+extern const QCommandLineOption kSoundKind;
 extern const QCommandLineOption kBlocks;
 extern const QCommandLineOption kFileIds;
 extern const QCommandLineOption kDir;

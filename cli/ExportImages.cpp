@@ -45,6 +45,11 @@ void AddOptions(QCommandLineParser& parser)
     parser.addOptions({kKind, kBlocks, kDir});
 }
 
+void AddSoundOptions(QCommandLineParser& parser)
+{
+    parser.addOptions({kSoundKind, kBlocks, kDir});
+}
+
 } // namespace
 
 Command ExportImageCommand()
@@ -65,7 +70,7 @@ Command ExportWavCommand()
     return {QStringLiteral("export-wav PATCH.muo [--blocks A:B] [--dir DIR]"),
             QStringLiteral("Writes Sound blocks as WAV files, named like the .dat files (default: export/ of "
                            "the working folder)."),
-            AddOptions,
+            AddSoundOptions,
             1,
             1,
             [](const QCommandLineParser& parser, const QStringList& args) {

@@ -31,6 +31,11 @@ void AddOptions(QCommandLineParser& parser)
     parser.addOptions({kKind, kBlock, kDir});
 }
 
+void AddSoundOptions(QCommandLineParser& parser)
+{
+    parser.addOptions({kSoundKind, kBlock, kDir});
+}
+
 int Run(const QCommandLineParser& parser, const QStringList& args, Format format)
 {
     return RunPictureModule(kPictureImportEntry, parser, args, int(format));
@@ -56,7 +61,7 @@ Command ImportWavCommand()
     return {QStringLiteral("import-wav PATCH.muo (--block N FILE | --dir DIR)"),
             QStringLiteral("Makes Sound blocks from WAV files of 16-bit mono PCM at 22050 Hz: FILE as block "
                            "N, or every .wav file of DIR named by its block number."),
-            AddOptions,
+            AddSoundOptions,
             1,
             2,
             [](const QCommandLineParser& parser, const QStringList& args) {
