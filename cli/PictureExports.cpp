@@ -7,6 +7,7 @@
 #include "cli/ImportImages.h"
 #include "cli/PictureModule.h"
 #include "core/BlockCommands.h"
+#include "core/BlockRow.h"
 #include "core/FileTypes.h"
 #include "core/Patch.h"
 #include "pictures/mBlockExport.h"
@@ -79,8 +80,7 @@ void ImportOne(Patch& patch, int fileId, qint32 block, const QString& fileName, 
     const Status imported = mBlockImport::ImportFile(patch, fileId, block, fileName, format,
                                                      QStringLiteral("mBlockImport.ImportFile"));
     if (!imported) Refuse(Reason(imported) + QStringLiteral("; the patch is unchanged"));
-    Out() << "imported " << FileTypes[size_t(fileId)].Name << " block "
-          << QString::number(block, 16).toUpper() << " from " << QDir::toNativeSeparators(fileName) << '\n';
+    Out() << "imported " << FileTypes[size_t(fileId)].Name << " block " << mPatch::BlockNumberText(block) << " from " << QDir::toNativeSeparators(fileName) << '\n';
 }
 
 // The refused files get a line each on standard error; the others are

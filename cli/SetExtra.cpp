@@ -2,6 +2,7 @@
 #include "cli/Arguments.h"
 #include "cli/ImportImages.h"
 #include "core/BlockExtras.h"
+#include "core/BlockRow.h"
 #include "core/BlockStore.h"
 #include "core/Patch.h"
 
@@ -34,7 +35,7 @@ int SetExtra(const QCommandLineParser& parser, const QStringList& args)
                          QString::number(block, 16).toUpper().toLocal8Bit().constData(),
                          problem.toLocal8Bit().constData());
     });
-    Out() << FileTypes[size_t(fileId)].Name << " block " << QString::number(block, 16).toUpper() << ": extra "
+    Out() << FileTypes[size_t(fileId)].Name << " block " << mPatch::BlockNumberText(block) << ": extra 0x"
           << QString::number(quint32(extra), 16).toUpper();
     if (mBlocks::ExtraCarriesSize(fileId)) Out() << " (" << mBlocks::ExtraSizeText(extra) << ')';
     Out() << '\n';

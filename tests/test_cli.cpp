@@ -283,7 +283,7 @@ class CliTest : public QObject
         const ProcessRun extra =
             Cli({"set-extra", "p.muo", "--kind", "Gumps", "--block", "0x5", "0x00050008"}, patch.Folder());
         QCOMPARE(extra.code, 0);
-        QCOMPARE(extra.out, QStringLiteral("Gumps block 5: extra 50008 (width 5, height 8)\n"));
+        QCOMPARE(extra.out, QStringLiteral("Gumps block 0x5: extra 0x50008 (width 5, height 8)\n"));
         QCOMPARE(extra.err, QString());
         QDir().mkpath(patch.Path("in"));
         patch.WriteFile("in/C_9.dat", QByteArray(16, '\0'));
@@ -299,7 +299,7 @@ class CliTest : public QObject
         patch.WriteFile("bell.wav", mSoundWave::ToWav(sound).bytes);
         const ProcessRun wav = Cli({"import-wav", "p.muo", "--block", "3", "bell.wav"}, patch.Folder());
         QCOMPARE(wav.code, 0);
-        QCOMPARE(wav.out, QStringLiteral("imported Sound block 3 from bell.wav\n"));
+        QCOMPARE(wav.out, QStringLiteral("imported Sound block 0x3 from bell.wav\n"));
         QCOMPARE(Cli({"export-wav", "p.muo", "--dir", "wav"}, patch.Folder()).code, 0);
         QCOMPARE(patch.ReadFile("wav/8_3.wav"), patch.ReadFile("bell.wav"));
     }
