@@ -213,6 +213,7 @@ Outcome Apply(Patch& patch, const QString& gameFolder, const QString& outFolder)
         return outcome;
     }
     QList<int> kinds;
+    std::vector<mGameVerify::KnownEntries> known;
     outcome.status = FailurePath(ApplyProc(), [&] {
         PutRight(gameFolder);
         const mApplyFiles::Place place{gameFolder, outFolder};
@@ -232,11 +233,16 @@ Outcome Apply(Patch& patch, const QString& gameFolder, const QString& outFolder)
             outcome.blocks += writer->Blocks();
             outcome.files << writer->Files();
             outcome.notes << writer->Notes();
+            mGameVerify::KnownEntries entries = writer->Known();
+            if (!entries.file.isEmpty()) known.push_back(std::move(entries));
         }
     });
+    // The check reads the files written as the clients do; it takes from
+    // the writers only which block a container's entry holds, which they
+    // found by hashing the kind's names already.
     if (outcome.status)
         outcome.findings =
-            mGameVerify::VerifyKinds(outFolder.isEmpty() ? gameFolder : outFolder, kinds).lines;
+            mGameVerify::VerifyKinds(outFolder.isEmpty() ? gameFolder : outFolder, kinds, known).lines;
     return outcome;
 }
 

@@ -158,6 +158,17 @@ class ContainerWriter : public mApplyFiles::FileWriter
     }
 
     QStringList Files() const override { return {m_name}; }
+    mGameVerify::KnownEntries Known() const override
+    {
+        mGameVerify::KnownEntries known{m_name, {}, {}};
+        known.hashes.reserve(m_slots.size());
+        known.ids.reserve(m_slots.size());
+        for (const Slot& slot : m_slots) {
+            known.hashes.push_back(slot.entry.hash);
+            known.ids.push_back(qint32(slot.id));
+        }
+        return known;
+    }
     qint64 Blocks() const override { return m_blocks; }
     QStringList Notes() const override
     {

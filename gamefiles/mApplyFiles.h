@@ -16,6 +16,8 @@
 //             complete and on disk. The caller puts the folder's new names
 //             on disk once all writers are done.
 
+#include "gamefiles/mGameVerify.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -58,6 +60,10 @@ class FileWriter
     // What the user is told of what it writes beside the count, a line each
     // ("file: what"); known after Check.
     virtual QStringList Notes() const { return {}; }
+    // What the check of the files written may take from the writer instead
+    // of working it out again (a container's entries matched to blocks);
+    // known after Write. An empty file name: nothing.
+    virtual mGameVerify::KnownEntries Known() const { return {}; }
 };
 
 // The temporary name a new file takes beside target while it is written.

@@ -1,8 +1,8 @@
 #include "gamefiles/mGameVerify.h"
-#include "gamefiles/mFileNames.h"
 #include "core/FileTypes.h"
 #include "gamefiles/cMUL.h"
 #include "gamefiles/cMYP.h"
+#include "gamefiles/mFileNames.h"
 #include "gamefiles/mGameFolder.h"
 #include "gamefiles/mHues.h"
 #include "gamefiles/mMuls.h"
@@ -187,7 +187,34 @@ qint64 IdCount(int fileId, qint64 entries)
     return qMax<qint64>(FileTypes[size_t(fileId)].MaxBlock + 1, entries + 0x4000);
 }
 
-void CheckContainer(int fileId, int number, const QString& fileName, QStringList& lines)
+// Which block each entry holds: known where the writer said so for the
+// name hash the entry has, else by hashing the kind's names. The ids a
+// container of the kind may name end at count; a writer's block past them
+// is looked for as any other.
+std::vector<qint32> IdsOf(int fileId, int number, const std::vector<cMYP::Entry>& entries, qint32 count,
+                          const KnownEntries* known)
+{
+    std::vector<qint32> ids(entries.size(), -1);
+    std::vector<quint64> unknownHashes;
+    std::vector<size_t> unknown;
+    const bool fits = known && known->hashes.size() == entries.size() && known->ids.size() == entries.size();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (fits && known->hashes[i] == entries[i].nameHash && known->ids[i] < count) {
+            ids[i] = known->ids[i];
+            continue;
+        }
+        unknownHashes.push_back(entries[i].nameHash);
+        unknown.push_back(i);
+    }
+    if (unknown.empty()) return ids;
+    const std::vector<qint32> found = mGameFolder::IdsOfEntries(fileId, unknownHashes, count, number);
+    for (size_t k = 0; k < unknown.size(); ++k)
+        ids[unknown[k]] = found[k];
+    return ids;
+}
+
+void CheckContainer(int fileId, int number, const QString& fileName, const KnownEntries* known,
+                    QStringList& lines)
 {
     const QString name = NameOf(fileName);
     cMYP container;
@@ -202,28 +229,37 @@ void CheckContainer(int fileId, int number, const QString& fileName, QStringList
                      .arg(name)
                      .arg(container.FileHeader().declaredEntries)
                      .arg(entries.size());
-    std::vector<quint64> hashes;
-    hashes.reserve(entries.size());
-    for (const cMYP::Entry& entry : entries)
-        hashes.push_back(entry.nameHash);
-    const std::vector<qint32> ids =
-        mGameFolder::IdsOfEntries(fileId, hashes, qint32(IdCount(fileId, qint64(entries.size()))), number);
+    const qint32 count = qint32(IdCount(fileId, qint64(entries.size())));
+    const std::vector<qint32> ids = IdsOf(fileId, number, entries, count, known);
     const quint64 housing = cMYP::NameHash(mGameFolder::HousingEntryName());
     Tally foreign, twice, unreadable;
     // Where an entry is named in a finding: its block, or its place in the tables.
     const auto place = [&](size_t i) {
         return ids[i] >= 0 ? Hex(ids[i]) : QStringLiteral("entry %1").arg(i);
     };
-    std::unordered_map<quint64, size_t> seen; // each name's first entry
-    seen.reserve(entries.size());
+    // A block's name has one hash: its first entry is found by the block.
+    // Only an entry of no block (a name of another kind, or a name an
+    // earlier entry has) needs every name's first entry by hash.
+    std::vector<qint32> firstOfBlock(size_t(count), -1);
+    std::unordered_map<quint64, size_t> firstOfName;
     for (size_t i = 0; i < entries.size(); ++i) {
         const cMYP::Entry& entry = entries[i];
-        const auto earlier = seen.emplace(entry.nameHash, i);
-        const bool named = ids[i] >= 0 || (fileId == FileId::Multis && entry.nameHash == housing);
-        if (!earlier.second)
-            twice.Add(place(earlier.first->second));
-        else if (!named)
-            foreign.Add(QStringLiteral("%1").arg(entry.nameHash, 16, 16, QLatin1Char('0')));
+        if (ids[i] >= 0) {
+            qint32& first = firstOfBlock[size_t(ids[i])];
+            if (first >= 0)
+                twice.Add(place(size_t(first)));
+            else
+                first = qint32(i);
+        } else {
+            if (firstOfName.empty())
+                for (size_t k = entries.size(); k-- > 0;)
+                    firstOfName[entries[k].nameHash] = k;
+            const size_t first = firstOfName[entry.nameHash];
+            if (first < i)
+                twice.Add(place(first));
+            else if (fileId != FileId::Multis || entry.nameHash != housing)
+                foreign.Add(QStringLiteral("%1").arg(entry.nameHash, 16, 16, QLatin1Char('0')));
+        }
         if (!Readable(fileId, entry.compression))
             unreadable.Add(QStringLiteral("%1 flag %2").arg(place(i)).arg(entry.compression));
     }
@@ -278,10 +314,19 @@ void CheckHalfAPair(int fileId, const QString& folder, int number, QStringList& 
     if (FileTypes[size_t(fileId)].BlockSize > 0 || files.data.isEmpty() == files.index.isEmpty()) return;
     const QString& present = files.data.isEmpty() ? files.index : files.data;
     lines << QStringLiteral("%1: its %2 is missing, so the clients cannot read its blocks")
-                 .arg(NameOf(present), files.data.isEmpty() ? QStringLiteral("MUL") : QStringLiteral("index file"));
+                 .arg(NameOf(present),
+                      files.data.isEmpty() ? QStringLiteral("MUL") : QStringLiteral("index file"));
 }
 
-Findings Verify(const QString& folder, const QList<int>& fileIds, bool everyNumber)
+const KnownEntries* KnownFor(const QString& fileName, const std::vector<KnownEntries>& known)
+{
+    for (const KnownEntries& entries : known)
+        if (entries.file == NameOf(fileName)) return &entries;
+    return nullptr;
+}
+
+Findings Verify(const QString& folder, const QList<int>& fileIds, bool everyNumber,
+                const std::vector<KnownEntries>& known = {})
 {
     Findings findings;
     if (!QFileInfo(folder).isDir()) {
@@ -299,7 +344,8 @@ Findings Verify(const QString& folder, const QList<int>& fileIds, bool everyNumb
             findings.checked << NameOf(file.data);
             switch (file.form) {
             case mGameFolder::Form::Container:
-                CheckContainer(fileId, number, file.data, findings.lines);
+                CheckContainer(fileId, number, file.data, number == 0 ? KnownFor(file.data, known) : nullptr,
+                               findings.lines);
                 break;
             case mGameFolder::Form::IndexedMul:
                 findings.checked << NameOf(file.index);
@@ -326,9 +372,9 @@ Findings VerifyFolder(const QString& folder)
     return Verify(folder, kinds, true);
 }
 
-Findings VerifyKinds(const QString& folder, const QList<int>& fileIds)
+Findings VerifyKinds(const QString& folder, const QList<int>& fileIds, const std::vector<KnownEntries>& known)
 {
-    return Verify(folder, fileIds, false);
+    return Verify(folder, fileIds, false, known);
 }
 
 } // namespace mGameVerify

@@ -19,6 +19,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace mGameVerify
 {
@@ -32,8 +33,20 @@ struct Findings {
 
 // Every file the clients read in folder.
 Findings VerifyFolder(const QString& folder);
+// Which block each entry of a container holds, in table order, as whoever
+// wrote the container matched the names: an entry whose name hash is the
+// one given takes that block (-1: none of the kind's names) without the
+// kind's names being hashed again; the others are matched as any
+// container's are.
+struct KnownEntries {
+    QString file; // the container's name
+    std::vector<quint64> hashes;
+    std::vector<qint32> ids;
+};
+
 // Only the files of these kinds (the first map's, statics' and animation
-// file's): those an apply wrote.
-Findings VerifyKinds(const QString& folder, const QList<int>& fileIds);
+// file's): those an apply wrote, with what it knows of the containers.
+Findings VerifyKinds(const QString& folder, const QList<int>& fileIds,
+                     const std::vector<KnownEntries>& known = {});
 
 } // namespace mGameVerify

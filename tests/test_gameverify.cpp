@@ -131,6 +131,44 @@ class GameVerifyTest : public QObject
         QVERIFY2(findings.lines[0].startsWith(line), qPrintable(findings.lines[0]));
     }
 
+    // What the writer of a container knows of its entries spares hashing
+    // names, never a finding: an entry of another name than the writer
+    // said is matched as any other.
+    void knownEntriesFindTheSame_data()
+    {
+        const QList<quint64> written{
+            cMYP::NameHash(Name(FileId::Sound, 3)), cMYP::NameHash(Name(FileId::Art, 3)),
+            cMYP::NameHash(Name(FileId::Sound, 3)), cMYP::NameHash(Name(FileId::Sound, 4))};
+        QTest::addColumn<QList<quint64>>("hashes");
+        QTest::addColumn<QList<qint32>>("ids");
+        QTest::newRow("nothing known") << QList<quint64>() << QList<qint32>();
+        QTest::newRow("known as written") << written << QList<qint32>{3, -1, -1, 4};
+        QTest::newRow("known of other names") << QList<quint64>{1, 2, 3, 4} << QList<qint32>{5, 6, 7, 8};
+        QTest::newRow("known of fewer entries") << written.mid(0, 2) << QList<qint32>{3, -1};
+        QTest::newRow("known past the kind's blocks") << written << QList<qint32>{3, -1, -1, 0x7FFFFFF};
+    }
+    void knownEntriesFindTheSame()
+    {
+        QFETCH(QList<quint64>, hashes);
+        QFETCH(QList<qint32>, ids);
+        TestPatch test;
+        MakeFolder(test);
+        test.WriteFile("game/soundLegacyMUL.uop",
+                       ContainerEncoder::Container({{Name(FileId::Sound, 3), "a"},
+                                                    {Name(FileId::Art, 3), "art"},
+                                                    {Name(FileId::Sound, 3), "b"},
+                                                    {Name(FileId::Sound, 4), "c"}}));
+        const mGameVerify::KnownEntries known{
+            "soundLegacyMUL.uop", {hashes.begin(), hashes.end()}, {ids.begin(), ids.end()}};
+        const mGameVerify::Findings findings =
+            mGameVerify::VerifyKinds(test.Path("game"), {FileId::Sound}, {known});
+        QCOMPARE(findings.lines.size(), 2);
+        QVERIFY2(
+            findings.lines[0].startsWith("soundLegacyMUL.uop: entries whose names are no Sound block's: 1"),
+            qPrintable(findings.lines[0]));
+        QCOMPARE(findings.lines[1], "soundLegacyMUL.uop: entries of a name an earlier entry has: 1 (0x3)");
+    }
+
     // After an apply only the files of its kinds are checked.
     void onlyTheKindsNamedAreChecked()
     {
