@@ -117,6 +117,8 @@ class KeyboardTest : public QObject
         QCOMPARE(window.mnuSave->shortcuts(), QKeySequence::keyBindings(QKeySequence::Save));
         const QStringList file = AccessKeys(window.menuBar()->findChild<QMenu*>(QStringLiteral("mnuFile")));
         QCOMPARE(file, (QStringList{"Alt+N", "Alt+O", "Alt+R", "Alt+S", "Alt+A", "Alt+I", "Alt+D", "Alt+E", "Alt+G", "Alt+F", "Alt+Q"}));
+        QCOMPARE(AccessKeys(window.menuBar()->findChild<QMenu*>(QStringLiteral("mnuView"))),
+                 (QStringList{"Alt+P", "Alt+W"}));
         mMenu::PopupMenu_Create(window, FileId::Art);
         QCOMPARE(AccessKeys(window.mnuPopup), (QStringList{"Alt+P", "Alt+E", "Alt+I", "Alt+D", "Alt+N", "Alt+R", "Alt+X", "Alt+F"}));
         window.mnuPopup->hide();

@@ -54,7 +54,7 @@ void frmStart::CreatePreview()
 {
     QMenu* mnuView = menuBar()->addMenu(QStringLiteral("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
-    mnuPreview = mnuView->addAction(QStringLiteral("Preview"));
+    mnuPreview = mnuView->addAction(QStringLiteral("&Preview"));
     mnuPreview->setObjectName(QStringLiteral("mnuPreview"));
     mnuPreview->setCheckable(true);
     mnuPreview->setChecked(PreviewWanted());
