@@ -40,12 +40,12 @@ class DataFile
     qint32 Put(const char* data, qint32 size);
     // Whether size more bytes still have positions.
     bool HasRoomFor(qint64 size) const { return size <= m_largestAppendStart + 1 - Size(); }
-    // Appends size bytes of source from position on inside the kernel and
-    // returns the 1-based position of the first one, after the zeros that
-    // align them (BufferedWriter::AppendCopy). 0 where they would not have
-    // room with those zeros (nothing is appended then), or where the kernel
-    // cannot copy them (the zeros stay): the caller reads the bytes and Puts
-    // them.
+    // Appends size bytes of source from position on in one copy by the
+    // system's calls and returns the 1-based position of the first one,
+    // after the zeros that align them (BufferedWriter::AppendCopy). 0 where
+    // they would not have room with those zeros (nothing is appended then),
+    // or where the system cannot copy them (the zeros stay): the caller
+    // reads the bytes and Puts them.
     qint32 PutCopy(QIODevice& source, qint64 position, qint32 size);
     // Appends the pieces, total bytes with room, one after the other
     // (BufferedWriter::AppendPieces); returns the 1-based position of the

@@ -90,13 +90,14 @@ class Patch : public QObject
     // data are appended to the data file. A stored key is simply overwritten.
     void StoreBlock(int fileId, qint32 block, qint32 extra, const char* data, qint32 size);
     // Bulk loads move the bytes of many blocks that lie one after the other
-    // in their file in one piece, inside the kernel (KernelCopy), and then
-    // fill the entries; where the kernel cannot, they store block by block.
+    // in their file in one piece, by the system's calls (KernelCopy), and
+    // then fill the entries; where the system cannot, they store block by
+    // block.
     //
     // Whether size more bytes fit into the data file.
     bool DataFileHasRoomFor(qint64 size) const { return DataFileHandle && DataFileHandle->HasRoomFor(size); }
     // Appends size bytes (with room) of source from position on; the 1-based
-    // position of the first, or 0 where the kernel cannot copy them (nothing
+    // position of the first, or 0 where the system cannot copy them (nothing
     // appended).
     qint32 CopyIntoDataFile(QIODevice& source, qint64 position, qint32 size);
     // Appends the pieces, total bytes with room, one after the other; the

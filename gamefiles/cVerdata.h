@@ -76,11 +76,11 @@ class cVerdata
     qint32 cSave(qint32 FileID, qint32 Block, qint32 Extra, const QByteArray& ByteArray,
                  qint32 ByteArraySize);
     // The data of several entries, size bytes of source from position on,
-    // copied behind what was written inside the kernel, after the zeros that
-    // align them (BufferedWriter::AppendCopy): where they begin. -1 where
-    // the file would pass 2 GB (nothing is written then) or the kernel
-    // cannot copy them (the zeros stay): the entries are then saved one by
-    // one. Throws as cSave does when a write fails.
+    // copied behind what was written in one copy by the system's calls,
+    // after the zeros that align them (BufferedWriter::AppendCopy): where
+    // they begin. -1 where the file would pass 2 GB (nothing is written
+    // then) or the system cannot copy them (the zeros stay): the entries are
+    // then saved one by one. Throws as cSave does when a write fails.
     qint64 cSaveCopy(QIODevice& source, qint64 position, qint64 size);
     // The entry of data cSaveCopy wrote: Length bytes at Position, or none
     // for a Length of 0 or less. Throws as cSave does beyond the reserved

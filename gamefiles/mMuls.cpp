@@ -65,7 +65,7 @@ bool HasNoData(const cMUL::BlockRecord& fields)
 
 // Walks of one import into one kind: runs of blocks whose bytes follow each
 // other in the MUL and lie wholly inside it are copied into the data file
-// in one piece where the kernel can; every other block is read and stored
+// in one piece where the system can; every other block is read and stored
 // at once through one reused buffer. The interface breathes every 20000
 // blocks.
 //

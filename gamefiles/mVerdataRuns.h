@@ -15,7 +15,7 @@ constexpr qint32 kMostRunEntries = 1 << 16;
 
 // Entries that follow each other in a table and whose data follow each
 // other in the file, bytes in all from position on: their data are copied
-// in one piece where the kernel can.
+// in one piece where the system can.
 struct EntryRun {
     std::vector<cVerdata::RawEntry> entries;
     qint64 position = 0;

@@ -59,6 +59,15 @@ bool BufferedWriter::Flush()
     return true;
 }
 
+namespace
+{
+
+// Pieces of a copy through the buffer: small enough to stay in the
+// processor's cache from the read to the write.
+constexpr qint64 kCopyPiece = 256 << 10;
+
+} // namespace
+
 // Bytes a failed copy left behind the end are written over by the next
 // append.
 qint64 BufferedWriter::AppendCopy(QIODevice& source, qint64 position, qint64 size)
@@ -71,7 +80,8 @@ qint64 BufferedWriter::AppendCopy(QIODevice& source, qint64 position, qint64 siz
     const qint64 step = m_writeBehind ? kWriteBehindStep : size;
     for (qint64 done = 0; done < size;) {
         const qint64 part = qMin(step, size - done);
-        if (!KernelCopy::Copy(source, position + done, *m_device, m_written, part)) {
+        if (!KernelCopy::CopyThrough(source, position + done, *m_device, m_written, part, m_buffer.get(),
+                                     kCopyPiece)) {
             m_written = start;
             m_writtenBehind = qMin(m_writtenBehind, start);
             return -1;

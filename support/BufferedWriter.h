@@ -54,16 +54,16 @@ class BufferedWriter
         qint64 size;
     };
     bool AppendPieces(const Piece* pieces, qint64 count);
-    // The kernel copies whole pages at half the cost of pieces of them, so a
-    // copy lands where its bytes have the same place in a page as in the
+    // The system copies whole pages at half the cost of pieces of them, so
+    // a copy lands where its bytes have the same place in a page as in the
     // source: behind up to kCopyAlignment - 1 zero bytes.
     static constexpr qint64 kCopyAlignment = 4096;
     // Appends the zeros that align a copy of the bytes at position, then
-    // size bytes of source from position on inside the kernel (KernelCopy);
-    // returns where they begin. -1 where the kernel did not copy them all:
-    // the zeros stay and the caller appends the bytes itself, so that the
-    // file comes out the same either way; Failed() tells whether a write
-    // failed instead.
+    // size bytes of source from position on through the writer's buffer by
+    // the system's calls (KernelCopy::CopyThrough); returns where they
+    // begin. -1 where the system did not copy them all: the zeros stay and
+    // the caller appends the bytes itself, so that the file comes out the
+    // same either way; Failed() tells whether a write failed instead.
     qint64 AppendCopy(QIODevice& source, qint64 position, qint64 size);
     // Flushes, then writes size bytes at position, over what is there; the
     // appends go on where they were.

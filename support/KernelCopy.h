@@ -1,7 +1,8 @@
 #pragma once
-// Bytes from one file into another inside the kernel (copy_file_range on
-// Linux), as cp copies: they never pass through the program, which saves a
-// read and a write of every byte of a large import or install.
+// Bytes from one file into another in large pieces by the system's own
+// calls: inside the kernel (copy_file_range on Linux), or through one buffer
+// by reads and writes of whole pages, as cp copies. Either saves a pass of
+// every byte of a large import or install through the program's blocks.
 //
 // It is only ever a quicker way: where the system, the file systems or the
 // devices cannot (another system, a device that is no file, a file system
@@ -13,11 +14,10 @@
 namespace KernelCopy
 {
 
-// Below this many bytes a run of blocks goes block by block: a copy in the
-// kernel costs a system call, a block through memory a few hundred
-// instructions.
+// Below this many bytes a run of blocks goes block by block: a copy costs a
+// few system calls, a block through memory a few hundred instructions.
 constexpr qint64 kLeastWorthCopying = 64 << 10;
-// The kernel copies a run at about 3 GB/s; the interface waits for no more
+// A run is copied at 3 GB/s or more; the interface waits for no more
 // than a fraction of a second before it breathes.
 constexpr qint64 kMostAtOnce = 256 << 20;
 
@@ -26,12 +26,21 @@ constexpr qint64 kMostAtOnce = 256 << 20;
 // on in any state. The devices' own positions do not move.
 bool Copy(QIODevice& from, qint64 fromPosition, QIODevice& to, qint64 toPosition, qint64 size);
 
+// As Copy, by reads into buffer and writes out of it, bufferSize bytes at
+// a time, into blocks of the target taken for all of them first. Where the
+// file systems copy through the system's cache either way (ext4), cached
+// bytes move about a tenth quicker so than inside the kernel, as long as
+// they have the same place in a page in both files: the pieces then end on
+// pages of both.
+bool CopyThrough(QIODevice& from, qint64 fromPosition, QIODevice& to, qint64 toPosition, qint64 size,
+                 char* buffer, qint64 bufferSize);
+
 // Asks the system to start putting size bytes of to from position on
 // onto the disk now, without waiting (sync_file_range on Linux), so that a
 // sync at the end finds most of them written. Nothing where it cannot.
 void StartWriteBack(QIODevice& to, qint64 position, qint64 size);
 
-// Tests turn the kernel's copy off to take the plain path.
+// Tests turn both copies off to take the plain path.
 void SetAllowed(bool allowed);
 
 } // namespace KernelCopy

@@ -1,5 +1,5 @@
-// Bulk loads and installs copy runs of blocks in one piece, inside the
-// kernel where it can; where it cannot, they go block by block. Both ways
+// Bulk loads and installs copy runs of blocks in one piece by the system's
+// calls where it can; where it cannot, they go block by block. Both ways
 // must give the same patch and the same files, byte for byte.
 #include "TestSupport.h"
 #include "core/BlockStore.h"
@@ -173,8 +173,9 @@ class BulkCopiesTest : public QObject
         QFile output(patch.Path(QStringLiteral("target")));
         QVERIFY(input.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
         QVERIFY(output.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
-        if (!KernelCopy::Copy(input, 0, output, 0, 4096))
-            QSKIP("this file system copies nothing inside the kernel");
+        char probe[4096];
+        if (!KernelCopy::CopyThrough(input, 0, output, 0, sizeof probe, probe, sizeof probe))
+            QSKIP("this system copies no file through its calls");
         QVERIFY(output.resize(0));
         BufferedWriter writer;
         writer.Open(&output, 0);
