@@ -285,6 +285,18 @@ const char* cMYP::Data(const Entry& entry, qint64& size, QByteArray& buffer)
     return buffer.constData();
 }
 
+const char* cMYP::Bytes(qint64 position, qint64 size, QByteArray& spill)
+{
+    if (!m_input.IsOpen()) Fail(QStringLiteral("the container is not open"));
+    const char* bytes = m_input.View(position, size, spill);
+    if (!bytes)
+        Fail(QStringLiteral("%1: the %2 bytes at %3 cannot be read: %4")
+                 .arg(DeviceName(*m_input.Device()))
+                 .arg(size)
+                 .arg(Hex(position), m_input.ErrorString()));
+    return bytes;
+}
+
 // Exactly the claimed size, from exactly the stored bytes: a stream that
 // ends early, runs on past the claim or needs more input lies about a size.
 void cMYP::Inflate(const Entry& entry, const char* stored, QByteArray& out)

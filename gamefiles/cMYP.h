@@ -105,6 +105,11 @@ class cMYP
     // data cannot be read, uses a compression no client reads, decompresses
     // to another size than the entry claims or to more than LargestEntry().
     const char* Data(const Entry& entry, qint64& size, QByteArray& buffer);
+    // size bytes of the file from position on as they lie there, for copying
+    // many entries' data in one piece: valid until the next read, in the
+    // read-ahead window where it can, otherwise in spill. Throws Failure
+    // where they cannot be read.
+    const char* Bytes(qint64 position, qint64 size, QByteArray& spill);
     void SetLargestEntry(qint64 bytes) { m_largestEntry = bytes; }
     qint64 LargestEntry() const { return m_largestEntry; }
 

@@ -1,14 +1,18 @@
 #include "gamefiles/mContainers.h"
+#include "core/BlockRow.h"
 #include "core/Patch.h"
 #include "core/Progress.h"
 #include "gamefiles/cMYP.h"
 #include "gamefiles/mGameFolder.h"
 #include "gamefiles/mMultiCollection.h"
 #include "support/Failure.h"
-#include "support/KernelCopy.h"
 #include "support/LittleEndian.h"
+#include "support/Services.h"
+#include "support/UserInterface.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <future>
 #include <vector>
 
 namespace mContainers
@@ -29,11 +33,26 @@ constexpr qint64 kGumpHead = 8;
 // piece, the bytes between (a table block, entry headers) with them: the
 // data file wastes a little room and the copy saves a system call each.
 constexpr qint64 kLargestGap = 16 << 10;
+// Shorter runs go entry by entry, without the bytes between.
+constexpr qint64 kLeastRun = 64 << 10;
+// A run goes into the data file in steps of this size, read through the
+// container's read-ahead window and written on from there. On ext4 that is
+// quicker than the kernel's copy_file_range, which moves pipe-sized pieces
+// (about 18 ms against 20.5 for the 113 MB of today's art).
+constexpr qint64 kCopyStep = cMYP::kReadAheadSize / 2;
 
 // Entry id and where it is, for the ids a walk wants.
 struct Wanted {
     qint32 id;
     const cMYP::Entry* entry;
+};
+
+// A piece of the container copied into the data file: its bytes
+// source..end lie there from offset on.
+struct CopiedRun {
+    qint64 source;
+    qint64 end;
+    qint32 offset;
 };
 
 class ContainerImport
@@ -50,17 +69,30 @@ class ContainerImport
             WalkMap(first, last);
             return;
         }
-        const std::vector<Wanted> wanted = EntriesOf(first, last);
-        for (size_t i = 0; i < wanted.size();) {
-            const size_t run =
-                m_fileId == FileId::Gumps || m_fileId == FileId::Multis ? 0 : CopyRun(wanted, i);
-            if (run > 0) {
-                i += run;
-                continue;
-            }
-            ImportEntry(wanted[i].id, *wanted[i].entry);
-            Counted(wanted[i].id, 1);
-            ++i;
+        const std::vector<cMYP::Entry>& entries = m_container.Entries();
+        if (m_fileId == FileId::Gumps) m_gumpExtras.assign(entries.size(), 0);
+        std::vector<Wanted> wanted;
+        if (first == 0 && last == FileTypes[m_fileId].MaxBlock) {
+            // Every entry is wanted: the runs to copy are known from the
+            // table alone, and the names are matched on a thread of their
+            // own meanwhile (the copy reads only the container's device, the
+            // matching only the table and the names).
+            auto matched = std::async(std::launch::async | std::launch::deferred,
+                                      [&] { return EntriesOf(first, last); });
+            CopyRuns(entries.size(), [&](size_t i) { return &entries[i]; });
+            wanted = matched.get();
+        } else {
+            wanted = EntriesOf(first, last);
+            CopyRuns(wanted.size(), [&](size_t i) { return wanted[i].entry; });
+        }
+        if (!wanted.empty())
+            m_patch.ExpectStores(m_fileId, wanted.front().id, wanted.back().id, qint64(wanted.size()));
+        for (const Wanted& next : wanted) {
+            if (const CopiedRun* run = RunHolding(*next.entry))
+                StoreCopied(next.id, *next.entry, *run);
+            else
+                ImportEntry(next.id, *next.entry);
+            Counted(next.id, 1);
         }
     }
 
@@ -98,35 +130,114 @@ class ContainerImport
 
     qint32 ExtraOf(qint32 id) const { return m_fileId == FileId::Sound ? id + 1 : 0; }
 
-    // The plain entries from i on whose data follow each other closely, in
-    // one copy; how many, 0 where the run goes entry by entry.
-    size_t CopyRun(const std::vector<Wanted>& wanted, size_t i)
+    // The plain entries entryAt(0 .. count - 1) whose data follow each other
+    // closely, each such run in one copy; the multis are rows of their own.
+    template <class EntryAt> void CopyRuns(size_t count, EntryAt entryAt)
     {
-        const qint64 start = wanted[i].entry->DataOffset();
-        qint64 end = start;
-        size_t count = 0;
-        for (size_t j = i; j < wanted.size(); ++j, ++count) {
-            const cMYP::Entry& entry = *wanted[j].entry;
+        if (m_fileId == FileId::Multis) return;
+        for (size_t i = 0; i < count;) {
+            const qint64 start = entryAt(i)->DataOffset();
+            qint64 end = start;
+            size_t next = i;
+            for (; next < count; ++next) {
+                const cMYP::Entry& entry = *entryAt(next);
+                const qint64 at = entry.DataOffset();
+                if (entry.compression != cMYP::Plain || at < end || at - end > kLargestGap) break;
+                end = at + entry.StoredExtent();
+            }
+            if (end - start >= kLeastRun && m_patch.DataFileHasRoomFor(end - start)) {
+                size_t head = i;
+                const qint32 offset = CopyBytes(start, end, [&](const char* bytes, qint64 from, qint64 to) {
+                    return TakeGumpHeads(bytes, from, to, head, next, entryAt);
+                });
+                m_runs.insert(RunAfter(start), {start, end, offset});
+            }
+            i = qMax(next, i + 1);
+        }
+    }
+
+    // The container's bytes start..end appended to the data file in steps
+    // through the read-ahead window, each written on as it is; the 1-based
+    // position of the first. seen(bytes, from, to) looks at each step of
+    // the bytes from..to first and may end it earlier, at the end it returns.
+    template <class Seen> qint32 CopyBytes(qint64 start, qint64 end, Seen seen)
+    {
+        qint32 offset = 0;
+        for (qint64 at = start; at < end;) {
+            const qint64 step = qMin(end - at, kCopyStep);
+            const char* bytes = m_container.Bytes(at, step, m_buffer);
+            const qint64 stepEnd = seen(bytes, at, at + step);
+            const BufferedWriter::Piece piece{bytes, stepEnd - at};
+            const qint32 appended = m_patch.AppendPiecesToDataFile(&piece, 1, piece.size);
+            if (at == start) offset = appended;
+            at = stepEnd;
+        }
+        return offset;
+    }
+
+    // The width and height of the gumps among entryAt(head .. next - 1)
+    // whose data begin in from..to, for their extra; head moves past them. A
+    // step ends before a gump whose width and height it would cut.
+    template <class EntryAt>
+    qint64 TakeGumpHeads(const char* bytes, qint64 from, qint64 to, size_t& head, size_t next, EntryAt entryAt)
+    {
+        if (m_fileId != FileId::Gumps) return to;
+        const cMYP::Entry* entries = m_container.Entries().data();
+        for (; head < next; ++head) {
+            const cMYP::Entry& entry = *entryAt(head);
             const qint64 at = entry.DataOffset();
-            if (entry.compression != cMYP::Plain || at < end || at - end > kLargestGap ||
-                at + entry.StoredExtent() - start > KernelCopy::kMostAtOnce)
-                break;
-            end = at + entry.StoredExtent();
+            if (at >= to) break;
+            if (entry.StoredExtent() < kGumpHead) continue; // refused when it is stored
+            if (at + kGumpHead > to) return at;
+            m_gumpExtras[size_t(&entry - entries)] = GumpExtra(bytes + (at - from));
         }
-        if (count == 0 || end - start < KernelCopy::kLeastWorthCopying ||
-            !m_patch.DataFileHasRoomFor(end - start))
-            return 0;
-        const qint32 offset = m_patch.CopyIntoDataFile(*m_container.Device(), start, qint32(end - start));
-        if (offset == 0) return 0;
-        m_patch.ExpectStores(m_fileId, wanted[i].id, wanted[i + count - 1].id, qint64(count));
-        for (size_t j = i; j < i + count; ++j) {
-            const cMYP::Entry& entry = *wanted[j].entry;
-            m_patch.StoreAppended(m_fileId, wanted[j].id, ExtraOf(wanted[j].id),
-                                  qint32(offset + (entry.DataOffset() - start)),
-                                  qint32(entry.StoredExtent()));
+        return to;
+    }
+
+    // The first run that begins after position.
+    std::vector<CopiedRun>::const_iterator RunAfter(qint64 position) const
+    {
+        return std::upper_bound(m_runs.begin(), m_runs.end(), position,
+                                [](qint64 at, const CopiedRun& run) { return at < run.source; });
+    }
+
+    // The copied run that holds the bytes at..end, or null.
+    const CopiedRun* RunHolding(qint64 at, qint64 end) const
+    {
+        const auto after = RunAfter(at);
+        if (after == m_runs.begin()) return nullptr;
+        const CopiedRun& run = *(after - 1);
+        return end <= run.end ? &run : nullptr;
+    }
+    const CopiedRun* RunHolding(const cMYP::Entry& entry) const
+    {
+        if (entry.compression != cMYP::Plain) return nullptr;
+        return RunHolding(entry.DataOffset(), entry.DataOffset() + entry.StoredExtent());
+    }
+
+    void StoreCopied(qint32 id, const cMYP::Entry& entry, const CopiedRun& run)
+    {
+        const qint32 offset = qint32(run.offset + (entry.DataOffset() - run.source));
+        const qint32 size = qint32(entry.StoredExtent());
+        if (m_fileId != FileId::Gumps) {
+            m_patch.StoreAppended(m_fileId, id, ExtraOf(id), offset, size);
+            return;
         }
-        Counted(wanted[i + count - 1].id, qint64(count));
-        return count;
+        // The width and height stay in the data file ahead of the block.
+        if (size < kGumpHead) RefuseShortGump(id);
+        const qint32 extra = m_gumpExtras[size_t(&entry - m_container.Entries().data())];
+        m_patch.StoreAppended(m_fileId, id, extra, offset + qint32(kGumpHead), size - qint32(kGumpHead));
+    }
+
+    // Width << 16 | height from the first kGumpHead bytes of a gump's data.
+    static qint32 GumpExtra(const char* data)
+    {
+        const quint32 width = le::GetU32(data), height = le::GetU32(data + 4);
+        return qint32((width << 16) | (height & 0xFFFF));
+    }
+    [[noreturn]] static void RefuseShortGump(qint32 id)
+    {
+        Fail(QStringLiteral("gump %1 of the container is too short for its width and height").arg(id));
     }
 
     void ImportEntry(qint32 id, const cMYP::Entry& entry)
@@ -137,19 +248,13 @@ class ContainerImport
             const QByteArray rows = mMultiCollection::RowsOf(QByteArrayView(data, size), id);
             m_patch.StoreBlock(m_fileId, id, 0, rows.constData(), qint32(rows.size()));
         } else if (m_fileId == FileId::Gumps) {
-            if (size < kGumpHead)
-                Fail(
-                    QStringLiteral("gump %1 of the container is too short for its width and height").arg(id));
-            const quint32 width = le::GetU32(data), height = le::GetU32(data + 4);
-            m_patch.StoreBlock(m_fileId, id, qint32((width << 16) | (height & 0xFFFF)), data + kGumpHead,
-                               qint32(size - kGumpHead));
+            if (size < kGumpHead) RefuseShortGump(id);
+            m_patch.StoreBlock(m_fileId, id, GumpExtra(data), data + kGumpHead, qint32(size - kGumpHead));
         } else {
             m_patch.StoreBlock(m_fileId, id, ExtraOf(id), data, qint32(size));
         }
     }
 
-    // Each entry's blocks in one copy; an entry of a compression other than
-    // none is decompressed and stored block by block.
     // The blocks of one map entry that a walk wants; position is the first's.
     struct MapSpan {
         const cMYP::Entry* entry;
@@ -160,6 +265,9 @@ class ContainerImport
         qint64 End() const { return position + qint64(count) * kMapBlockSize; }
     };
 
+    // Plain entries whose blocks follow each other closely go in one copy;
+    // an entry of another compression is decompressed and stored block by
+    // block.
     void WalkMap(qint32 first, qint32 last)
     {
         using mGameFolder::kMapBlocksPerEntry;
@@ -169,6 +277,7 @@ class ContainerImport
             if (!entry) continue;
             const qint32 base = id * kMapBlocksPerEntry;
             const qint64 held = qMin<qint64>(entry->decompressedSize / kMapBlockSize, kMapBlocksPerEntry);
+            NotePartialBlock(*entry, base, held, first, last);
             const qint32 from = qMax(first, base);
             const qint32 to = qint32(qMin<qint64>(last, base + held - 1));
             if (to >= from)
@@ -196,16 +305,12 @@ class ContainerImport
         size_t count = 0;
         for (size_t j = i; j < spans.size(); ++j, ++count) {
             const MapSpan& span = spans[j];
-            if (span.entry->compression != cMYP::Plain || span.position < end ||
-                span.position - end > kLargestGap || span.End() - start > KernelCopy::kMostAtOnce)
+            if (span.entry->compression != cMYP::Plain || span.position < end || span.position - end > kLargestGap)
                 break;
             end = span.End();
         }
-        if (count == 0 || end - start < KernelCopy::kLeastWorthCopying ||
-            !m_patch.DataFileHasRoomFor(end - start))
-            return 0;
-        const qint32 offset = m_patch.CopyIntoDataFile(*m_container.Device(), start, qint32(end - start));
-        if (offset == 0) return 0;
+        if (count == 0 || end - start < kLeastRun || !m_patch.DataFileHasRoomFor(end - start)) return 0;
+        const qint32 offset = CopyBytes(start, end, [](const char*, qint64, qint64 to) { return to; });
         for (size_t j = i; j < i + count; ++j) {
             const MapSpan& span = spans[j];
             m_patch.StoreRun(m_fileId, span.from, kMapBlockSize, span.count, -1,
@@ -226,6 +331,33 @@ class ContainerImport
         }
     }
 
+    // An entry that ends inside one of its blocks: that block has no place
+    // in the map and is not imported, which the user is told.
+    void NotePartialBlock(const cMYP::Entry& entry, qint32 base, qint64 held, qint32 first, qint32 last)
+    {
+        const qint64 tail = entry.decompressedSize % kMapBlockSize;
+        const qint64 partial = base + held;
+        if (tail == 0 || held >= mGameFolder::kMapBlocksPerEntry || partial < first || partial > last) return;
+        if (m_partialEntries++ == 0) {
+            m_firstPartial = qint32(partial);
+            m_firstPartialBytes = qint32(tail);
+        }
+    }
+
+  public:
+    // What the walk left out, in one sentence; empty where nothing was.
+    QString Shortfalls() const
+    {
+        if (m_partialEntries == 0) return QString();
+        return QStringLiteral("ends %1 of its entries inside a block (the first %2 bytes into Map block %3; "
+                              "blocks of %4 bytes); those partial blocks were not imported.")
+            .arg(m_partialEntries)
+            .arg(m_firstPartialBytes)
+            .arg(mPatch::BlockNumberText(m_firstPartial))
+            .arg(kMapBlockSize);
+    }
+
+  private:
     void Counted(qint32 lastBlock, qint64 blocks)
     {
         ForEachProgressDue(m_counted, blocks,
@@ -239,6 +371,11 @@ class ContainerImport
     mGameFolder::EntryNames m_names;
     qint64 m_counted = 0;
     QByteArray m_buffer;
+    std::vector<CopiedRun> m_runs;     // by source
+    std::vector<qint32> m_gumpExtras; // by the entries' place in the table
+    qint32 m_partialEntries = 0;
+    qint32 m_firstPartial = 0;
+    qint32 m_firstPartialBytes = 0;
 };
 
 QString KindName(int fileId)
@@ -270,14 +407,21 @@ Status LoadKind(Patch& patch, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, c
     cMYP container;
     if (open(container) != FileResult::Success) return Status::Failed(Proc(), container.ErrorString());
     int number = 0;
+    QString shortfalls;
     const Status done = FailurePath(Proc(), [&] {
         RequireKind(container, FileID, shownName, number);
         ContainerImport import(patch, container, FileID, number);
         import.Walk(qMax(BlockFrom, 0), qMin(BlockTo, FileTypes[FileID].MaxBlock));
         patch.FlushStore();
+        shortfalls = import.Shortfalls();
     });
     container.cClose();
     patch.Recount(FileID, FileID);
+    if (!shortfalls.isEmpty()) {
+        const QString message = shownName + QLatin1Char(' ') + shortfalls;
+        Error().Log(Proc(), message);
+        ShowWarning(message);
+    }
     return done;
 }
 

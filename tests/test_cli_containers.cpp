@@ -96,6 +96,13 @@ class CliContainersTest : public QObject
                              << "0:500000"
                              << QStringList{Block(0, 0, big1), Block(1, 0, big2), Block(3, 0, small),
                                             Block(4, 0, small), Block(0x13FFF, 0, big1)};
+        QTest::newRow("art, blocks 0:3, the first run copied whole")
+            << int(FileId::Art) << "artLegacyMUL.uop"
+            << ContainerEncoder::Container({{Name(FileId::Art, 0), big1},
+                                            {Name(FileId::Art, 1), big2},
+                                            {Name(FileId::Art, 3), small, cMYP::Plain, 12},
+                                            {Name(FileId::Art, 4), big1}})
+            << "0:3" << QStringList{Block(0, 0, big1), Block(1, 0, big2), Block(3, 0, small)};
         QTest::newRow("art, blocks 1:3") << int(FileId::Art) << "artLegacyMUL.uop"
                                          << ContainerEncoder::Container({{Name(FileId::Art, 0), big1},
                                                                          {Name(FileId::Art, 1), big2},
@@ -113,6 +120,17 @@ class CliContainersTest : public QObject
                                << QStringList{Block(2, (20 << 16) | 30, small),
                                               Block(9, (640 << 16) | 480, big1),
                                               Block(0xFFFF, (1 << 16) | 2, big2)};
+        // Plain gumps copied as one run of more than a megabyte, the width
+        // and height of the second across the end of the first megabyte.
+        const QByteArray nearlyMegabyte = Pattern((1 << 20) - 4 - 8, 7);
+        QTest::newRow("gumps copied whole, a width and height across a megabyte")
+            << int(FileId::Gumps) << "gumpartLegacyMUL.uop"
+            << ContainerEncoder::Container({{Name(FileId::Gumps, 0), WithSize(44, 1000, nearlyMegabyte)},
+                                            {Name(FileId::Gumps, 1), WithSize(3, 4, big1)},
+                                            {Name(FileId::Gumps, 5), WithSize(0x123, 0x456, big2)}})
+            << "0:500000"
+            << QStringList{Block(0, (44 << 16) | 1000, nearlyMegabyte), Block(1, (3 << 16) | 4, big1),
+                           Block(5, (0x123 << 16) | 0x456, big2)};
         QTest::newRow("sound") << int(FileId::Sound) << "soundLegacyMUL.uop"
                                << ContainerEncoder::Container(
                                       {{Name(FileId::Sound, 0), big1}, {Name(FileId::Sound, 0xFFF), small}})

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "gamefiles/GumpTransform.h"
 #include "gamefiles/cMYP.h"
+#include "gamefiles/mContainers.h"
 #include "gamefiles/mGameFolder.h"
 #include "gamefiles/mMuls.h"
 #include "support/Failure.h"
@@ -313,6 +314,28 @@ class TestContainers : public QObject
         QByteArray last;
         QVERIFY(patch.store.ReadBlock(FileId::Art, records - 1, last));
         QCOMPARE(last, QByteArray(1, char(records - 1)));
+    }
+
+    // A map entry whose size is not a whole number of blocks: its last,
+    // partial block is not imported, and the user is told.
+    void mapEntryEndingInsideABlockIsTold()
+    {
+        TestPatch patch;
+        const QByteArray chunk = Filled(4095 * 196 + 100, 8);
+        patch.WriteFile(QStringLiteral("map0LegacyMUL.uop"),
+                        ContainerEncoder::Container({{mGameFolder::EntryName(FileId::Map, 0, 0), chunk}}));
+        QVERIFY(mContainers::LoadContainer(patch.store, patch.Path(QStringLiteral("map0LegacyMUL.uop")),
+                                           FileId::Map, 0, mPatch::kOpenLimits.blockTo));
+        QCOMPARE(patch.store.Patches[FileId::Map].Count, 4095);
+        QByteArray last;
+        QVERIFY(patch.store.ReadBlock(FileId::Map, 4094, last));
+        QCOMPARE(last, chunk.mid(4094 * 196, 196));
+        const QString message = QStringLiteral(
+            "map0LegacyMUL.uop ends 1 of its entries inside a block (the first 100 bytes into Map block "
+            "0xFFF; blocks of 196 bytes); those partial blocks were not imported.");
+        QCOMPARE(patch.ui.messages, QStringList{message});
+        QCOMPARE(patch.LogLines().size(), 1);
+        QVERIFY(patch.LogLines()[0].endsWith(message));
     }
 
     // The container before the MUL and its index, before nothing.
