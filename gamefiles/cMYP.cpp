@@ -78,22 +78,22 @@ quint64 cMYP::NameHash(QByteArrayView name)
     return (quint64(b) << 32) | c;
 }
 
-qint32 cMYP::cOpen(const QString& fileName)
+qint32 cMYP::cOpen(const QString& fileName, Tables tables)
 {
     Reset();
     m_file.setFileName(fileName);
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Refuse(CannotOpen, QStringLiteral("cannot open %1: %2").arg(fileName, m_file.errorString()));
-    return Start(&m_file);
+    return Start(&m_file, tables);
 }
 
-qint32 cMYP::cOpen(QIODevice* device)
+qint32 cMYP::cOpen(QIODevice* device, Tables tables)
 {
     Reset();
     const QString unreadable = UnreadableReason(device);
     if (!unreadable.isEmpty())
         return Refuse(CannotOpen, QStringLiteral("cannot read the container: %1").arg(unreadable));
-    return Start(device);
+    return Start(device, tables);
 }
 
 qint32 cMYP::cClose()
@@ -121,7 +121,7 @@ qint32 cMYP::Refuse(qint32 code, const QString& reason)
     return code;
 }
 
-qint32 cMYP::Start(QIODevice* device)
+qint32 cMYP::Start(QIODevice* device, Tables tables)
 {
     m_input.Open(device);
     const QString name = DeviceName(*device);
@@ -147,19 +147,19 @@ qint32 cMYP::Start(QIODevice* device)
                       QStringLiteral("%1: its first table block at %2 lies past the end of the file")
                           .arg(name, Hex(qint64(qMin<quint64>(first, INT64_MAX)))));
     m_header.firstTable = qint64(first);
-    if (!ReadTables()) return CannotOpen;
+    if (!ReadTables(tables)) return CannotOpen;
     return Success;
 }
 
 // The whole chain: no block twice, none outside the file, and no more
 // entries than the file could hold, so that neither a loop nor a lying
 // count makes the table larger than the file.
-bool cMYP::ReadTables()
+bool cMYP::ReadTables(Tables tables)
 {
     QSet<qint64> visited;
     const qint64 mostEntries = (m_input.Size() - kHeaderSize) / kEntrySize;
     m_entries.reserve(size_t(qMin<qint64>(m_header.declaredEntries, mostEntries)));
-    for (qint64 offset = m_header.firstTable; offset != 0;) {
+    for (qint64 offset = m_header.firstTable; offset != 0 && (tables == Tables::All || m_tableBlocks == 0);) {
         if (visited.contains(offset)) {
             Refuse(CannotOpen, QStringLiteral("%1: the chain of table blocks comes back to the block at %2")
                                    .arg(DeviceName(*m_input.Device()), Hex(offset)));

@@ -77,10 +77,14 @@ class cMYP
         qint64 StoredExtent() const { return compression == Plain ? decompressedSize : storedSize; }
     };
 
-    qint32 cOpen(const QString& fileName);
+    // All the chain of table blocks, or only the first: a quick look at
+    // what the container holds and where its data begin.
+    enum class Tables { All, First };
+
+    qint32 cOpen(const QString& fileName, Tables tables = Tables::All);
     // The same over a device open for reading with random access, read from
     // byte 0; the device stays the caller's and open after cClose.
-    qint32 cOpen(QIODevice* device);
+    qint32 cOpen(QIODevice* device, Tables tables = Tables::All);
     qint32 cClose();
     // Why the last cOpen failed.
     QString ErrorString() const { return m_error; }
@@ -118,9 +122,9 @@ class cMYP
     static quint64 NameHash(QByteArrayView name);
 
   private:
-    qint32 Start(QIODevice* device);
+    qint32 Start(QIODevice* device, Tables tables);
     qint32 Refuse(qint32 code, const QString& reason);
-    bool ReadTables();
+    bool ReadTables(Tables tables);
     bool ReadTable(qint64 offset, qint64& next);
     void Reset();
     void Inflate(const Entry& entry, const char* stored, QByteArray& out);

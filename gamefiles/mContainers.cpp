@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <vector>
 
 namespace mContainers
@@ -55,15 +56,102 @@ struct CopiedRun {
     qint32 offset;
 };
 
+// Containers hold their entries in rising id order, a few ids absent here
+// and there: the entries are matched to the ids in one walk of both.
+bool EntriesInIdOrder(const cMYP& container, mGameFolder::EntryNames& names, quint8 fileId, qint32 first,
+                      qint32 last, std::vector<Wanted>& wanted)
+{
+    constexpr qint32 kLargestGap = 4096;
+    const qint32 lastId = FileTypes[fileId].MaxBlock;
+    qint32 id = 0;
+    for (const cMYP::Entry& entry : container.Entries()) {
+        const qint32 stop = qMin(lastId, id + kLargestGap);
+        while (id <= stop && names.HashOf(id) != entry.nameHash)
+            ++id;
+        if (id > stop) return false;
+        if (id > last) return true;
+        if (id >= first) wanted.push_back({id, &entry});
+        ++id;
+    }
+    return true;
+}
+
+// The entries of ids first..last, in id order; any order but the usual goes
+// through the table's hash.
+std::vector<Wanted> EntriesOf(cMYP& container, quint8 fileId, int number, qint32 first, qint32 last)
+{
+    mGameFolder::EntryNames names(fileId, number);
+    std::vector<Wanted> wanted;
+    if (EntriesInIdOrder(container, names, fileId, first, last, wanted)) return wanted;
+    wanted.clear();
+    for (qint32 id = first; id <= last; ++id)
+        if (const cMYP::Entry* entry = container.Find(names.HashOf(id))) wanted.push_back({id, entry});
+    return wanted;
+}
+
+// The bytes start..end of the container appended to the data file in steps
+// through its read-ahead window, each written on as it is; the 1-based
+// position of the first. seen(bytes, from, to) looks at each step of the
+// bytes from..to first and may end it earlier, at the position it returns.
+template <class Seen>
+qint32 CopyBytes(Patch& patch, cMYP& container, qint64 start, qint64 end, QByteArray& spill, Seen seen)
+{
+    qint32 offset = 0;
+    for (qint64 at = start; at < end;) {
+        const qint64 step = qMin(end - at, kCopyStep);
+        const char* bytes = container.Bytes(at, step, spill);
+        const qint64 stepEnd = seen(bytes, at, at + step);
+        const BufferedWriter::Piece piece{bytes, stepEnd - at};
+        const qint32 appended = patch.AppendPiecesToDataFile(&piece, 1, piece.size);
+        if (at == start) offset = appended;
+        at = stepEnd;
+    }
+    return offset;
+}
+
+qint64 WholeSteps(const char*, qint64, qint64 to)
+{
+    return to;
+}
+
+// Blocks as they stand (art, sounds), every id wanted, from a file: the
+// first table block tells where the entries' data begin, and from there to
+// its end the file is copied while the whole table is read and the names
+// matched on a thread of their own. Nothing where the first block holds
+// anything but plain entries of the kind.
+bool CopiesAhead(quint8 fileId, qint32 first, qint32 last)
+{
+    return (fileId == FileId::Art || fileId == FileId::Sound) && first == 0 && last == FileTypes[fileId].MaxBlock;
+}
+
+std::optional<CopiedRun> CopyAhead(Patch& patch, const QString& fileName, quint8 fileId)
+{
+    cMYP scout;
+    if (scout.cOpen(fileName, cMYP::Tables::First) != FileResult::Success || scout.Entries().empty() ||
+        mGameFolder::KindOfContainer(scout) != fileId)
+        return std::nullopt;
+    qint64 start = scout.FileSize();
+    for (const cMYP::Entry& entry : scout.Entries()) {
+        if (entry.compression != cMYP::Plain) return std::nullopt;
+        start = qMin(start, entry.DataOffset());
+    }
+    const qint64 end = scout.FileSize();
+    if (end - start < kLeastRun || !patch.DataFileHasRoomFor(end - start)) return std::nullopt;
+    QByteArray spill;
+    return CopiedRun{start, end, CopyBytes(patch, scout, start, end, spill, WholeSteps)};
+}
+
 class ContainerImport
 {
   public:
-    ContainerImport(Patch& patch, cMYP& container, quint8 fileId, int number)
-        : m_patch(patch), m_container(container), m_fileId(fileId), m_names(fileId, number)
+    ContainerImport(Patch& patch, cMYP& container, quint8 fileId, int number, std::optional<CopiedRun> ahead)
+        : m_patch(patch), m_container(container), m_fileId(fileId), m_number(number), m_names(fileId, number)
     {
+        if (ahead) m_runs.push_back(*ahead);
     }
 
-    void Walk(qint32 first, qint32 last)
+    // matched: the entries of first..last where they are matched already.
+    void Walk(qint32 first, qint32 last, const std::vector<Wanted>* matched)
     {
         if (m_fileId == FileId::Map) {
             WalkMap(first, last);
@@ -77,12 +165,14 @@ class ContainerImport
             // table alone, and the names are matched on a thread of their
             // own meanwhile (the copy reads only the container's device, the
             // matching only the table and the names).
-            auto matched = std::async(std::launch::async | std::launch::deferred,
-                                      [&] { return EntriesOf(first, last); });
+            std::future<std::vector<Wanted>> matching;
+            if (!matched)
+                matching = std::async(std::launch::async | std::launch::deferred,
+                                      [&] { return EntriesOf(m_container, m_fileId, m_number, first, last); });
             CopyRuns(entries.size(), [&](size_t i) { return &entries[i]; });
-            wanted = matched.get();
+            wanted = matched ? *matched : matching.get();
         } else {
-            wanted = EntriesOf(first, last);
+            wanted = EntriesOf(m_container, m_fileId, m_number, first, last);
             CopyRuns(wanted.size(), [&](size_t i) { return wanted[i].entry; });
         }
         if (!wanted.empty())
@@ -97,37 +187,6 @@ class ContainerImport
     }
 
   private:
-    // Containers hold their entries in rising id order, a few ids absent
-    // here and there: the entries are matched to the ids in one walk of
-    // both. Any other order goes through the table's hash.
-    std::vector<Wanted> EntriesOf(qint32 first, qint32 last)
-    {
-        std::vector<Wanted> wanted;
-        if (EntriesInIdOrder(first, last, wanted)) return wanted;
-        wanted.clear();
-        for (qint32 id = first; id <= last; ++id)
-            if (const cMYP::Entry* entry = m_container.Find(m_names.HashOf(id)))
-                wanted.push_back({id, entry});
-        return wanted;
-    }
-
-    bool EntriesInIdOrder(qint32 first, qint32 last, std::vector<Wanted>& wanted)
-    {
-        constexpr qint32 kLargestGap = 4096;
-        const qint32 lastId = FileTypes[m_fileId].MaxBlock;
-        qint32 id = 0;
-        for (const cMYP::Entry& entry : m_container.Entries()) {
-            const qint32 stop = qMin(lastId, id + kLargestGap);
-            while (id <= stop && m_names.HashOf(id) != entry.nameHash)
-                ++id;
-            if (id > stop) return false;
-            if (id > last) return true;
-            if (id >= first) wanted.push_back({id, &entry});
-            ++id;
-        }
-        return true;
-    }
-
     qint32 ExtraOf(qint32 id) const { return m_fileId == FileId::Sound ? id + 1 : 0; }
 
     // The plain entries entryAt(0 .. count - 1) whose data follow each other
@@ -136,43 +195,30 @@ class ContainerImport
     {
         if (m_fileId == FileId::Multis) return;
         for (size_t i = 0; i < count;) {
+            if (RunHolding(*entryAt(i))) {
+                ++i;
+                continue;
+            }
             const qint64 start = entryAt(i)->DataOffset();
             qint64 end = start;
             size_t next = i;
             for (; next < count; ++next) {
                 const cMYP::Entry& entry = *entryAt(next);
                 const qint64 at = entry.DataOffset();
-                if (entry.compression != cMYP::Plain || at < end || at - end > kLargestGap) break;
+                if (entry.compression != cMYP::Plain || at < end || at - end > kLargestGap || RunHolding(entry))
+                    break;
                 end = at + entry.StoredExtent();
             }
             if (end - start >= kLeastRun && m_patch.DataFileHasRoomFor(end - start)) {
                 size_t head = i;
-                const qint32 offset = CopyBytes(start, end, [&](const char* bytes, qint64 from, qint64 to) {
-                    return TakeGumpHeads(bytes, from, to, head, next, entryAt);
-                });
+                const qint32 offset =
+                    CopyBytes(m_patch, m_container, start, end, m_buffer, [&](const char* bytes, qint64 from, qint64 to) {
+                        return TakeGumpHeads(bytes, from, to, head, next, entryAt);
+                    });
                 m_runs.insert(RunAfter(start), {start, end, offset});
             }
             i = qMax(next, i + 1);
         }
-    }
-
-    // The container's bytes start..end appended to the data file in steps
-    // through the read-ahead window, each written on as it is; the 1-based
-    // position of the first. seen(bytes, from, to) looks at each step of
-    // the bytes from..to first and may end it earlier, at the end it returns.
-    template <class Seen> qint32 CopyBytes(qint64 start, qint64 end, Seen seen)
-    {
-        qint32 offset = 0;
-        for (qint64 at = start; at < end;) {
-            const qint64 step = qMin(end - at, kCopyStep);
-            const char* bytes = m_container.Bytes(at, step, m_buffer);
-            const qint64 stepEnd = seen(bytes, at, at + step);
-            const BufferedWriter::Piece piece{bytes, stepEnd - at};
-            const qint32 appended = m_patch.AppendPiecesToDataFile(&piece, 1, piece.size);
-            if (at == start) offset = appended;
-            at = stepEnd;
-        }
-        return offset;
     }
 
     // The width and height of the gumps among entryAt(head .. next - 1)
@@ -310,7 +356,7 @@ class ContainerImport
             end = span.End();
         }
         if (count == 0 || end - start < kLeastRun || !m_patch.DataFileHasRoomFor(end - start)) return 0;
-        const qint32 offset = CopyBytes(start, end, [](const char*, qint64, qint64 to) { return to; });
+        const qint32 offset = CopyBytes(m_patch, m_container, start, end, m_buffer, WholeSteps);
         for (size_t j = i; j < i + count; ++j) {
             const MapSpan& span = spans[j];
             m_patch.StoreRun(m_fileId, span.from, kMapBlockSize, span.count, -1,
@@ -368,6 +414,7 @@ class ContainerImport
     Patch& m_patch;
     cMYP& m_container;
     quint8 m_fileId;
+    int m_number;
     mGameFolder::EntryNames m_names;
     qint64 m_counted = 0;
     QByteArray m_buffer;
@@ -397,21 +444,41 @@ void RequireKind(const cMYP& container, quint8 FileID, const QString& shownName,
              .arg(shownName, KindName(kind), KindName(FileID)));
 }
 
+// fileName: the container's, where it is read from a file.
 template <class Open>
 Status LoadKind(Patch& patch, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, const QString& shownName,
-                Open open)
+                Open open, const QString& fileName = QString())
 {
     if (!HasContainer(FileID))
         return Status::Failed(Proc(),
                               QStringLiteral("the game keeps no %1 in containers").arg(KindName(FileID)));
+    const qint32 first = qMax(BlockFrom, 0), last = qMin(BlockTo, FileTypes[FileID].MaxBlock);
     cMYP container;
-    if (open(container) != FileResult::Success) return Status::Failed(Proc(), container.ErrorString());
+    std::optional<CopiedRun> ahead;
+    std::vector<Wanted> matched;
+    const bool copiesAhead = !fileName.isEmpty() && CopiesAhead(FileID, first, last);
+    qint32 opened = FileResult::Success;
+    Status copied = Status::Ok();
+    if (copiesAhead) {
+        // The reading here touches no patch; what it refuses is said below.
+        auto opening = std::async(std::launch::async | std::launch::deferred, [&] {
+            const qint32 result = open(container);
+            if (result == FileResult::Success) matched = EntriesOf(container, FileID, 0, first, last);
+            return result;
+        });
+        copied = FailurePath(Proc(), [&] { ahead = CopyAhead(patch, fileName, FileID); });
+        opened = opening.get();
+    } else {
+        opened = open(container);
+    }
+    if (!copied) return copied;
+    if (opened != FileResult::Success) return Status::Failed(Proc(), container.ErrorString());
     int number = 0;
     QString shortfalls;
     const Status done = FailurePath(Proc(), [&] {
         RequireKind(container, FileID, shownName, number);
-        ContainerImport import(patch, container, FileID, number);
-        import.Walk(qMax(BlockFrom, 0), qMin(BlockTo, FileTypes[FileID].MaxBlock));
+        ContainerImport import(patch, container, FileID, number, ahead);
+        import.Walk(first, last, copiesAhead ? &matched : nullptr);
         patch.FlushStore();
         shortfalls = import.Shortfalls();
     });
@@ -435,8 +502,9 @@ bool HasContainer(int fileId)
 Status LoadContainer(Patch& patch, const QString& fileName, quint8 FileID, qint32 BlockFrom, qint32 BlockTo)
 {
     if (!QFileInfo(fileName).isFile()) return Status::Failed(Proc(), QStringLiteral("no such file"));
-    return LoadKind(patch, FileID, BlockFrom, BlockTo, QFileInfo(fileName).fileName(),
-                    [&](cMYP& container) { return container.cOpen(fileName); });
+    return LoadKind(
+        patch, FileID, BlockFrom, BlockTo, QFileInfo(fileName).fileName(),
+        [&](cMYP& container) { return container.cOpen(fileName); }, fileName);
 }
 
 Status LoadContainer(Patch& patch, QIODevice* device, quint8 FileID, qint32 BlockFrom, qint32 BlockTo)

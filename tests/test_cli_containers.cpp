@@ -131,6 +131,18 @@ class CliContainersTest : public QObject
             << "0:500000"
             << QStringList{Block(0, (44 << 16) | 1000, nearlyMegabyte), Block(1, (3 << 16) | 4, big1),
                            Block(5, (0x123 << 16) | 0x456, big2)};
+        // Every sound wanted, the first table block's all plain: copied from
+        // the first data to the file's end, but for the zlib entry in the
+        // second block.
+        QTest::newRow("sound, copied from its first data on")
+            << int(FileId::Sound) << "soundLegacyMUL.uop"
+            << ContainerEncoder::Container({{Name(FileId::Sound, 0), big1},
+                                            {Name(FileId::Sound, 1), big2},
+                                            {Name(FileId::Sound, 2), small, cMYP::Zlib},
+                                            {Name(FileId::Sound, 5), big1, cMYP::Plain, 12}},
+                                           {5, 2, 0x200})
+            << "0:500000"
+            << QStringList{Block(0, 1, big1), Block(1, 2, big2), Block(2, 3, small), Block(5, 6, big1)};
         QTest::newRow("sound") << int(FileId::Sound) << "soundLegacyMUL.uop"
                                << ContainerEncoder::Container(
                                       {{Name(FileId::Sound, 0), big1}, {Name(FileId::Sound, 0xFFF), small}})

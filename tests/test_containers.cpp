@@ -316,6 +316,25 @@ class TestContainers : public QObject
         QCOMPARE(last, QByteArray(1, char(records - 1)));
     }
 
+    // A container whose chain goes wrong after its first table block is
+    // refused whole, though its data were already being copied.
+    void refusalAfterTheFirstTableBlockStoresNothing()
+    {
+        TestPatch patch;
+        std::vector<Entry> entries;
+        for (qint32 id = 0; id < 4; ++id)
+            entries.push_back({mGameFolder::EntryName(FileId::Art, id, 0), Filled(40000, quint32(id))});
+        QByteArray bytes = ContainerEncoder::Container(entries, {5, 2, kTable});
+        const qint64 second = qint64(qFromLittleEndian<quint64>(bytes.constData() + kTable + 4));
+        PutU64(bytes, second + 4, kTable);
+        patch.WriteFile(QStringLiteral("artLegacyMUL.uop"), bytes);
+        const Status done = mContainers::LoadContainer(
+            patch.store, patch.Path(QStringLiteral("artLegacyMUL.uop")), FileId::Art, 0, mPatch::kOpenLimits.blockTo);
+        QVERIFY(!done);
+        QVERIFY2(done.reason.contains("comes back"), qPrintable(done.reason));
+        QCOMPARE(patch.store.PresentBlocks(FileId::Art, FileId::Art), qint64(0));
+    }
+
     // A map entry whose size is not a whole number of blocks: its last,
     // partial block is not imported, and the user is told.
     void mapEntryEndingInsideABlockIsTold()
