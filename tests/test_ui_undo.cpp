@@ -163,20 +163,24 @@ class UndoTest : public QObject
         QVERIFY(!(after == before));
         QCOMPARE(window.mnuUndo->text(), undoText);
         QVERIFY(window.mnuUndo->isEnabled());
+        QVERIFY(window.isWindowModified());
 
         window.mnuUndo->trigger();
         QVERIFY(StateOf(patch.store) == before);
+        QVERIFY(!window.isWindowModified()); // back as it was when the window took it
         QCOMPARE(window.twMenu->topLevelItem(0)->child(6)->text(0), QStringLiteral("Gumps (6)"));
         QCOMPARE(window.ListOf(FileId::Gumps)->model()->rowCount(), 6);
         QVERIFY(!window.mnuUndo->isEnabled());
         window.mnuRedo->trigger();
         QVERIFY(StateOf(patch.store) == after);
+        QVERIFY(window.isWindowModified());
         QVERIFY(window.mnuUndo->isEnabled());
         QVERIFY(!window.mnuRedo->isEnabled());
         QCOMPARE(patch.ui.messages, QStringList());
     }
 
-    // Saving keeps what can be undone; New starts without it.
+    // Saving keeps what can be undone, and undo and redo back to what was
+    // saved leave nothing unsaved; New starts without it.
     void saveKeepsTheStackNewEmptiesIt()
     {
         TestPatch patch;
@@ -188,11 +192,13 @@ class UndoTest : public QObject
         patch.ui.fileAnswers << patch.Path("saved.muo");
         window.mnuSaveAs_Click();
         QVERIFY(QFileInfo::exists(patch.Path("saved.muo")));
+        QVERIFY(!window.isWindowModified());
         QVERIFY(window.undoStack->canUndo());
         window.mnuUndo->trigger();
         QCOMPARE(patch.store.Patches[FileId::Gumps].Count, 6);
         QVERIFY(window.isWindowModified());
         window.mnuRedo->trigger();
+        QVERIFY(!window.isWindowModified());
         patch.ui.answers << UserInterface::Answer::Discard;
         window.mnuNew_Click();
         QVERIFY(!window.undoStack->canUndo());

@@ -413,7 +413,6 @@ void frmImport::cmdImport_Click()
     }
     Patch& patch = m_window.CurrentPatch();
     const qint64 storedBefore = patch.StoredBlocks();
-    const std::array<quint8, kFileIdCount> flagsBefore = patch.InVerdata;
     hide();
     mWait::Wait_Start(WaitText(code));
     mMuls::LeftOut leftOut;
@@ -423,7 +422,6 @@ void frmImport::cmdImport_Click()
         imported = mImport::Import(patch, code, txtMUL->text(), txtIDX->text(), limits, &leftOut);
     });
     mWait::Wait_Stop();
-    if (patch.InVerdata != flagsBefore) m_window.NotePatchChanged();
     mMenu::Pages_Update(m_window);
     const qint64 cameIn = patch.StoredBlocks() - storedBefore;
     const QString left = mImport::LeftOutText(leftOut);

@@ -46,14 +46,19 @@ class frmStart : public QMainWindow
     void StartNewPatch();
     // The patch changed since New, Open or Save: the caption's "*", and New,
     // Open and closing ask first. Changes of blocks are noticed through the
-    // patch's announcements; a change of the verdata flags is told here.
-    void NotePatchChanged() { setWindowModified(true); }
+    // patch's announcements; a change of the verdata flags is told here. A
+    // change kept on the undo stack is unsaved until undo or redo brings
+    // the patch back to what the last save wrote (the stack's clean state);
+    // any other change until the next save.
+    void NotePatchChanged();
     // Runs change and keeps what it changed of the patch (the entries of
     // fileId, or of every kind for PatchSnapshot::kAllKinds, and the
     // verdata flags) on the undo stack as "action"; a change of more than
     // 1,000 blocks says how many. Nothing is kept of a change that changed
     // nothing.
     void RecordChange(const QString& action, int fileId, const std::function<void()>& change);
+    // Runs the undo or the redo of a recorded change.
+    void ReplayChange(const std::function<void()>& replay);
 
     // Frame a long operation: the status bar shows text, the progress bar
     // follows the wait progress once a second, every other control is
@@ -153,6 +158,11 @@ class frmStart : public QMainWindow
     void CreateMenus();
     void CreateEditMenu();
     void ShowUndoState();
+    // The caption's "*" as the patch's changes since New, Open or Save say.
+    void ShowModified();
+    // The patch as New, Open or Save leave it: as in its file, unless only
+    // part of the file could be read.
+    void MarkSaved(bool asInFile);
     void CreateTree();
     void CreateTitle();
     void CreatePages();
@@ -207,6 +217,11 @@ class frmStart : public QMainWindow
     std::array<QTableView*, kListPages> lvPage{};
     std::array<QWidget*, kFileIdCount> Pages{};
     bool m_waiting = false;
+    // While a change is recorded, undone or redone: its announcements are
+    // the undo stack's to count.
+    bool m_inRecordedChange = false;
+    // A change since New, Open or Save that the undo stack does not hold.
+    bool m_changedOffStack = false;
     // The control that had the keyboard before a wait disabled them all.
     QPointer<QWidget> m_focusBeforeWait;
     // Why the radar colours are missing (the map and statics are black);

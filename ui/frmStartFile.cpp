@@ -59,7 +59,7 @@ void frmStart::StartNewPatch()
     const Status created = m_patch.InitPatch();
     if (!created) ShowFailure(created.reason);
     LoadRadarColors(m_patch);
-    setWindowModified(false);
+    MarkSaved(true);
     ShowRadarColorsNote();
 }
 
@@ -113,7 +113,7 @@ void frmStart::OpenPatchFile(const QString& fileName)
     if (read) RecentPlaces::AddPatch(fileName);
     CurrentPatchFile = read ? fileName : QString();
     ShowCaption();
-    setWindowModified(!read);
+    MarkSaved(bool(read));
     ShowRadarColorsNote();
 }
 
@@ -177,7 +177,7 @@ bool frmStart::SaveTo(const QString& fileName)
                                      : QStringLiteral("No file was written.")));
         return false;
     }
-    setWindowModified(false);
+    MarkSaved(true);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QUndoCommand>
 #include <QUndoStack>
 
@@ -30,7 +31,7 @@ class PatchEditCommand : public QUndoCommand
 
     void undo() override
     {
-        m_change.Undo(m_window.CurrentPatch());
+        m_window.ReplayChange([this] { m_change.Undo(m_window.CurrentPatch()); });
         Show();
     }
 
@@ -41,16 +42,12 @@ class PatchEditCommand : public QUndoCommand
             m_made = false;
             return;
         }
-        m_change.Redo(m_window.CurrentPatch());
+        m_window.ReplayChange([this] { m_change.Redo(m_window.CurrentPatch()); });
         Show();
     }
 
   private:
-    void Show()
-    {
-        mMenu::Pages_Update(m_window);
-        m_window.NotePatchChanged();
-    }
+    void Show() { mMenu::Pages_Update(m_window); }
 
     frmStart& m_window;
     const PatchChange m_change;
@@ -78,6 +75,7 @@ void frmStart::CreateEditMenu()
         if (!m_waiting && undoStack->canRedo()) undoStack->redo();
     });
     connect(undoStack, &QUndoStack::indexChanged, this, &frmStart::ShowUndoState);
+    connect(undoStack, &QUndoStack::cleanChanged, this, &frmStart::ShowModified);
     // New and Open give the window another patch; its changes are gone.
     connect(&m_patch, &Patch::reset, undoStack, &QUndoStack::clear);
     ShowUndoState();
@@ -93,8 +91,33 @@ void frmStart::ShowUndoState()
     mnuRedo->setEnabled(!m_waiting && undoStack->canRedo());
 }
 
+void frmStart::NotePatchChanged()
+{
+    if (!m_inRecordedChange) m_changedOffStack = true;
+    ShowModified();
+}
+
+void frmStart::ShowModified()
+{
+    setWindowModified(m_changedOffStack || !undoStack->isClean());
+}
+
+void frmStart::MarkSaved(bool asInFile)
+{
+    undoStack->setClean();
+    m_changedOffStack = !asInFile;
+    ShowModified();
+}
+
+void frmStart::ReplayChange(const std::function<void()>& replay)
+{
+    const QScopedValueRollback<bool> recorded(m_inRecordedChange, true);
+    replay();
+}
+
 void frmStart::RecordChange(const QString& action, int fileId, const std::function<void()>& change)
 {
+    const QScopedValueRollback<bool> recorded(m_inRecordedChange, true);
     const PatchSnapshot before(m_patch, fileId);
     // What a change that failed half-way did can be undone as well.
     const auto keep = [&] {
