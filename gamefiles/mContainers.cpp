@@ -36,10 +36,10 @@ constexpr qint64 kGumpHead = 8;
 constexpr qint64 kLargestGap = 16 << 10;
 // Shorter runs go entry by entry, without the bytes between.
 constexpr qint64 kLeastRun = 64 << 10;
-// A run goes into the data file in steps of this size, read through the
-// container's read-ahead window and written on from there. On ext4 that is
-// quicker than the kernel's copy_file_range, which moves pipe-sized pieces
-// (about 18 ms against 20.5 for the 113 MB of today's art).
+// A run of gumps, whose width and height are read on the way, and any run
+// where the system cannot copy (Patch::CopyIntoDataFile), goes into the data
+// file in steps of this size, read through the container's read-ahead window
+// and written on from there.
 constexpr qint64 kCopyStep = cMYP::kReadAheadSize / 2;
 
 // Entry id and where it is, for the ids a walk wants.
@@ -109,9 +109,13 @@ qint32 CopyBytes(Patch& patch, cMYP& container, qint64 start, qint64 end, QByteA
     return offset;
 }
 
-qint64 WholeSteps(const char*, qint64, qint64 to)
+// The same where nothing looks at the bytes: the system's copy, and the
+// steps where it cannot.
+qint32 CopyBytes(Patch& patch, cMYP& container, qint64 start, qint64 end, QByteArray& spill)
 {
-    return to;
+    const qint32 copied = patch.CopyIntoDataFile(*container.Device(), start, qint32(end - start));
+    if (copied != 0) return copied;
+    return CopyBytes(patch, container, start, end, spill, [](const char*, qint64, qint64 to) { return to; });
 }
 
 // Blocks as they stand (art, sounds), every id wanted, from a file: the
@@ -138,7 +142,7 @@ std::optional<CopiedRun> CopyAhead(Patch& patch, const QString& fileName, quint8
     const qint64 end = scout.FileSize();
     if (end - start < kLeastRun || !patch.DataFileHasRoomFor(end - start)) return std::nullopt;
     QByteArray spill;
-    return CopiedRun{start, end, CopyBytes(patch, scout, start, end, spill, WholeSteps)};
+    return CopiedRun{start, end, CopyBytes(patch, scout, start, end, spill)};
 }
 
 class ContainerImport
@@ -150,8 +154,9 @@ class ContainerImport
         if (ahead) m_runs.push_back(*ahead);
     }
 
-    // matched: the entries of first..last where they are matched already.
-    void Walk(qint32 first, qint32 last, const std::vector<Wanted>* matched)
+    // matched: the entries of first..last where they are matched already;
+    // the walk takes them over.
+    void Walk(qint32 first, qint32 last, std::vector<Wanted>* matched)
     {
         if (m_fileId == FileId::Map) {
             WalkMap(first, last);
@@ -170,7 +175,7 @@ class ContainerImport
                 matching = std::async(std::launch::async | std::launch::deferred,
                                       [&] { return EntriesOf(m_container, m_fileId, m_number, first, last); });
             CopyRuns(entries.size(), [&](size_t i) { return &entries[i]; });
-            wanted = matched ? *matched : matching.get();
+            wanted = matched ? std::move(*matched) : matching.get();
         } else {
             wanted = EntriesOf(m_container, m_fileId, m_number, first, last);
             CopyRuns(wanted.size(), [&](size_t i) { return wanted[i].entry; });
@@ -211,10 +216,12 @@ class ContainerImport
             }
             if (end - start >= kLeastRun && m_patch.DataFileHasRoomFor(end - start)) {
                 size_t head = i;
-                const qint32 offset =
-                    CopyBytes(m_patch, m_container, start, end, m_buffer, [&](const char* bytes, qint64 from, qint64 to) {
-                        return TakeGumpHeads(bytes, from, to, head, next, entryAt);
-                    });
+                const auto takeHeads = [&](const char* bytes, qint64 from, qint64 to) {
+                    return TakeGumpHeads(bytes, from, to, head, next, entryAt);
+                };
+                const qint32 offset = m_fileId == FileId::Gumps
+                                          ? CopyBytes(m_patch, m_container, start, end, m_buffer, takeHeads)
+                                          : CopyBytes(m_patch, m_container, start, end, m_buffer);
                 m_runs.insert(RunAfter(start), {start, end, offset});
             }
             i = qMax(next, i + 1);
@@ -227,7 +234,6 @@ class ContainerImport
     template <class EntryAt>
     qint64 TakeGumpHeads(const char* bytes, qint64 from, qint64 to, size_t& head, size_t next, EntryAt entryAt)
     {
-        if (m_fileId != FileId::Gumps) return to;
         const cMYP::Entry* entries = m_container.Entries().data();
         for (; head < next; ++head) {
             const cMYP::Entry& entry = *entryAt(head);
@@ -356,7 +362,7 @@ class ContainerImport
             end = span.End();
         }
         if (count == 0 || end - start < kLeastRun || !m_patch.DataFileHasRoomFor(end - start)) return 0;
-        const qint32 offset = CopyBytes(m_patch, m_container, start, end, m_buffer, WholeSteps);
+        const qint32 offset = CopyBytes(m_patch, m_container, start, end, m_buffer);
         for (size_t j = i; j < i + count; ++j) {
             const MapSpan& span = spans[j];
             m_patch.StoreRun(m_fileId, span.from, kMapBlockSize, span.count, -1,

@@ -1,10 +1,13 @@
 // Bulk loads and installs copy runs of blocks in one piece by the system's
 // calls where it can; where it cannot, they go block by block. Both ways
 // must give the same patch and the same files, byte for byte.
+#include "ContainerEncoder.h"
 #include "TestSupport.h"
 #include "core/BlockStore.h"
 #include "core/Patch.h"
 #include "core/PatchFiles.h"
+#include "gamefiles/mContainers.h"
+#include "gamefiles/mGameFolder.h"
 #include "gamefiles/mMuls.h"
 #include "gamefiles/mVerdata.h"
 #include "support/BufferedWriter.h"
@@ -121,6 +124,16 @@ class BulkCopiesTest : public QObject
             return StatusOnly(patch, mMuls::LoadMUL(patch.store, patch.Path(QStringLiteral("art.mul")),
                                                     patch.Path(QStringLiteral("artidx.mul")), FileId::Art, 0,
                                                     400000));
+        });
+        QTest::newRow("container import") << Operation([](TestPatch& patch) {
+            std::vector<ContainerEncoder::Entry> entries;
+            for (qint32 id = 0; id < 6; ++id)
+                entries.push_back({mGameFolder::EntryName(FileId::Art, id, 0), Pattern(30000 + id, id),
+                                   id == 4 ? cMYP::Zlib : cMYP::Plain});
+            patch.WriteFile(QStringLiteral("artLegacyMUL.uop"), ContainerEncoder::Container(entries, {5, 4, 0x200}));
+            return StatusOnly(patch, mContainers::LoadContainer(patch.store,
+                                                                patch.Path(QStringLiteral("artLegacyMUL.uop")),
+                                                                FileId::Art, 0, FileTypes[FileId::Art].MaxBlock));
         });
         QTest::newRow("verdata load") << Operation([](TestPatch& patch) {
             patch.WriteFile(QStringLiteral("verdata.mul"), VerdataFile());
