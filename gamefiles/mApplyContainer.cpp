@@ -9,6 +9,7 @@
 #include "support/KernelCopy.h"
 #include "support/LittleEndian.h"
 #include "support/ReadAhead.h"
+#include "support/WritableMemory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,6 +88,15 @@ struct Slot {
     qint64 order = 0; // among the entries of no block: their old order
     QByteArray made;  // a multi's bytes as stored, made while planning
 };
+
+// A list of tens of thousands of entries is filled at once: its pages are
+// made ready in one call rather than one fault each.
+template <class T>
+void ReserveWritable(std::vector<T>& list, size_t size)
+{
+    list.reserve(size);
+    WritableMemory::Prepare(list.data(), size * sizeof(T));
+}
 
 QByteArray Deflated(const QByteArray& data)
 {
@@ -207,7 +217,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
     void ReadTables()
     {
         if (m_container.cOpen(&m_old) != FileResult::Success) Damaged(m_container.ErrorString());
-        m_oldEntries.reserve(m_container.Entries().size());
+        ReserveWritable(m_oldEntries, m_container.Entries().size());
         for (const cMYP::Entry& entry : m_container.Entries()) {
             m_oldEntries.push_back(FromContainer(entry));
             if (m_oldEntries.back().offset + m_oldEntries.back().Bytes() > m_oldSize)
@@ -249,7 +259,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
         // Ids are small and dense: a slot's place by id, -1 where none.
         std::vector<qint64> slotOfId(size_t(MostIds()), -1);
         const std::set<qint64> changed = ChangedIds();
-        m_slots.reserve(m_oldEntries.size() + changed.size());
+        ReserveWritable(m_slots, m_oldEntries.size() + changed.size());
         m_slots.resize(m_oldEntries.size());
         for (size_t i = 0; i < m_oldEntries.size(); ++i) {
             Slot& slot = m_slots[i];
@@ -271,7 +281,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
     void PutInNewOrder(const std::vector<qint64>& slotOfId)
     {
         std::vector<Slot> ordered;
-        ordered.reserve(m_slots.size());
+        ReserveWritable(ordered, m_slots.size());
         for (const qint64 place : slotOfId)
             if (place >= 0 && m_slots[size_t(place)].entry.offset >= 0)
                 ordered.push_back(std::move(m_slots[size_t(place)]));
