@@ -151,6 +151,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
         QFile fresh;
         mApplyFiles::CreateTemporary(fresh, target, m_old.fileName());
         Lay();
+        KernelCopy::ReserveBlocks(fresh, 0, m_size);
         BufferedWriter writer;
         writer.Open(&fresh, 0);
         writer.WriteBehind();
@@ -403,7 +404,11 @@ class ContainerWriter : public mApplyFiles::FileWriter
             m_slots[i].entry.offset = position;
             position += m_slots[i].entry.Bytes();
         }
-        if (m_tables.empty()) m_tables.push_back(position);
+        if (m_tables.empty()) {
+            m_tables.push_back(position);
+            position += kTableSize;
+        }
+        m_size = position;
     }
 
     static void Append(BufferedWriter& writer, QFile& fresh, const char* bytes, qint64 size)
@@ -460,10 +465,9 @@ class ContainerWriter : public mApplyFiles::FileWriter
 
     size_t Index(size_t slot) const { return size_t(m_slots[slot].order); }
 
-    // Inside the kernel where the run keeps its place in a page, which the
-    // kernel copies whole; a run that moved by part of a page (behind an
-    // entry that changed size) is read and written, which costs less than
-    // the kernel's copy of pieces of pages.
+    // By the writer's own copy where the run keeps its place in a page,
+    // which the system copies whole; a run that moved by part of a page
+    // (behind an entry that changed size) through the read window.
     void CopyRun(BufferedWriter& writer, QFile& fresh, qint64 from, qint64 size)
     {
         const bool samePlaceInPage = (from - writer.End()) % BufferedWriter::kCopyAlignment == 0;
@@ -532,6 +536,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
     std::vector<Entry> m_oldEntries;
     std::vector<Slot> m_slots;
     std::vector<qint64> m_tables;
+    qint64 m_size = 0; // of the new file, once laid out
     qint64 m_blocks = 0;
 };
 

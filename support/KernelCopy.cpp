@@ -81,12 +81,7 @@ bool CopyThrough(QIODevice& from, qint64 fromPosition, QIODevice& to, qint64 toP
     // Whole pieces lie at a multiple of their size in the target, where the
     // system keeps them in large pieces of its cache.
     const qint64 piece = bufferSize / kPage * kPage;
-#ifdef Q_OS_LINUX
-    // The target's blocks taken at once: ext4 then reserves none page by
-    // page as the bytes arrive, a seventh of a copy's time. Where the file
-    // system cannot, the writes take them as usual.
-    fallocate(output, FALLOC_FL_KEEP_SIZE, off_t(toPosition), off_t(size));
-#endif
+    ReserveBlocks(to, toPosition, size);
     for (qint64 done = 0; done < size;) {
         const qint64 pieceEnd = qMin(size, ((toPosition + done) / piece + 1) * piece - toPosition);
         const ssize_t got = pread(input, buffer, size_t(pieceEnd - done), off_t(fromPosition + done));
@@ -100,6 +95,17 @@ bool CopyThrough(QIODevice& from, qint64 fromPosition, QIODevice& to, qint64 toP
 #else
     (void)from, (void)fromPosition, (void)to, (void)toPosition, (void)size, (void)buffer, (void)bufferSize;
     return false;
+#endif
+}
+
+void ReserveBlocks(QIODevice& to, qint64 position, qint64 size)
+{
+#ifdef Q_OS_LINUX
+    const int output = UnbufferedHandle(to);
+    if (output >= 0 && position >= 0 && size > 0)
+        fallocate(output, FALLOC_FL_KEEP_SIZE, off_t(position), off_t(size));
+#else
+    (void)to, (void)position, (void)size;
 #endif
 }
 
