@@ -155,11 +155,9 @@ qint32 cMUO::CloseOutput()
     return Refuse(CloseFailed, saveReason);
 }
 
-void cMUO::Write(const char* bytes, qint64 size)
+void cMUO::WriteFailed() const
 {
-    if (!m_output.Append(bytes, size))
-        Fail(QStringLiteral("cannot write %1: %2")
-                 .arg(DeviceName(*m_output.Device()), m_output.ErrorString()));
+    Fail(QStringLiteral("cannot write %1: %2").arg(DeviceName(*m_output.Device()), m_output.ErrorString()));
 }
 
 qint32 cMUO::cLoad(quint8& fileId, qint32& block, qint32& extra, QByteArray& data, qint32& size)
@@ -220,22 +218,8 @@ qint32 cMUO::cSave(qint32 fileId, qint32 block, qint32 extra, const QByteArray& 
     return cSave(fileId, block, extra, data.constData(), size);
 }
 
-qint32 cMUO::cSave(qint32 fileId, qint32 block, qint32 extra, const char* data, qint32 size)
+void cMUO::RefuseSave(qint32 fileId, qint32 block, qint32 size) const
 {
     if (!m_output.IsOpen()) Fail(QStringLiteral("no MUO file is open for writing"));
-    if (size > 0 && !data)
-        Fail(QStringLiteral("block %1 of FileID %2 has 0 bytes instead of %3")
-                 .arg(block)
-                 .arg(fileId)
-                 .arg(size));
-    char head[kRecordHeadSize];
-    le::PutI32(head, fileId);
-    le::PutI32(head + 4, block);
-    le::PutI32(head + 8, extra);
-    le::PutI32(head + 12, size);
-    Write(head, kRecordHeadSize);
-    if (size > 0) Write(data, size);
-    ++m_header.Count;
-    m_headerDirty = true;
-    return size == 0 ? -1 : size;
+    Fail(QStringLiteral("block %1 of FileID %2 has 0 bytes instead of %3").arg(block).arg(fileId).arg(size));
 }

@@ -67,8 +67,22 @@ class cMUO
     // Appends a record with size bytes of data (none when size < 1). Throws
     // Failure when it cannot be written. Returns size, or -1 for size 0.
     qint32 cSave(qint32 fileId, qint32 block, qint32 extra, const QByteArray& data, qint32 size);
-    // The same from size bytes at data (none for size < 1).
-    qint32 cSave(qint32 fileId, qint32 block, qint32 extra, const char* data, qint32 size);
+    // The same from size bytes at data (none for size < 1). Inline: an
+    // import into a new file saves every block of a kind.
+    qint32 cSave(qint32 fileId, qint32 block, qint32 extra, const char* data, qint32 size)
+    {
+        if (!m_output.IsOpen() || (size > 0 && !data)) RefuseSave(fileId, block, size);
+        char head[kRecordHeadSize];
+        le::PutI32(head, fileId);
+        le::PutI32(head + 4, block);
+        le::PutI32(head + 8, extra);
+        le::PutI32(head + 12, size);
+        if (!m_output.Append(head, kRecordHeadSize) || (size > 0 && !m_output.Append(data, size)))
+            WriteFailed();
+        ++m_header.Count;
+        m_headerDirty = true;
+        return size == 0 ? -1 : size;
+    }
 
     // A caller that has the bytes of the file from cPosition() on another
     // way (a copy) takes the records from there with ParseRecord and then
@@ -114,7 +128,8 @@ class cMUO
     QString ReadString();
     QByteArray EncodedHeader() const;
     qint32 StartWriting(QIODevice* device);
-    void Write(const char* bytes, qint64 size);
+    [[noreturn]] void RefuseSave(qint32 fileId, qint32 block, qint32 size) const;
+    [[noreturn]] void WriteFailed() const;
     bool WriteOut();
     qint32 CloseOutput();
     qint32 Refuse(qint32 code, const QString& reason = QString());

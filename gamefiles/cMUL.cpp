@@ -172,21 +172,11 @@ cMUL::Record cMUL::ReadyRecord(qint32 IndexNumber) const
 
 // A record wholly or partly past the end of the index reads its missing
 // bytes as zero.
-cMUL::Record cMUL::IndexRecord(qint32 IndexNumber) const
+cMUL::Record cMUL::CutIndexRecord(qint64 start) const
 {
-    const qint64 start = qint64(IndexNumber) * kIndexRecordSize;
     char cut[kIndexRecordSize] = {};
-    const char* bytes = m_index.constData() + start;
-    if (start + kIndexRecordSize > m_index.size()) {
-        if (start < m_index.size()) std::memcpy(cut, bytes, size_t(m_index.size() - start));
-        bytes = cut;
-    }
-    return {le::GetI32(bytes), le::GetI32(bytes + 4), le::GetI32(bytes + 8)};
-}
-
-cMUL::Record cMUL::FixedRecord(qint32 IndexNumber) const
-{
-    return {qint64(IndexNumber) * m_constantIndex + m_offset, m_constantIndex, -1};
+    if (start < m_index.size()) std::memcpy(cut, m_index.constData() + start, size_t(m_index.size() - start));
+    return {le::GetI32(cut), le::GetI32(cut + 4), le::GetI32(cut + 8)};
 }
 
 // Fills length bytes from position: what the MUL holds there, zeros for the

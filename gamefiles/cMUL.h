@@ -24,6 +24,7 @@
 // in order.
 
 #include "support/FileResult.h"
+#include "support/LittleEndian.h"
 #include "support/ReadAhead.h"
 
 #include <QByteArray>
@@ -123,8 +124,19 @@ class cMUL
     qint32 OpenFailed(const QString& reason);
     qint32 Finish(QIODevice* index, QIODevice* mul, qint32 NbrOfBlocks, qint32 Offset);
     bool LoadIndex(QIODevice* index);
-    Record IndexRecord(qint32 IndexNumber) const;
-    Record FixedRecord(qint32 IndexNumber) const;
+    // Inline, as RecordOf: an import asks for every record.
+    Record IndexRecord(qint32 IndexNumber) const
+    {
+        const qint64 start = qint64(IndexNumber) * kIndexRecordSize;
+        if (start + kIndexRecordSize > m_index.size()) return CutIndexRecord(start);
+        const char* bytes = m_index.constData() + start;
+        return {le::GetI32(bytes), le::GetI32(bytes + 4), le::GetI32(bytes + 8)};
+    }
+    Record CutIndexRecord(qint64 start) const;
+    Record FixedRecord(qint32 IndexNumber) const
+    {
+        return {qint64(IndexNumber) * m_constantIndex + m_offset, m_constantIndex, -1};
+    }
     void ReadHeldThenZeros(qint64 position, char* out, qint32 length);
     [[noreturn]] void ReadFailed(qint64 position, qint64 count) const;
     void Reset();

@@ -76,21 +76,24 @@ bool HasNoData(const cMUL::BlockRecord& fields)
 //
 // Without a patch the walk hands each block to a visitor instead, block by
 // block, as it would store it.
-// Where a walk's blocks go: into the patch, or to a visitor. An import
-// (into either) reports its progress and its shortfalls and logs its
-// failure; a quiet visit does none of that.
+// Where a walk's blocks go: into the patch, to a visitor, or as records
+// into a new MUO (with that FileID field). An import (into any) reports
+// its progress and its shortfalls and logs its failure; a quiet visit does
+// none of that.
 struct Target {
     Patch* patch = nullptr;
     const BlockVisitor* visit = nullptr;
     Bytes bytes = Bytes::Read;
     bool reported = true;
+    cMUO* muo = nullptr;
+    qint32 muoField = 0;
 };
 
 class BlockImport
 {
   public:
     BlockImport(const Target& target, quint8 fileId, qint32 progressTotal)
-        : m_patch(target.patch), m_visit(target.visit),
+        : m_patch(target.patch), m_visit(target.visit), m_muo(target.muo), m_muoField(target.muoField),
           m_readBytes(target.bytes == Bytes::Read || fileId == FileId::Hues), m_reported(target.reported),
           m_fileId(fileId), m_progressTotal(progressTotal)
     {
@@ -260,12 +263,16 @@ class BlockImport
     {
         if (m_patch)
             m_patch->StoreBlock(m_fileId, visited.block, visited.extra, visited.bytes, visited.size);
+        else if (m_muo)
+            m_muo->cSave(m_muoField, visited.block, visited.extra, visited.bytes, visited.size);
         else
             (*m_visit)(visited);
     }
 
     Patch* m_patch;
     const BlockVisitor* m_visit;
+    cMUO* m_muo;
+    qint32 m_muoField;
     bool m_readBytes;
     bool m_reported;
     quint8 m_fileId;
@@ -557,13 +564,7 @@ Status SaveMULAsMUO(const QString& MULFilename, const QString& IDXFilename, quin
     const bool tiledata = FileID == FileId::Tiledata;
     if (IsMissing(MULFilename)) return MissingMul(tiledata ? TiledataProc() : MulProc(), MULFilename);
     blocks = 0;
-    cMUO* file = nullptr;
     const qint32 field = mPatch::MuoFileIdField(FileID, FileTypes[FileID].InVerdata != 0);
-    const BlockVisitor write = [&](const VisitedBlock& visited) {
-        file->cSave(field, visited.block, visited.extra, visited.bytes, visited.size);
-        ++blocks;
-    };
-    const Target target{nullptr, &write, Bytes::Read, true};
     const QString shownName = QFileInfo(MULFilename).fileName();
     // The walk logs its own failure, and the new file is given up.
     struct WalkFailed {
@@ -572,7 +573,7 @@ Status SaveMULAsMUO(const QString& MULFilename, const QString& IDXFilename, quin
     try {
         const Status saved = FailurePath(QStringLiteral("mPatch.SaveMUO"), [&] {
             mPatch::WriteMUO(patchFileName, [&](cMUO& muo) {
-                file = &muo;
+                const Target target{nullptr, nullptr, Bytes::Read, true, &muo, field};
                 walked = tiledata
                              ? LoadTiledataParts(
                                    target, BlockFrom, BlockTo, shownName,
@@ -584,6 +585,7 @@ Status SaveMULAsMUO(const QString& MULFilename, const QString& IDXFilename, quin
                                             return mul.cOpen(IDXFilename, MULFilename, blockSize, count, 0);
                                         });
                 if (!walked) throw WalkFailed();
+                blocks = muo.cCount();
             });
         });
         return saved;
