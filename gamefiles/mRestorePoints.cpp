@@ -4,7 +4,6 @@
 #include "support/LittleEndian.h"
 #include "support/SafeReplace.h"
 #include "support/SyncToDisk.h"
-#include "support/cFileIO.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -251,8 +250,7 @@ QString KeptCopy(const Point& point, const RestorePoint::Kept& kept)
 // to the file the apply changed, and the link stays.
 QString FileOf(const QString& gameFolder, const QString& name)
 {
-    const QString file = QDir(gameFolder).filePath(name);
-    return QFileInfo(file).isSymLink() ? FinalTarget(file) : file;
+    return mApplyFiles::Place{gameFolder, QString()}.Target(name);
 }
 
 // The temporary file an apply wrote beside the file it replaces.
