@@ -85,7 +85,7 @@ struct Slot {
     qint64 id = -1; // -1: a name of no block, kept behind the others
     Entry entry;    // the old entry, or the new one's fields
     bool kept = true;
-    qint64 order = 0; // among the entries of no block: their old order
+    qint64 order = 0; // the old entry's place in the old tables, where there is one
     QByteArray made;  // a multi's bytes as stored, made while planning
 };
 
@@ -254,54 +254,54 @@ class ContainerWriter : public mApplyFiles::FileWriter
         return ids;
     }
 
+    // The new entries in their order: those of blocks by rising block, each
+    // the old one or the patch's where it changes the block, then those of
+    // no block in their old order. Walked by id, as the ids are dense: no
+    // sort.
     void PlanSlots()
     {
         const std::vector<qint32> ids = OldIds();
-        // Ids are small and dense: a slot's place by id, -1 where none.
-        std::vector<qint64> slotOfId(size_t(MostIds()), -1);
         const std::set<qint64> changed = ChangedIds();
+        const qint64 idEnd = std::max(MostIds(), changed.empty() ? 0 : *changed.rbegin() + 1);
+        std::vector<qint64> oldOfId(size_t(idEnd), -1);
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] >= 0) oldOfId[size_t(ids[i])] = qint64(i);
         ReserveWritable(m_slots, m_oldEntries.size() + changed.size());
-        m_slots.resize(m_oldEntries.size());
-        for (size_t i = 0; i < m_oldEntries.size(); ++i) {
-            Slot& slot = m_slots[i];
-            slot.entry = m_oldEntries[i];
-            slot.order = qint64(i);
-            if (ids[i] >= 0) {
-                slot.id = ids[i];
-                slotOfId[size_t(slot.id)] = qint64(i);
+        auto next = changed.begin();
+        for (qint64 id = 0; id < idEnd; ++id) {
+            const qint64 old = oldOfId[size_t(id)];
+            if (next != changed.end() && *next == id) {
+                ++next;
+                AddChanged(id, old);
+            } else if (old >= 0) {
+                m_slots.push_back(KeptSlot(old, id));
             }
         }
-        for (const qint64 id : changed)
-            ChangeSlot(id, slotOfId);
-        PutInNewOrder(slotOfId);
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] < 0) m_slots.push_back(KeptSlot(qint64(i), -1));
     }
 
-    // The entries of blocks in rising block order, then those of no block
-    // in their old order; dropped entries left out. Walked by id, as the
-    // ids are dense: no sort.
-    void PutInNewOrder(const std::vector<qint64>& slotOfId)
+    Slot KeptSlot(qint64 old, qint64 id) const
     {
-        std::vector<Slot> ordered;
-        ReserveWritable(ordered, m_slots.size());
-        for (const qint64 place : slotOfId)
-            if (place >= 0 && m_slots[size_t(place)].entry.offset >= 0)
-                ordered.push_back(std::move(m_slots[size_t(place)]));
-        for (Slot& slot : m_slots)
-            if (slot.id < 0) ordered.push_back(std::move(slot));
-        m_slots = std::move(ordered);
+        Slot slot;
+        slot.id = id;
+        slot.entry = m_oldEntries[size_t(old)];
+        slot.order = old;
+        return slot;
     }
 
-    void ChangeSlot(qint64 id, std::vector<qint64>& slotOfId)
+    // The entry of a block the patch changes, old the block's old entry
+    // (-1: none). A block without data leaves its entry out.
+    void AddChanged(qint64 id, qint64 old)
     {
-        const qint64 existing = id < qint64(slotOfId.size()) ? slotOfId[size_t(id)] : -1;
         if (m_fileId == FileId::Map) {
-            if (existing < 0)
+            if (old < 0)
                 Fail(QStringLiteral("%1 has no entry for map blocks 0x%2-0x%3; a map container holds no more "
                                     "entries than its map has")
                          .arg(Shown())
                          .arg(id * kMapBlocksPerEntry, 0, 16)
                          .arg((id + 1) * kMapBlocksPerEntry - 1, 0, 16));
-            Slot& slot = m_slots[size_t(existing)];
+            Slot slot = KeptSlot(old, id);
             if (slot.entry.compression != 0)
                 Fail(
                     QStringLiteral("%1 stores map blocks 0x%2-0x%3 compressed, which the clients do not read")
@@ -316,34 +316,29 @@ class ContainerWriter : public mApplyFiles::FileWriter
                                    });
             slot.kept = false;
             slot.entry.headerLength = 0;
+            m_slots.push_back(std::move(slot));
             return;
         }
         const BlockEntry& block = m_patch.Entry(m_fileId, qint32(id));
         ++m_blocks;
-        if (!block.HasData()) {
-            if (existing >= 0) m_slots[size_t(existing)].entry.offset = -1; // dropped
-            return;
-        }
+        if (!block.HasData()) return;
         Slot fresh;
         fresh.id = id;
         fresh.kept = false;
         fresh.entry.hash = cMYP::NameHash(EntryName(m_fileId, id));
         fresh.entry.storedSize = fresh.entry.size =
             quint32(block.Size + (m_fileId == FileId::Gumps ? kGumpHeadSize : 0));
-        if (m_fileId == FileId::Multis && !MakeMulti(fresh, existing)) return;
-        if (existing >= 0) {
-            m_slots[size_t(existing)] = std::move(fresh);
-            return;
-        }
-        if (id >= qint64(slotOfId.size())) slotOfId.resize(size_t(id) + 1, -1);
-        slotOfId[size_t(id)] = qint64(m_slots.size());
-        m_slots.push_back(std::move(fresh));
+        if (m_fileId == FileId::Multis && !MakeMulti(fresh, old))
+            m_slots.push_back(KeptSlot(old, id));
+        else
+            m_slots.push_back(std::move(fresh));
     }
 
     // A multi's entry is made while planning, since its stored size is known
     // once it is compressed; false where the old entry holds the patch's
     // rows already, compressed as the clients read it, and stays as it is.
-    // A damaged old entry is replaced with nothing taken from it.
+    // A damaged old entry is replaced with nothing taken from it. existing:
+    // the old entry's place in the old tables, -1 where there is none.
     bool MakeMulti(Slot& fresh, qint64 existing)
     {
         const qint32 id = qint32(fresh.id);
@@ -357,7 +352,7 @@ class ContainerWriter : public mApplyFiles::FileWriter
         const QByteArray rows(m_patch.ViewBlock(m_fileId, id, spill), block.Size);
         QByteArray old;
         if (existing >= 0) {
-            const cMYP::Entry& entry = m_container.Entries()[size_t(m_slots[size_t(existing)].order)];
+            const cMYP::Entry& entry = m_container.Entries()[size_t(existing)];
             bool same = false;
             const Status read = FailureStatus(QStringLiteral("mApplyContainer.MakeMulti"), [&] {
                 qint64 size = 0;
