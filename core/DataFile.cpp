@@ -1,5 +1,6 @@
 #include "core/DataFile.h"
 #include "support/Failure.h"
+#include "support/KernelCopy.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -70,6 +71,7 @@ qint32 DataFile::PutPieces(const BufferedWriter::Piece* pieces, qint64 count, qi
     if (total < 1 || !HasRoomFor(total))
         Fail(QStringLiteral("the data file %1 has no room for %2 bytes").arg(FileName()).arg(total));
     const qint64 start = Size();
+    if (total >= BufferedWriter::kWorthWritingThrough) KernelCopy::ReserveBlocks(m_file, start, total);
     if (!m_output.AppendPieces(pieces, count)) WriteFailed();
     return static_cast<qint32>(start + 1);
 }

@@ -48,8 +48,9 @@ class DataFile
     // reads the bytes and Puts them.
     qint32 PutCopy(QIODevice& source, qint64 position, qint32 size);
     // Appends the pieces, total bytes with room, one after the other
-    // (BufferedWriter::AppendPieces); returns the 1-based position of the
-    // first byte.
+    // (BufferedWriter::AppendPieces), 64 KB or more into blocks taken for
+    // all at once (KernelCopy::ReserveBlocks); returns the 1-based position of
+    // the first byte.
     qint32 PutPieces(const BufferedWriter::Piece* pieces, qint64 count, qint64 total);
     // The file with every appended byte on disk, for copies out of it.
     QFile& FlushedFile();
