@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
+#include <future>
 #include <memory>
 
 namespace mApply
@@ -121,6 +123,8 @@ void PutRight(const QString& gameFolder)
 }
 
 using Writers = std::vector<std::unique_ptr<mApplyFiles::FileWriter>>;
+// Called once every file is written and in place.
+using Written = std::function<void()>;
 using Locks = std::vector<std::unique_ptr<WriterLock>>;
 
 // A file that is a symbolic link into another folder is written there: that
@@ -142,7 +146,7 @@ Locks LockFoldersLinkedTo(const Writers& writers, const mApplyFiles::Place& plac
 
 // In place: everything kept before the first change, and put back when a
 // change fails. A put-back that fails too leaves the point for the next run.
-void WriteInPlace(const Writers& writers, const QString& gameFolder)
+void WriteInPlace(const Writers& writers, const QString& gameFolder, const Written& written)
 {
     mRestorePoints::RestorePoint point = mRestorePoints::RestorePoint::Begin(gameFolder);
     try {
@@ -155,6 +159,7 @@ void WriteInPlace(const Writers& writers, const QString& gameFolder)
             writer->Write();
             mApplyFiles::Reached(QStringLiteral("wrote ") + writer->Files().join(QLatin1Char(' ')));
         }
+        written();
         point.Finish();
         mApplyFiles::Reached(QStringLiteral("finished"));
     } catch (const Failure& failure) {
@@ -171,7 +176,7 @@ void WriteInPlace(const Writers& writers, const QString& gameFolder)
 }
 
 // The other folder has its own lock: two applies into it write one at a time.
-void WriteElsewhere(const Writers& writers, const QString& outFolder)
+void WriteElsewhere(const Writers& writers, const QString& outFolder, const Written& written)
 {
     if (!QDir().mkpath(outFolder))
         Fail(QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(outFolder)));
@@ -179,7 +184,26 @@ void WriteElsewhere(const Writers& writers, const QString& outFolder)
     if (!lock.Acquire()) Fail(lock.Refusal());
     for (const auto& writer : writers)
         writer->Write();
+    written();
     mApplyFiles::SyncFolderOrFail(outFolder);
+}
+
+// The check of the files written reads them as the clients do; it takes
+// from the writers only which block a container's entry holds, which they
+// found by hashing the kind's names already. It only reads files that are
+// complete and in place, so it runs while the restore point is finished
+// and the writers let go of their memory.
+std::future<mGameVerify::Findings> StartCheck(const Writers& writers, const QString& folder,
+                                              const QList<int>& kinds)
+{
+    std::vector<mGameVerify::KnownEntries> known;
+    for (const auto& writer : writers) {
+        mGameVerify::KnownEntries entries = writer->Known();
+        if (!entries.file.isEmpty()) known.push_back(std::move(entries));
+    }
+    return std::async(std::launch::async | std::launch::deferred, [folder, kinds, known = std::move(known)] {
+        return mGameVerify::VerifyKinds(folder, kinds, known);
+    });
 }
 
 bool SameFolder(const QString& a, const QString& b)
@@ -213,7 +237,7 @@ Outcome Apply(Patch& patch, const QString& gameFolder, const QString& outFolder)
         return outcome;
     }
     QList<int> kinds;
-    std::vector<mGameVerify::KnownEntries> known;
+    std::future<mGameVerify::Findings> checking;
     outcome.status = FailurePath(ApplyProc(), [&] {
         PutRight(gameFolder);
         const mApplyFiles::Place place{gameFolder, outFolder};
@@ -225,24 +249,23 @@ Outcome Apply(Patch& patch, const QString& gameFolder, const QString& outFolder)
         const Locks linkedFolders = place.InPlace() ? LockFoldersLinkedTo(writers, place) : Locks();
         for (const auto& writer : writers)
             writer->Check();
+        const QString writtenFolder = place.InPlace() ? gameFolder : outFolder;
+        const Written written = [&] { checking = StartCheck(writers, writtenFolder, kinds); };
         if (place.InPlace())
-            WriteInPlace(writers, gameFolder);
+            WriteInPlace(writers, gameFolder, written);
         else
-            WriteElsewhere(writers, outFolder);
+            WriteElsewhere(writers, outFolder, written);
         for (const auto& writer : writers) {
             outcome.blocks += writer->Blocks();
             outcome.files << writer->Files();
             outcome.notes << writer->Notes();
-            mGameVerify::KnownEntries entries = writer->Known();
-            if (!entries.file.isEmpty()) known.push_back(std::move(entries));
         }
     });
-    // The check reads the files written as the clients do; it takes from
-    // the writers only which block a container's entry holds, which they
-    // found by hashing the kind's names already.
-    if (outcome.status)
-        outcome.findings =
-            mGameVerify::VerifyKinds(outFolder.isEmpty() ? gameFolder : outFolder, kinds, known).lines;
+    // A failed apply waits for its check too, and drops what it found.
+    if (checking.valid()) {
+        const mGameVerify::Findings findings = checking.get();
+        if (outcome.status) outcome.findings = findings.lines;
+    }
     return outcome;
 }
 
