@@ -126,15 +126,14 @@ class IndexedWriter : public mApplyFiles::FileWriter
     }
 
     // The new index under a temporary name, on its way to the disk; it
-    // replaces the old one in one rename once it is there.
+    // replaces the old one in one rename once it is there. The records are
+    // in memory already: written as they are, without a writer's buffer
+    // (a megabyte to make ready, and a copy) between.
     void WriteIndex(QFile& fresh)
     {
         mApplyFiles::CreateTemporary(fresh, m_place.Target(m_indexName), m_index.fileName());
-        BufferedWriter writer;
-        writer.Open(&fresh, 0);
-        if (!writer.Append(m_records.constData(), m_records.size()))
-            mApplyFiles::WriteFailed(fresh, writer.ErrorString());
-        mApplyFiles::FlushAndLeave(writer, fresh);
+        const QString failure = WriteWhole(fresh, m_records.constData(), m_records.size());
+        if (!failure.isEmpty()) mApplyFiles::WriteFailed(fresh, failure);
         KernelCopy::StartWriteBack(fresh, 0, m_records.size());
     }
 
