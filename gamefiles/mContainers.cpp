@@ -466,14 +466,18 @@ Status LoadKind(Patch& patch, quint8 FileID, qint32 BlockFrom, qint32 BlockTo, c
     qint32 opened = FileResult::Success;
     Status copied = Status::Ok();
     if (copiesAhead) {
-        // The reading here touches no patch; what it refuses is said below.
+        // The thread reads the table and matches the names while the copy
+        // goes on here; it touches no patch, and what its open refuses is
+        // refused below.
         auto opening = std::async(std::launch::async | std::launch::deferred, [&] {
             const qint32 result = open(container);
             if (result == FileResult::Success) matched = EntriesOf(container, FileID, 0, first, last);
             return result;
         });
-        copied = FailurePath(Proc(), [&] { ahead = CopyAhead(patch, fileName, FileID); });
-        opened = opening.get();
+        copied = FailurePath(Proc(), [&] {
+            ahead = CopyAhead(patch, fileName, FileID);
+            opened = opening.get();
+        });
     } else {
         opened = open(container);
     }
