@@ -6,6 +6,7 @@
 #include "gamefiles/mGameFolder.h"
 #include "gamefiles/mMultiCollection.h"
 #include "support/Failure.h"
+#include "support/KernelCopy.h"
 #include "support/LittleEndian.h"
 #include "support/Services.h"
 #include "support/UserInterface.h"
@@ -120,8 +121,8 @@ qint32 CopyBytes(Patch& patch, cMYP& container, qint64 start, qint64 end, QByteA
 
 // Blocks as they stand (art, sounds), every id wanted, from a file: the
 // first table block tells where the entries' data begin, and from there to
-// its end the file is copied while the whole table is read and the names
-// matched on a thread of their own. Nothing where the first block holds
+// its end (KernelCopy::kMostAtOnce at the most) the file is copied while the
+// whole table is read and the names matched on a thread of their own. Nothing where the first block holds
 // anything but plain entries of the kind.
 bool CopiesAhead(quint8 fileId, qint32 first, qint32 last)
 {
@@ -139,7 +140,7 @@ std::optional<CopiedRun> CopyAhead(Patch& patch, const QString& fileName, quint8
         if (entry.compression != cMYP::Plain) return std::nullopt;
         start = qMin(start, entry.DataOffset());
     }
-    const qint64 end = scout.FileSize();
+    const qint64 end = qMin(scout.FileSize(), start + KernelCopy::kMostAtOnce);
     if (end - start < kLeastRun || !patch.DataFileHasRoomFor(end - start)) return std::nullopt;
     QByteArray spill;
     return CopiedRun{start, end, CopyBytes(patch, scout, start, end, spill)};
@@ -195,7 +196,8 @@ class ContainerImport
     qint32 ExtraOf(qint32 id) const { return m_fileId == FileId::Sound ? id + 1 : 0; }
 
     // The plain entries entryAt(0 .. count - 1) whose data follow each other
-    // closely, each such run in one copy; the multis are rows of their own.
+    // closely, each such run (up to KernelCopy::kMostAtOnce) in one copy,
+    // after which the interface breathes; the multis are rows of their own.
     template <class EntryAt> void CopyRuns(size_t count, EntryAt entryAt)
     {
         if (m_fileId == FileId::Multis) return;
@@ -210,7 +212,8 @@ class ContainerImport
             for (; next < count; ++next) {
                 const cMYP::Entry& entry = *entryAt(next);
                 const qint64 at = entry.DataOffset();
-                if (entry.compression != cMYP::Plain || at < end || at - end > kLargestGap || RunHolding(entry))
+                if (entry.compression != cMYP::Plain || at < end || at - end > kLargestGap ||
+                    at + entry.StoredExtent() - start > KernelCopy::kMostAtOnce || RunHolding(entry))
                     break;
                 end = at + entry.StoredExtent();
             }
@@ -223,6 +226,7 @@ class ContainerImport
                                           ? CopyBytes(m_patch, m_container, start, end, m_buffer, takeHeads)
                                           : CopyBytes(m_patch, m_container, start, end, m_buffer);
                 m_runs.insert(RunAfter(start), {start, end, offset});
+                LetInterfaceBreathe();
             }
             i = qMax(next, i + 1);
         }
@@ -357,7 +361,8 @@ class ContainerImport
         size_t count = 0;
         for (size_t j = i; j < spans.size(); ++j, ++count) {
             const MapSpan& span = spans[j];
-            if (span.entry->compression != cMYP::Plain || span.position < end || span.position - end > kLargestGap)
+            if (span.entry->compression != cMYP::Plain || span.position < end ||
+                span.position - end > kLargestGap || span.End() - start > KernelCopy::kMostAtOnce)
                 break;
             end = span.End();
         }
