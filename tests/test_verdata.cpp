@@ -892,6 +892,8 @@ void TestVerdata::compactHoldsEachBlockOnce_data()
                                                << QList<FileEntry>{{0, 9, 196, 13, Bytes('m', 196)},
                                                                    {4, 1, 4, 10, "p-a1"},
                                                                    {4, 5, 7, 3, "a5-last"},
+                                                                   {4, 0x1FFF, 5, 15, "a1fff"},
+                                                                   {4, 0x2001, 5, 14, "a2001"},
                                                                    {8, 3, 2, 6, "s3"},
                                                                    {14, 0, 2, 12, "m0"},
                                                                    {128, 2, 2, 10, "l2"}} +
@@ -899,6 +901,8 @@ void TestVerdata::compactHoldsEachBlockOnce_data()
     QTest::newRow("compact command") << false
                                      << QList<FileEntry>{{4, 1, 2, 5, "a1"},
                                                          {4, 5, 7, 3, "a5-last"},
+                                                         {4, 0x1FFF, 5, 15, "a1fff"},
+                                                         {4, 0x2001, 5, 14, "a2001"},
                                                          {8, 3, 2, 6, "s3"},
                                                          {128, 2, 2, 10, "l2"}} +
                                             unclaimed;
@@ -918,6 +922,8 @@ void TestVerdata::compactHoldsEachBlockOnce()
                                    .Add(4, 5, 3, "a5-last")
                                    .AddRaw({0, 9, 0, -1, 4})
                                    .Add(4, 1, 5, "a1")
+                                   .Add(4, 0x2001, 14, "a2001")
+                                   .Add(4, 0x1FFF, 15, "a1fff")
                                    .Add(8, 3, 6, "s3")
                                    .Add(4, 0x14000, 7, "big")
                                    .AddRaw({12, 2, 0, -1, 8})
