@@ -125,11 +125,16 @@ std::vector<qint32> IdsOfEntries(int fileId, const std::vector<quint64>& nameHas
     while (tableSize < 2 * nameHashes.size())
         tableSize *= 2;
     std::vector<Slot> table(tableSize);
+    // The names are hashed only until every entry has its id: a smaller
+    // file's entries end long before the kind's last id.
+    qint64 unmatched = 0;
     for (size_t entry = 0; entry < nameHashes.size(); ++entry) {
         size_t slot = size_t(nameHashes[entry]) & (tableSize - 1);
         while (table[slot].entry >= 0 && table[slot].hash != nameHashes[entry])
             slot = (slot + 1) & (tableSize - 1);
-        if (table[slot].entry < 0) table[slot] = {nameHashes[entry], qint64(entry)};
+        if (table[slot].entry >= 0) continue;
+        table[slot] = {nameHashes[entry], qint64(entry)};
+        ++unmatched;
     }
     // One name, its digits counted up from id 0 as an odometer does. The
     // table is larger than the caches and its slots are random: a batch of
@@ -140,7 +145,7 @@ std::vector<qint32> IdsOfEntries(int fileId, const std::vector<quint64>& nameHas
     constexpr qint32 kBatch = 16;
     quint64 hashes[kBatch];
     Slot first[kBatch];
-    for (qint32 start = 0; start < count; start += kBatch) {
+    for (qint32 start = 0; start < count && unmatched > 0; start += kBatch) {
         const qint32 batch = qMin(kBatch, count - start);
         for (qint32 k = 0; k < batch; ++k) {
             hashes[k] = cMYP::NameHash(name);
@@ -153,6 +158,7 @@ std::vector<qint32> IdsOfEntries(int fileId, const std::vector<quint64>& nameHas
             size_t slot = size_t(hashes[k]) & (tableSize - 1);
             for (Slot at = first[k]; at.entry >= 0; at = table[slot = (slot + 1) & (tableSize - 1)])
                 if (at.hash == hashes[k]) {
+                    if (ids[size_t(at.entry)] < 0) --unmatched;
                     ids[size_t(at.entry)] = start + k;
                     break;
                 }
