@@ -253,12 +253,9 @@ qint32 cVerdata::cLoad(qint32 Index, quint8& FileID, qint32& Block, qint32& Extr
     return ByteArraySize;
 }
 
-cVerdata::RawEntry cVerdata::cEntry(qint32 Index)
+void cVerdata::RefuseIndex(qint32 Index) const
 {
-    if (!IsOpen() || m_writing || Index < 0 || Index >= m_count)
-        Fail(QStringLiteral("%1 has no entry %2").arg(Name()).arg(Index));
-    const Entry entry = EntryAt(Index);
-    return {Index, entry.fileId, entry.block, entry.position, entry.length, entry.extra};
+    Fail(QStringLiteral("%1 has no entry %2").arg(Name()).arg(Index));
 }
 
 void cVerdata::cLoadData(const RawEntry& entry, QByteArray& ByteArray)
@@ -266,22 +263,6 @@ void cVerdata::cLoadData(const RawEntry& entry, QByteArray& ByteArray)
     if (entry.length > 0)
         ReadData(entry.index, {entry.fileId, entry.block, entry.position, entry.length, entry.extra},
                  ByteArray);
-}
-
-// cOpen has made sure that the file holds every entry counted.
-cVerdata::Entry cVerdata::EntryAt(qint32 Index)
-{
-    const qint64 position = kHeaderSize + kEntrySize * qint64(Index);
-    char bytes[kEntrySize];
-    if (!m_table.ReadAt(position, bytes, kEntrySize)) ReadFailed(position, kEntrySize);
-    le::Reader fields(bytes, kEntrySize);
-    Entry entry;
-    entry.fileId = fields.I32();
-    entry.block = fields.I32();
-    entry.position = fields.I32();
-    entry.length = fields.I32();
-    entry.extra = fields.I32();
-    return entry;
 }
 
 void cVerdata::ReadData(qint32 Index, const Entry& entry, QByteArray& into)

@@ -125,7 +125,14 @@ class cVerdata
         qint32 length;
         qint32 extra;
     };
-    RawEntry cEntry(qint32 Index);
+    // Inline, as the reading of the entry: loads and installs walk whole
+    // tables.
+    RawEntry cEntry(qint32 Index)
+    {
+        if (!IsOpen() || m_writing || Index < 0 || Index >= m_count) RefuseIndex(Index);
+        const Entry entry = EntryAt(Index);
+        return {Index, entry.fileId, entry.block, entry.position, entry.length, entry.extra};
+    }
     // The data of an entry cEntry gave, for a length above 0: ByteArray then
     // holds exactly length bytes. Throws Failure as cLoad does for data the
     // file does not hold in full. Readers in another order than the table's
@@ -163,7 +170,16 @@ class cVerdata
     void RequireRoomForEntry() const;
     [[noreturn]] void RefuseEntry(qint64 Position, qint32 Length) const;
 
-    Entry EntryAt(qint32 Index);
+    // cOpen has made sure that the file holds every entry counted.
+    Entry EntryAt(qint32 Index)
+    {
+        const qint64 position = kHeaderSize + kEntrySize * qint64(Index);
+        char bytes[kEntrySize];
+        if (!m_table.ReadAt(position, bytes, kEntrySize)) ReadFailed(position, kEntrySize);
+        return {le::GetI32(bytes), le::GetI32(bytes + 4), le::GetI32(bytes + 8), le::GetI32(bytes + 12),
+                le::GetI32(bytes + 16)};
+    }
+    [[noreturn]] void RefuseIndex(qint32 Index) const;
     void ReadData(qint32 Index, const Entry& entry, QByteArray& into);
     [[noreturn]] void ReadFailed(qint64 position, qint64 size) const;
 
