@@ -182,8 +182,17 @@ void WriteElsewhere(const Writers& writers, const QString& outFolder, const Writ
         Fail(QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(outFolder)));
     WriterLock lock(LockedName(outFolder));
     if (!lock.Acquire()) Fail(lock.Refusal());
-    for (const auto& writer : writers)
-        writer->Write();
+    try {
+        for (const auto& writer : writers)
+            writer->Write();
+    } catch (const Failure&) {
+        // A file that stopped part-way (a full disk, say) would keep its
+        // bytes, and the blocks taken for all of them, in the other folder.
+        for (const auto& writer : writers)
+            for (const QString& name : writer->Files())
+                QFile::remove(mApplyFiles::TemporaryFor(QDir(outFolder).filePath(name)));
+        throw;
+    }
     written();
     mApplyFiles::SyncFolderOrFail(outFolder);
 }

@@ -270,13 +270,17 @@ class CliApplyTest : public QObject
     }
 
     // The reason of a write that did not fit reaches the user; the folder
-    // stays as it was.
+    // stays as it was, and the file that did not fit is gone (out: the
+    // other folder written into, empty for in place).
     void fullDiskIsTold_data()
     {
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<QString>("unwritten");
-        QTest::newRow("the restore point") << qint64(1024) << "game/mendkit-restore/0001/point.json.new";
-        QTest::newRow("the container") << qint64(2048) << "game/gumpartLegacyMUL.uop.tmp";
+        QTest::addColumn<QString>("out");
+        QTest::newRow("the restore point") << qint64(1024) << "game/mendkit-restore/0001/point.json.new"
+                                           << QString();
+        QTest::newRow("the container") << qint64(2048) << "game/gumpartLegacyMUL.uop.tmp" << QString();
+        QTest::newRow("the container elsewhere") << qint64(2048) << "ship/gumpartLegacyMUL.uop.tmp" << "ship";
     }
 
     void fullDiskIsTold()
@@ -286,15 +290,21 @@ class CliApplyTest : public QObject
 #endif
         QFETCH(qint64, limit);
         QFETCH(QString, unwritten);
+        QFETCH(QString, out);
         TestPatch test;
         MakeFolder(test);
         const auto original = FolderSnapshot(test.Path("game"));
-        const ProcessRun run = Cli({"apply", "p.muo", "--game", "game"}, test.Folder(), QString(), limit);
+        QStringList arguments{"apply", "p.muo", "--game", "game"};
+        if (!out.isEmpty()) arguments << "--out" << out;
+        const ProcessRun run = Cli(arguments, test.Folder(), QString(), limit);
         QCOMPARE(run.code, 1);
-        QVERIFY2(run.err.contains(QStringLiteral("cannot write %1: %2; the game's files are as they were")
-                                      .arg(unwritten, QString::fromLocal8Bit(std::strerror(EFBIG)))),
-                 qPrintable(run.err));
+        const QString told = QStringLiteral("cannot write %1: %2%3")
+                                 .arg(unwritten, QString::fromLocal8Bit(std::strerror(EFBIG)),
+                                      out.isEmpty() ? QStringLiteral("; the game's files are as they were")
+                                                    : QStringLiteral(")"));
+        QVERIFY2(run.err.contains(told), qPrintable(run.err));
         QCOMPARE(FolderSnapshot(test.Path("game")), original);
+        QVERIFY(!QFileInfo::exists(test.Path(unwritten)));
     }
 
     // verify without a verdata file checks the game's own files, with the
