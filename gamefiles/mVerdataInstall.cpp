@@ -233,7 +233,8 @@ Status CompactVerdata(const QString& Filename)
     SafeReplace::Replacement replacement(Filename, InstallKeeping());
     if (SafeReplace::NamedLikeItsHelpers(replacement.Files()))
         return Refused(QStringLiteral("Unable to compact %1 in place: its name is one that a temporary file "
-                                      "or backup takes. Copy it to a .mul file first.")
+                                      "or backup takes, or its backup would be the one of the MUL of its name "
+                                      "beside it. Copy it to a .mul file first.")
                            .arg(Filename));
     Patch none;
     InstallReport report;

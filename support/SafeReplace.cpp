@@ -164,6 +164,24 @@ Names NamesBeside(const QString& fileName)
             FittingName(folder, name, QStringLiteral(".lock"))};
 }
 
+namespace
+{
+
+// A file not named .mul takes its whole name for its helpers, which a MUL of
+// that name and ".mul" beside it takes as well: verdata and verdata.mul
+// would share verdata.bak.
+bool SharesHelpersWithAMul(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (StemOf(info.fileName()) != info.fileName()) return false;
+    const QString mul = info.fileName() + QStringLiteral(".mul");
+    for (const QString& beside : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (beside.compare(mul, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+} // namespace
+
 bool NamedLikeItsHelpers(const Names& names)
 {
     const QString file = QFileInfo(names.file).absoluteFilePath();
@@ -172,7 +190,7 @@ bool NamedLikeItsHelpers(const Names& names)
     for (const QString& helper : {names.temporary, names.backup, names.backupNew, names.firstState,
                                   names.firstStateNew, names.lock})
         if (QFileInfo(helper).absoluteFilePath().compare(file, Qt::CaseInsensitive) == 0) return true;
-    return false;
+    return SharesHelpersWithAMul(names.file);
 }
 
 QString Rename(const QString& from, const QString& to)

@@ -89,7 +89,8 @@ QString FittingName(const QString& folder, const QString& name, const QString& s
 // True when the file carries the name of one of its own helpers, which the
 // replacement would delete or replace, or the name that a MUL beside it
 // gives its temporary file or backup (verdata.tmp, verdata.bak), which that
-// MUL's replacement would.
+// MUL's replacement would, or a name whose helpers are those of such a MUL
+// (verdata beside verdata.mul).
 bool NamedLikeItsHelpers(const Names& names);
 
 // Renames from to to, replacing to in one step. Empty, or why not.

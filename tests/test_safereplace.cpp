@@ -69,6 +69,33 @@ class SafeReplaceTest : public QObject
         }
     }
 
+    // A file not named .mul shares its helpers with the MUL of its name
+    // beside it, whatever the MUL's case; no other file does.
+    void helpersOfAMulBesideAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("beside");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("no suffix") << "verdata" << "verdata.mul" << true;
+        QTest::newRow("another suffix, the MUL in capitals") << "verdata.test" << "verdata.test.MUL" << true;
+        QTest::newRow("a MUL of another stem") << "verdata" << "art.mul" << false;
+        QTest::newRow("a MUL beside a MUL") << "verdata.mul" << "verdata.mul.mul" << false;
+    }
+
+    void helpersOfAMulBesideAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, beside);
+        QFETCH(bool, refused);
+        QTemporaryDir folder;
+        for (const QString& file : {name, beside}) {
+            QFile made(QDir(folder.path()).filePath(file));
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        const SafeReplace::Names names = SafeReplace::NamesBeside(QDir(folder.path()).filePath(name));
+        QCOMPARE(SafeReplace::NamedLikeItsHelpers(names), refused);
+    }
+
     // A file changed in place later keeps its first state as a copy; a
     // second call keeps the first one; a file that is not there is kept as
     // the bytes that stand for none.
