@@ -83,6 +83,7 @@ std::vector<Wanted> EntriesOf(cMYP& container, quint8 fileId, int number, qint32
 {
     mGameFolder::EntryNames names(fileId, number);
     std::vector<Wanted> wanted;
+    wanted.reserve(container.Entries().size());
     if (EntriesInIdOrder(container, names, fileId, first, last, wanted)) return wanted;
     wanted.clear();
     for (qint32 id = first; id <= last; ++id)
