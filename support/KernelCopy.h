@@ -29,7 +29,7 @@ bool Copy(QIODevice& from, qint64 fromPosition, QIODevice& to, qint64 toPosition
 // As Copy, by reads into buffer and writes out of it, bufferSize bytes at
 // a time, into blocks of the target taken for all of them first. Where the
 // file systems copy through the system's cache either way (ext4), cached
-// bytes move about a tenth quicker so than inside the kernel, as long as
+// bytes move about a seventh quicker so than inside the kernel, as long as
 // they have the same place in a page in both files: the pieces then end on
 // pages of both.
 bool CopyThrough(QIODevice& from, qint64 fromPosition, QIODevice& to, qint64 toPosition, qint64 size,
@@ -37,7 +37,7 @@ bool CopyThrough(QIODevice& from, qint64 fromPosition, QIODevice& to, qint64 toP
 
 // Takes the blocks of to for the size bytes from position on at once, its
 // size unchanged (fallocate on Linux): ext4 then reserves none page by page
-// as the bytes arrive, a seventh of a copy's time. Where the file system
+// as the bytes arrive, about a tenth of a copy's time. Where the file system
 // cannot, the writes take them as usual.
 void ReserveBlocks(QIODevice& to, qint64 position, qint64 size);
 
