@@ -22,8 +22,11 @@
 //
 // Only ids the container has become blocks: an id it lacks deletes nothing.
 // Runs of plain entries whose bytes follow each other are copied into the
-// data file in one piece inside the kernel; everything else goes entry by
-// entry through one reused buffer.
+// data file in one piece (gumps through the container's read-ahead window,
+// their width and height read on the way, their blocks pointing past them);
+// everything else goes entry by entry through one reused buffer. A map
+// entry that ends inside a block loses that partial block, and the user is
+// told.
 
 #include "support/Status.h"
 
