@@ -47,13 +47,12 @@ class IndexedWriter : public mApplyFiles::FileWriter
         if (m_records.size() != m_index.size())
             Fail(QStringLiteral("cannot read %1: %2").arg(Shown(m_index), m_index.errorString()));
         m_records.truncate(m_records.size() - m_records.size() % cMUL::kIndexRecordSize);
-        qint64 bytes = 0;
         m_patch.ForEachPresent(m_fileId, 0, INT32_MAX, [&](qint32, const BlockEntry& entry) {
             ++m_blocks;
-            if (entry.HasData()) bytes += entry.Size;
+            if (entry.HasData()) m_appended += entry.Size;
         });
         // Offsets are 32-bit signed in the index: the MUL may not grow past 2 GB.
-        if (m_mul.size() + bytes > std::numeric_limits<qint32>::max())
+        if (m_mul.size() + m_appended > std::numeric_limits<qint32>::max())
             Fail(QStringLiteral("%1 would grow past 2 GB, the most its index can point into")
                      .arg(Shown(m_mul)));
     }
@@ -74,7 +73,7 @@ class IndexedWriter : public mApplyFiles::FileWriter
         }
         const qint64 appendedFrom = mul->size();
         BufferedWriter writer;
-        writer.Open(mul, appendedFrom);
+        writer.Open(mul, appendedFrom, m_place.InPlace() ? m_appended : BufferedWriter::kBufferSize);
         writer.WriteBehind();
         if (!m_place.InPlace()) mApplyFiles::CopyWhole(m_mul, writer);
         AppendBlocks(writer, *mul);
@@ -146,6 +145,7 @@ class IndexedWriter : public mApplyFiles::FileWriter
     QFile m_index;
     QByteArray m_records;
     qint64 m_blocks = 0;
+    qint64 m_appended = 0; // the patch's bytes the MUL receives
 };
 
 } // namespace

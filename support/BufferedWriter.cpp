@@ -2,11 +2,11 @@
 #include "support/KernelCopy.h"
 #include "support/WritableMemory.h"
 
-void BufferedWriter::Open(QIODevice* device, qint64 position)
+void BufferedWriter::Open(QIODevice* device, qint64 position, qint64 expected)
 {
     if (!m_buffer) {
         m_buffer.reset(new char[kBufferSize]);
-        WritableMemory::Prepare(m_buffer.get(), size_t(kBufferSize));
+        WritableMemory::Prepare(m_buffer.get(), size_t(qBound<qint64>(0, expected, kBufferSize)));
     }
     m_device = device;
     m_pendingSize = 0;

@@ -20,7 +20,10 @@ class BufferedWriter
 
     // Appends go to device, open for writing, from position on. The device
     // stays the caller's; Close forgets it and any bytes not yet written.
-    void Open(QIODevice* device, qint64 position);
+    // The first Open makes ready as much of the buffer as expected bytes
+    // fill (a few hundred KB of a small patch need no megabyte); the rest
+    // comes page by page where it is used after all.
+    void Open(QIODevice* device, qint64 position, qint64 expected = kBufferSize);
     void Close();
     bool IsOpen() const { return m_device != nullptr; }
     QIODevice* Device() const { return m_device; }
