@@ -20,8 +20,8 @@
 // Both files are opened read-only: a reader never writes the user's game
 // files, and a file that does not exist fails cOpen instead of being made.
 // The index is small (a few MB at most) and is read whole at cOpen; the MUL
-// is read through a large read-ahead window, because imports mostly walk it
-// in order.
+// is read through a read-ahead window, because imports mostly walk it in
+// order.
 
 #include "support/FileResult.h"
 #include "support/LittleEndian.h"
@@ -35,7 +35,11 @@ class cMUL
 {
   public:
     static constexpr qint64 kIndexRecordSize = 12;
-    static constexpr qint64 kReadAheadSize = 2 << 20;
+    // Small enough that a block copied out of the window (into a patch
+    // file's buffer) is still in the processor's cache: an import of
+    // statics' small blocks into a new patch file took 1.5-3 ms longer with
+    // a window of 2 MB.
+    static constexpr qint64 kReadAheadSize = 256 << 10;
     // No kind has more than 2^19 blocks; a larger file is no game index.
     static constexpr qint64 kLargestIndexSize = 256 << 20;
 
