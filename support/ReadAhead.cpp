@@ -18,10 +18,12 @@ void ReadAhead::Close()
     m_windowStart = 0;
     m_lastEnd = 0;
     m_jumped = false;
+    m_shortened.clear();
 }
 
 QString ReadAhead::ErrorString() const
 {
+    if (!m_shortened.isEmpty()) return m_shortened;
     return m_device ? m_device->errorString() : QStringLiteral("no device is open");
 }
 
@@ -74,7 +76,15 @@ bool ReadAhead::FillWindow(qint64 position)
 bool ReadAhead::ReadDevice(qint64 position, char* out, qint64 size)
 {
     if (m_device->pos() != position && !m_device->seek(position)) return false;
-    return m_device->read(out, size) == size;
+    const qint64 got = m_device->read(out, size);
+    if (got == size) return true;
+    // Holds made sure the bytes were there at Open: the system reads fewer
+    // without a failure only from a file cut short since.
+    if (got >= 0)
+        m_shortened = QStringLiteral("it holds %1 bytes now, fewer than when it was opened (%2)")
+                          .arg(m_device->size())
+                          .arg(m_size);
+    return false;
 }
 
 QString UnreadableReason(const QIODevice* device)

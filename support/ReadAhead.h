@@ -101,6 +101,7 @@ class ReadAhead
     qint64 m_windowStart = 0;
     qint64 m_lastEnd = 0; // end of the last bytes read
     bool m_jumped = false; // JumpTo since the last read outside the window
+    QString m_shortened; // why a read got fewer bytes than the device held at Open
 };
 
 // Why a reader cannot read device, or an empty string when it can: it must

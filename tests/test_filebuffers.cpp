@@ -6,6 +6,7 @@
 #include "support/ReadAhead.h"
 
 #include <QBuffer>
+#include <QTemporaryFile>
 #include <QtTest>
 #include <numeric>
 
@@ -214,6 +215,26 @@ class FileBuffersTest : public QObject
         QVERIFY(!input.ReadAt(0, out, 10));
         QVERIFY(!input.View(50, 10, spill));
         QCOMPARE(input.ErrorString(), QStringLiteral("the medium was removed"));
+    }
+
+    // A file cut short after it was opened: the reads past its new end,
+    // in the window and outside it, say so instead of an empty reason.
+    void aFileCutWhileReadIsTold()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QCOMPARE(file.write(Pattern(100)), qint64(100));
+        file.close();
+        QFile reading(file.fileName());
+        QVERIFY(reading.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        ReadAhead input(kWindow);
+        input.Open(&reading);
+        QVERIFY(QFile::resize(file.fileName(), 40));
+        char out[10];
+        QByteArray spill;
+        QVERIFY(!input.View(30, 20, spill));
+        QVERIFY(!input.ReadAt(60, out, 10));
+        QCOMPARE(input.ErrorString(), QStringLiteral("it holds 40 bytes now, fewer than when it was opened (100)"));
     }
 
     // Device writes per buffer, and the bytes in the order they were appended.
