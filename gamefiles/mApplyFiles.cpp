@@ -87,8 +87,14 @@ void CopyWhole(QFile& source, BufferedWriter& writer)
     QByteArray chunk(BufferedWriter::kBufferSize, Qt::Uninitialized);
     for (qint64 done = 0; done < size;) {
         const qint64 part = qMin<qint64>(chunk.size(), size - done);
-        if (!source.seek(done) || source.read(chunk.data(), part) != part)
+        const qint64 got = source.seek(done) ? source.read(chunk.data(), part) : -1;
+        if (got < 0)
             Fail(QStringLiteral("cannot read %1: %2").arg(Shown(source.fileName()), source.errorString()));
+        if (got < part)
+            Fail(QStringLiteral("cannot read %1: it holds %2 bytes now, fewer than when the apply began (%3)")
+                     .arg(Shown(source.fileName()))
+                     .arg(done + got)
+                     .arg(size));
         if (!writer.Append(chunk.constData(), part))
             WriteFailed(*qobject_cast<QFile*>(writer.Device()), writer.ErrorString());
         done += part;

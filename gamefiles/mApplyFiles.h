@@ -76,8 +76,8 @@ void OpenForUpdate(QFile& file);
 // Creates target's temporary file, empty, unbuffered, with target's
 // permissions where target exists (else source's).
 void CreateTemporary(QFile& file, const QString& target, const QString& source);
-// All of source from its start on through the writer, inside the kernel
-// where it can.
+// All of source from its start on through the writer, in large page-aligned
+// pieces where the system allows (KernelCopy::CopyThrough).
 void CopyWhole(QFile& source, BufferedWriter& writer);
 // Flushes the writer's last bytes into file and leaves it (the file stays
 // open, for a sync later); Failure with the reason.

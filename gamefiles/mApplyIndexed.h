@@ -9,7 +9,7 @@
 // block without data in the patch gets the record of no block (offset -1).
 // Putting the kind back is cutting the MUL to its old length and renaming
 // the old index back. Into another folder, both files are written complete
-// there: the MUL copied (inside the kernel where it can) with the blocks
+// there: the MUL copied (in large pieces where the system allows) with the blocks
 // appended, and the new index.
 
 #include "gamefiles/mApplyFiles.h"
