@@ -99,7 +99,7 @@ int Restore(const QCommandLineParser& parser, const QStringList&)
         return 0;
     }
     Out() << "restored " << restored.files.join(QStringLiteral(", ")) << " of " << Shown(game)
-          << " as they were before the apply of "
+          << (restored.files.size() == 1 ? " as it was" : " as they were") << " before the apply of "
           << restored.made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\n';
     return 0;
 }

@@ -20,7 +20,8 @@ void frmStart::mnuRestoreGameFiles_Click()
     else if (!restored.anything)
         ShowMessage(QStringLiteral("Nothing to restore in %1: no apply is left to undo.").arg(shown));
     else
-        ShowMessage(QStringLiteral("%1 of %2 are as they were before the apply of %3.")
+        ShowMessage((restored.files.size() == 1 ? QStringLiteral("%1 of %2 is as it was before the apply of %3.")
+                                                 : QStringLiteral("%1 of %2 are as they were before the apply of %3."))
                         .arg(restored.files.join(QStringLiteral(", ")), shown,
                              restored.made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
 }
