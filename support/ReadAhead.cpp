@@ -3,6 +3,41 @@
 
 #include <QFileDevice>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
+namespace
+{
+
+// A file opened without Qt's buffer is read at a position in one system
+// call (pread) instead of a seek and a read: a walk in another order than
+// the file's (an install's old entries in key order) makes one per entry.
+// -1 where the device is no such file, -2 where reading fails (errno
+// says why), else the bytes read (fewer only at the file's end).
+qint64 ReadByHandle(QIODevice& device, qint64 position, char* out, qint64 size)
+{
+#ifdef Q_OS_UNIX
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if (!file || !file->openMode().testFlag(QIODevice::Unbuffered) || file->handle() < 0) return -1;
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t read = pread(file->handle(), out + got, size_t(size - got), off_t(position + got));
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return -2;
+        if (read == 0) break;
+        got += read;
+    }
+    return got;
+#else
+    (void)device, (void)position, (void)out, (void)size;
+    return -1;
+#endif
+}
+
+} // namespace
+
 void ReadAhead::Open(QIODevice* device)
 {
     Close();
@@ -71,12 +106,19 @@ bool ReadAhead::FillWindow(qint64 position)
     return false;
 }
 
-// A device already at position (the window's end, in a sequential walk)
-// needs no seek.
+// Any other device already at position (the window's end, in a sequential
+// walk) needs no seek.
 bool ReadAhead::ReadDevice(qint64 position, char* out, qint64 size)
 {
-    if (m_device->pos() != position && !m_device->seek(position)) return false;
-    const qint64 got = m_device->read(out, size);
+    qint64 got = ReadByHandle(*m_device, position, out, size);
+    if (got == -2) {
+        m_shortened = qt_error_string(errno);
+        return false;
+    }
+    if (got == -1) {
+        if (m_device->pos() != position && !m_device->seek(position)) return false;
+        got = m_device->read(out, size);
+    }
     if (got == size) return true;
     // Holds made sure the bytes were there at Open: the system reads fewer
     // without a failure only from a file cut short since.
